@@ -1,0 +1,13 @@
+# Warning and sanitizer flags shared by every target of the project.
+add_library(quillory_flags INTERFACE)
+target_compile_options(quillory_flags INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align -Wunused
+    -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(QUILLORY_WERROR)
+    target_compile_options(quillory_flags INTERFACE -Werror)
+endif()
+if(QUILLORY_SANITIZE)
+    target_compile_options(quillory_flags INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(quillory_flags INTERFACE -fsanitize=address,undefined)
+endif()
