@@ -7,7 +7,7 @@
 namespace engine::testing {
 
 class SteppedWorld {
-public:
+  public:
     explicit SteppedWorld(double frameTime = 1.0 / 60.0, WorldConfig config = {})
         : frameTime_(frameTime), world_(std::move(config)) {}
 
@@ -17,7 +17,8 @@ public:
 
     void frame() { world_.step(frameTime_); }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
+        for (int i = 0; i < n; ++i)
+            frame();
     }
     // Steps the frames needed for at least `s` seconds of game time to pass; returns how many.
     int seconds(double s) {
@@ -26,7 +27,7 @@ public:
         return n;
     }
 
-private:
+  private:
     double frameTime_;
     World world_;
 };

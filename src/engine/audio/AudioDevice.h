@@ -17,7 +17,7 @@ struct AudioClip {
 };
 
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
 
     // --- Music channel

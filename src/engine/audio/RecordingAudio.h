@@ -8,7 +8,7 @@
 namespace engine {
 
 class RecordingAudio final : public AudioDevice {
-public:
+  public:
     enum class Channel { Music, Effects };
     struct Played {
         Channel channel;
@@ -24,7 +24,8 @@ public:
     void setMusicLoop(bool loop) override { loop_ = loop; }
     bool musicLoops() const { return loop_; }
     void playMusic() override {
-        if (!musicClip_) return;
+        if (!musicClip_)
+            return;
         playing_ = true;
         paused_ = false;
         played_.push_back({Channel::Music, musicClip_, musicVolume_});
@@ -48,7 +49,8 @@ public:
     float musicVolume() const override { return musicVolume_; }
 
     void playOneShot(const AudioClip& clip, float scale = 1.0f) override {
-        if (clip) played_.push_back({Channel::Effects, clip, effectsVolume_ * scale});
+        if (clip)
+            played_.push_back({Channel::Effects, clip, effectsVolume_ * scale});
     }
     void setEffectsVolume(float v) override { effectsVolume_ = clamp01(v); }
     float effectsVolume() const override { return effectsVolume_; }
@@ -56,7 +58,7 @@ public:
     const std::vector<Played>& played() const { return played_; }
     void clearPlayed() { played_.clear(); }
 
-private:
+  private:
     static float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
     AudioClip musicClip_;
     bool loop_ = false;
@@ -67,6 +69,8 @@ private:
     std::vector<Played> played_;
 };
 
-inline std::unique_ptr<AudioDevice> AudioDevice::createDefault() { return std::make_unique<RecordingAudio>(); }
+inline std::unique_ptr<AudioDevice> AudioDevice::createDefault() {
+    return std::make_unique<RecordingAudio>();
+}
 
 }  // namespace engine

@@ -6,22 +6,29 @@
 
 namespace engine {
 
-World& Component::world() const { return object_->world(); }
+World& Component::world() const {
+    return object_->world();
+}
 
 void Component::setEnabled(bool enabled) {
-    if (enabled_ == enabled || destroyed()) return;
+    if (enabled_ == enabled || destroyed())
+        return;
     enabled_ = enabled;
     refreshEnabledState();
 }
 
-bool Component::isActiveAndEnabled() const { return live_; }
+bool Component::isActiveAndEnabled() const {
+    return live_;
+}
 
 void Component::refreshEnabledState() {
-    if (destroyed()) return;
+    if (destroyed())
+        return;
     if (object_->activeInHierarchy() && !awoken_) {
         awoken_ = true;
         awake();
-        if (destroyed()) return;
+        if (destroyed())
+            return;
     }
     const bool shouldLive = enabled_ && object_->activeInHierarchy() && !object_->destroyed();
     if (shouldLive && !live_) {
@@ -34,7 +41,8 @@ void Component::refreshEnabledState() {
 }
 
 void Component::runDestroy() {
-    if (destroyed()) return;
+    if (destroyed())
+        return;
     if (live_) {
         live_ = false;
         onDisable();
@@ -42,18 +50,26 @@ void Component::runDestroy() {
     markDestroyed();
     world().hasDestroyed_ = true;
     world().routines().stopAllOfOwner(this);
-    if (awoken_) onDestroy();
+    if (awoken_)
+        onDestroy();
 }
 
-void Component::destroy() { runDestroy(); }
+void Component::destroy() {
+    runDestroy();
+}
 
 RoutineHandle Component::startRoutine(Routine routine) {
-    if (destroyed()) return {};
+    if (destroyed())
+        return {};
     return world().routines().start(std::move(routine), *object_, this);
 }
 
-void Component::stopRoutine(const RoutineHandle& handle) { handle.stop(); }
+void Component::stopRoutine(const RoutineHandle& handle) {
+    handle.stop();
+}
 
-void Component::stopAllRoutines() { world().routines().stopAllOfOwner(this); }
+void Component::stopAllRoutines() {
+    world().routines().stopAllOfOwner(this);
+}
 
 }  // namespace engine

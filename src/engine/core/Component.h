@@ -19,7 +19,7 @@ class Object;
 class World;
 
 class Component : public Entity {
-public:
+  public:
     ~Component() override = default;
 
     Object& object() const { return *object_; }
@@ -43,7 +43,7 @@ public:
         return true;
     }
 
-protected:
+  protected:
     Component() = default;
     virtual void awake() {}
     virtual void onEnable() {}
@@ -52,7 +52,7 @@ protected:
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
-private:
+  private:
     friend class Object;
     friend class World;
     void refreshEnabledState();

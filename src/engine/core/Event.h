@@ -13,7 +13,7 @@ using EventToken = std::uint64_t;
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
 
     // Adds a handler; `owner` (optional) lets removeAll() drop every handler of one listener.
@@ -35,13 +35,14 @@ public:
     void invoke(Args... args) const {
         const std::vector<Entry> snapshot = entries_;
         for (const Entry& e : snapshot) {
-            if (!contains(e.token)) continue;
+            if (!contains(e.token))
+                continue;
             (*e.handler)(args...);
         }
     }
     void operator()(Args... args) const { invoke(args...); }
 
-private:
+  private:
     struct Entry {
         EventToken token;
         const void* owner;
@@ -49,7 +50,8 @@ private:
     };
     bool contains(EventToken token) const {
         for (const Entry& e : entries_)
-            if (e.token == token) return true;
+            if (e.token == token)
+                return true;
         return false;
     }
     std::vector<Entry> entries_;

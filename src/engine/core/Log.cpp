@@ -35,7 +35,8 @@ spdlog::level::level_enum toSpd(Level level) {
 
 std::shared_ptr<spdlog::logger> consoleLogger(State& s) {
     if (!s.console) {
-        s.console = std::make_shared<spdlog::logger>("quillory", std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
+        s.console = std::make_shared<spdlog::logger>("quillory",
+                                                     std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
         s.console->set_pattern("%H:%M:%S.%e %^%l%$ %v");
         s.console->set_level(spdlog::level::info);
     }
@@ -50,9 +51,11 @@ void write(Level level, std::string_view text) {
     consoleLogger(s)->log(toSpd(level), "{}", text);
     if (s.file) {
         s.file->log(toSpd(level), "{}", text);
-        if (level != Level::Info) s.file->flush();
+        if (level != Level::Info)
+            s.file->flush();
     }
-    for (LogCapture* c : s.captures) c->append(level, text);
+    for (LogCapture* c : s.captures)
+        c->append(level, text);
 }
 
 bool openFile(const std::string& path) {

@@ -39,7 +39,7 @@ void setConsoleLevel(Level level);
 
 // Collects every line logged while it lives. Several may be alive at once.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -53,7 +53,7 @@ public:
 
     void append(Level level, std::string_view text);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Line> lines_;
 };

@@ -14,11 +14,15 @@ namespace engine {
 namespace {
 float wrapDegrees(float d) {
     float r = std::fmod(d, 360.0f);
-    if (r < 0.0f) r += 360.0f;
-    if (r >= 360.0f - 1e-4f) r = 0.0f;
+    if (r < 0.0f)
+        r += 360.0f;
+    if (r >= 360.0f - 1e-4f)
+        r = 0.0f;
     return r;
 }
-float safeInverse(float v) { return std::abs(v) < 1e-12f ? 0.0f : 1.0f / v; }
+float safeInverse(float v) {
+    return std::abs(v) < 1e-12f ? 0.0f : 1.0f / v;
+}
 }  // namespace
 
 glm::quat eulerToQuat(const glm::vec3& degrees) {
@@ -39,43 +43,52 @@ Object::~Object() = default;
 
 bool Object::persistent() const {
     const Object* o = this;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     return o->persistent_;
 }
 
 Object* Object::root() {
     Object* o = this;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     return o;
 }
 
 void Object::setActive(bool active) {
-    if (destroyed() || activeSelf_ == active) return;
+    if (destroyed() || activeSelf_ == active)
+        return;
     activeSelf_ = active;
     refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
 void Object::refreshActive(bool parentActive) {
     const bool now = parentActive && activeSelf_;
-    if (now == activeInHierarchy_) return;
+    if (now == activeInHierarchy_)
+        return;
     activeInHierarchy_ = now;
-    if (!now) world_->routines().stopAllOfHost(this);
+    if (!now)
+        world_->routines().stopAllOfHost(this);
     const auto comps = components_;
     for (const auto& c : comps)
-        if (!c->destroyed()) c->refreshEnabledState();
+        if (!c->destroyed())
+            c->refreshEnabledState();
     const auto kids = children_;
     for (Object* ch : kids)
-        if (!ch->destroyed() && ch->parent_ == this) ch->refreshActive(activeInHierarchy_);
+        if (!ch->destroyed() && ch->parent_ == this)
+            ch->refreshActive(activeInHierarchy_);
 }
 
 bool Object::isChildOf(const Object* ancestor) const {
     for (const Object* o = parent_; o; o = o->parent_)
-        if (o == ancestor) return true;
+        if (o == ancestor)
+            return true;
     return false;
 }
 
 void Object::setParent(Object* parent, bool keepWorld) {
-    if (destroyed() || parent == parent_) return;
+    if (destroyed() || parent == parent_)
+        return;
     if (parent == this || (parent && parent->isChildOf(this))) {
         log::error("Object: cannot become a child of itself or of its own child. object={}", name_);
         return;
@@ -120,8 +133,12 @@ void Object::setSiblingIndex(int index) {
     list.insert(list.begin() + index, this);
 }
 
-void Object::setAsLastSibling() { setSiblingIndex(1 << 30); }
-void Object::setAsFirstSibling() { setSiblingIndex(0); }
+void Object::setAsLastSibling() {
+    setSiblingIndex(1 << 30);
+}
+void Object::setAsFirstSibling() {
+    setSiblingIndex(0);
+}
 
 Object* Object::find(std::string_view path) const {
     const Object* cur = this;
@@ -129,7 +146,8 @@ Object* Object::find(std::string_view path) const {
         const auto slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        if (part.empty()) continue;
+        if (part.empty())
+            continue;
         const Object* next = nullptr;
         for (Object* ch : cur->children_) {
             if (!ch->destroyed() && ch->name_ == part) {
@@ -137,7 +155,8 @@ Object* Object::find(std::string_view path) const {
                 break;
             }
         }
-        if (!next) return nullptr;
+        if (!next)
+            return nullptr;
         cur = next;
     }
     return const_cast<Object*>(cur);
@@ -145,15 +164,21 @@ Object* Object::find(std::string_view path) const {
 
 // --- Transform
 
-glm::vec3 Object::localEulerAngles() const { return quatToEuler(localRotation_); }
-void Object::setLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = eulerToQuat(degrees); }
+glm::vec3 Object::localEulerAngles() const {
+    return quatToEuler(localRotation_);
+}
+void Object::setLocalEulerAngles(const glm::vec3& degrees) {
+    localRotation_ = eulerToQuat(degrees);
+}
 
 glm::mat4 Object::localMatrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_);
     return glm::scale(m, localScale_);
 }
 
-glm::mat4 Object::localToWorld() const { return parent_ ? parent_->localToWorld() * localMatrix() : localMatrix(); }
+glm::mat4 Object::localToWorld() const {
+    return parent_ ? parent_->localToWorld() * localMatrix() : localMatrix();
+}
 
 glm::mat4 Object::worldToLocal() const {
     const glm::vec3 inv(safeInverse(localScale_.x), safeInverse(localScale_.y), safeInverse(localScale_.z));
@@ -170,29 +195,46 @@ glm::vec3 Object::transformPoint(const glm::vec3& local) const {
 glm::vec3 Object::inverseTransformPoint(const glm::vec3& world) const {
     const glm::vec3 inParent = parent_ ? parent_->inverseTransformPoint(world) : world;
     const glm::vec3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
-    return unrotated * glm::vec3(safeInverse(localScale_.x), safeInverse(localScale_.y), safeInverse(localScale_.z));
+    return unrotated *
+           glm::vec3(safeInverse(localScale_.x), safeInverse(localScale_.y), safeInverse(localScale_.z));
 }
 
-glm::vec3 Object::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+glm::vec3 Object::position() const {
+    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
 
 void Object::setPosition(const glm::vec3& world) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
 }
 
-glm::quat Object::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+glm::quat Object::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
 void Object::setRotation(const glm::quat& world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
-glm::vec3 Object::eulerAngles() const { return quatToEuler(rotation()); }
-void Object::setEulerAngles(const glm::vec3& degrees) { setRotation(eulerToQuat(degrees)); }
+glm::vec3 Object::eulerAngles() const {
+    return quatToEuler(rotation());
+}
+void Object::setEulerAngles(const glm::vec3& degrees) {
+    setRotation(eulerToQuat(degrees));
+}
 
-glm::vec3 Object::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+glm::vec3 Object::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
-glm::vec3 Object::forward() const { return rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 Object::right() const { return rotation() * glm::vec3(1, 0, 0); }
-glm::vec3 Object::up() const { return rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Object::forward() const {
+    return rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Object::right() const {
+    return rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Object::up() const {
+    return rotation() * glm::vec3(0, 1, 0);
+}
 
 // --- Components and destruction
 
@@ -209,17 +251,22 @@ Component* Object::attach(std::shared_ptr<Component> component) {
     return raw;
 }
 
-void Object::destroy() { world_->destroy(this); }
+void Object::destroy() {
+    world_->destroy(this);
+}
 
 void Object::destroyNow() {
-    if (destroyed()) return;
+    if (destroyed())
+        return;
     markDestroyed();
     world_->hasDestroyed_ = true;
     world_->routines().stopAllOfHost(this);
     const auto comps = components_;
-    for (const auto& c : comps) c->runDestroy();
+    for (const auto& c : comps)
+        c->runDestroy();
     const auto kids = children_;
-    for (Object* ch : kids) ch->destroyNow();
+    for (Object* ch : kids)
+        ch->destroyNow();
     if (parent_) {
         std::erase(parent_->children_, this);
         parent_ = nullptr;

@@ -32,7 +32,7 @@ glm::quat eulerToQuat(const glm::vec3& degrees);
 glm::vec3 quatToEuler(const glm::quat& q);
 
 class Object final : public Entity {
-public:
+  public:
     Object(World& world, std::string name);
     ~Object() override;
     Object(const Object&) = delete;
@@ -96,7 +96,9 @@ public:
     glm::vec3 up() const;       // local +y
     void translate(const glm::vec3& worldDelta) { setPosition(position() + worldDelta); }
     // Turns this object about its own axes by Euler angles in degrees.
-    void rotate(const glm::vec3& eulerDegrees) { setLocalRotation(localRotation_ * eulerToQuat(eulerDegrees)); }
+    void rotate(const glm::vec3& eulerDegrees) {
+        setLocalRotation(localRotation_ * eulerToQuat(eulerDegrees));
+    }
 
     // --- Components
     template <class T, class... A>
@@ -113,7 +115,7 @@ public:
 
     void destroy();
 
-private:
+  private:
     friend class World;
     friend class Component;
     Component* attach(std::shared_ptr<Component> component);
@@ -151,28 +153,35 @@ T* Object::addComponent(A&&... args) {
 template <class T>
 T* Object::getComponent() const {
     for (const auto& c : components_) {
-        if (c->destroyed()) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (c->destroyed())
+            continue;
+        if (auto* t = dynamic_cast<T*>(c.get()))
+            return t;
     }
     return nullptr;
 }
 
 template <class T>
 T* Object::getComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_) return nullptr;
-    if (T* t = getComponent<T>()) return t;
+    if (!includeInactive && !activeInHierarchy_)
+        return nullptr;
+    if (T* t = getComponent<T>())
+        return t;
     for (Object* ch : children_)
-        if (T* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+        if (T* t = ch->getComponentInChildren<T>(includeInactive))
+            return t;
     return nullptr;
 }
 
 template <class T>
 std::vector<T*> Object::getComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !activeInHierarchy_) return out;
+    if (!includeInactive && !activeInHierarchy_)
+        return out;
     for (const auto& c : components_)
         if (!c->destroyed())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                out.push_back(t);
     for (Object* ch : children_) {
         auto sub = ch->getComponentsInChildren<T>(includeInactive);
         out.insert(out.end(), sub.begin(), sub.end());
@@ -183,7 +192,8 @@ std::vector<T*> Object::getComponentsInChildren(bool includeInactive) const {
 template <class T>
 T* Object::getComponentInParent() const {
     for (const Object* o = this; o; o = o->parent_)
-        if (T* t = o->getComponent<T>()) return t;
+        if (T* t = o->getComponent<T>())
+            return t;
     return nullptr;
 }
 

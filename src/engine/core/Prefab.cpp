@@ -15,7 +15,8 @@ std::map<std::string, ComponentRegistry::Factory, std::less<>>& registry() {
 }
 
 bool readVec3(const Json& node, const char* key, glm::vec3& out, std::string& error) {
-    if (!node.contains(key)) return true;
+    if (!node.contains(key))
+        return true;
     const Json& v = node[key];
     if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) {
         error = fmt::format("\"{}\" must be an array of three numbers", key);
@@ -94,7 +95,8 @@ bool build(World& world, const Json& node, Object* parent, const std::string& pa
         }
         for (const Json& k : kids) {
             Object* child = nullptr;
-            if (!build(world, k, o, here, child, error)) return false;
+            if (!build(world, k, o, here, child, error))
+                return false;
         }
     }
     return true;
@@ -102,9 +104,13 @@ bool build(World& world, const Json& node, Object* parent, const std::string& pa
 
 }  // namespace
 
-void ComponentRegistry::add(std::string type, Factory factory) { registry()[std::move(type)] = std::move(factory); }
+void ComponentRegistry::add(std::string type, Factory factory) {
+    registry()[std::move(type)] = std::move(factory);
+}
 
-bool ComponentRegistry::has(std::string_view type) { return registry().count(type) > 0; }
+bool ComponentRegistry::has(std::string_view type) {
+    return registry().count(type) > 0;
+}
 
 Component* ComponentRegistry::create(std::string_view type, Object& object) {
     auto it = registry().find(type);
@@ -113,7 +119,8 @@ Component* ComponentRegistry::create(std::string_view type, Object& object) {
 
 namespace prefab {
 
-Object* instantiate(World& world, const Json& node, Object* parent, std::string_view source, std::string& error) {
+Object* instantiate(World& world, const Json& node, Object* parent, std::string_view source,
+                    std::string& error) {
     // A holder keeps the new tree inactive until it is complete.
     Object* holder = world.createObject("<prefab>", nullptr);
     holder->setActive(false);
@@ -138,7 +145,8 @@ Object* load(World& world, std::string_view resourcePath, Object* parent) {
         return nullptr;
     }
     Object* o = instantiate(world, *json, parent, resourcePath, error);
-    if (!o) log::error("Prefab: cannot instantiate. path={} error={}", resourcePath, error);
+    if (!o)
+        log::error("Prefab: cannot instantiate. path={} error={}", resourcePath, error);
     return o;
 }
 

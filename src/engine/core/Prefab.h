@@ -24,7 +24,7 @@ class Object;
 class World;
 
 class ComponentRegistry {
-public:
+  public:
     using Factory = std::function<Component*(Object&)>;
     static void add(std::string type, Factory factory);
     template <class T>
@@ -38,7 +38,8 @@ public:
 namespace prefab {
 
 // Instantiates a prefab node under `parent` (or as a root). `source` names the file in errors.
-Object* instantiate(World& world, const Json& node, Object* parent, std::string_view source, std::string& error);
+Object* instantiate(World& world, const Json& node, Object* parent, std::string_view source,
+                    std::string& error);
 // Loads a prefab resource by path ("UI/LoginGatewayView") and instantiates it; errors are logged and
 // give an absent result.
 Object* load(World& world, std::string_view resourcePath, Object* parent = nullptr);

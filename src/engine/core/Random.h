@@ -11,7 +11,7 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed = 0x5eed5eedULL) : engine_(seed) {}
 
     void seed(std::uint64_t seed) { engine_.seed(seed); }
@@ -32,7 +32,7 @@ public:
 
     std::uint64_t next() { return engine_(); }
 
-private:
+  private:
     // Uniform double in [0, 1).
     double unit();
     std::uint64_t below(std::uint64_t bound);

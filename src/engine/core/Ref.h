@@ -8,21 +8,21 @@ namespace engine {
 
 // Base of everything a handle can point at.
 class Entity : public std::enable_shared_from_this<Entity> {
-public:
+  public:
     virtual ~Entity() = default;
     bool destroyed() const { return destroyed_; }
 
-protected:
+  protected:
     Entity() = default;
     void markDestroyed() { destroyed_ = true; }
 
-private:
+  private:
     bool destroyed_ = false;
 };
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) {  // NOLINT: implicit on purpose, a handle is taken where a pointer is given
@@ -35,7 +35,8 @@ public:
     Ref(const Ref<U>& other) : weak_(other.weak_), ptr_(other.rawUnchecked()) {}
 
     T* get() const {
-        if (!ptr_ || weak_.expired()) return nullptr;
+        if (!ptr_ || weak_.expired())
+            return nullptr;
         return static_cast<const Entity*>(ptr_)->destroyed() ? nullptr : ptr_;
     }
     T* operator->() const { return get(); }
@@ -49,7 +50,7 @@ public:
     }
     T* rawUnchecked() const { return ptr_; }
 
-private:
+  private:
     template <class U>
     friend class Ref;
     std::weak_ptr<const Entity> weak_;

@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 
 Resources::Resources(fs::path root) : root_(std::move(root)) {}
 
-void Resources::setRoot(fs::path root) { root_ = std::move(root); }
+void Resources::setRoot(fs::path root) {
+    root_ = std::move(root);
+}
 
 fs::path Resources::packagedRoot() {
 #ifdef QUILLORY_DEFAULT_RESOURCE_DIR
@@ -22,17 +24,22 @@ fs::path Resources::packagedRoot() {
 }
 
 std::optional<fs::path> Resources::locate(std::string_view path) const {
-    if (path.empty()) return std::nullopt;
+    if (path.empty())
+        return std::nullopt;
     const fs::path rel(path);
     // Resource paths stay inside the resource folder.
-    if (rel.is_absolute()) return std::nullopt;
+    if (rel.is_absolute())
+        return std::nullopt;
     for (const auto& part : rel)
-        if (part == "..") return std::nullopt;
+        if (part == "..")
+            return std::nullopt;
     for (const char* ext : {"", ".json", ".txt"}) {
         fs::path p = root_ / rel;
-        if (*ext) p += ext;
+        if (*ext)
+            p += ext;
         std::error_code ec;
-        if (fs::is_regular_file(p, ec)) return p;
+        if (fs::is_regular_file(p, ec))
+            return p;
     }
     return std::nullopt;
 }
@@ -42,11 +49,14 @@ bool Resources::exists(std::string_view path) const {
 }
 
 std::optional<std::string> Resources::text(std::string_view path) const {
-    if (auto it = overrides_.find(path); it != overrides_.end()) return it->second;
+    if (auto it = overrides_.find(path); it != overrides_.end())
+        return it->second;
     auto file = locate(path);
-    if (!file) return std::nullopt;
+    if (!file)
+        return std::nullopt;
     std::ifstream in(*file, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -69,14 +79,18 @@ std::optional<Json> Resources::json(std::string_view path, std::string& error) c
 std::optional<Json> Resources::json(std::string_view path) const {
     std::string error;
     auto j = json(path, error);
-    if (!j && exists(path)) log::error("Resources: {}", error);
+    if (!j && exists(path))
+        log::error("Resources: {}", error);
     return j;
 }
 
-void Resources::addOverride(std::string path, std::string text) { overrides_[std::move(path)] = std::move(text); }
+void Resources::addOverride(std::string path, std::string text) {
+    overrides_[std::move(path)] = std::move(text);
+}
 
 void Resources::removeOverride(std::string_view path) {
-    if (auto it = overrides_.find(path); it != overrides_.end()) overrides_.erase(it);
+    if (auto it = overrides_.find(path); it != overrides_.end())
+        overrides_.erase(it);
 }
 
 }  // namespace engine

@@ -16,7 +16,7 @@ namespace engine {
 using Json = nlohmann::ordered_json;
 
 class Resources {
-public:
+  public:
     explicit Resources(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return root_; }
@@ -38,7 +38,7 @@ public:
     // The folder of the build's packaged resources.
     static std::filesystem::path packagedRoot();
 
-private:
+  private:
     std::filesystem::path root_;
     std::map<std::string, std::string, std::less<>> overrides_;
 };

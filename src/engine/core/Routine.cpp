@@ -12,7 +12,9 @@ namespace engine {
 namespace {
 constexpr double kTimeEpsilon = 1e-6;  // absorbs the rounding of summed frame times
 
-RoutineState& stateOf(Routine::Handle h) { return *h.promise().state; }
+RoutineState& stateOf(Routine::Handle h) {
+    return *h.promise().state;
+}
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() {
@@ -27,22 +29,27 @@ void Routine::promise_type::unhandled_exception() {
 
 Routine& Routine::operator=(Routine&& o) noexcept {
     if (this != &o) {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
         handle_ = std::exchange(o.handle_, {});
     }
     return *this;
 }
 
 Routine::~Routine() {
-    if (handle_) handle_.destroy();
+    if (handle_)
+        handle_.destroy();
 }
 
-Routine::Awaiter Routine::operator co_await() && { return Awaiter{std::move(*this), {}}; }
+Routine::Awaiter Routine::operator co_await() && {
+    return Awaiter{std::move(*this), {}};
+}
 
 bool Routine::Awaiter::await_suspend(Routine::Handle waiter) {
     RoutineState& w = stateOf(waiter);
     Object* host = w.host.get();
-    if (!host) return false;
+    if (!host)
+        return false;
     started = w.scheduler->start(std::move(child), *host, w.owner);
     return started.await_suspend(waiter);
 }
@@ -53,16 +60,20 @@ bool RoutineHandle::running() const {
 }
 
 void RoutineHandle::stop() const {
-    if (auto s = state_.lock()) s->scheduler->stop(s);
+    if (auto s = state_.lock())
+        s->scheduler->stop(s);
 }
 
 bool RoutineHandle::await_suspend(Routine::Handle waiter) const {
     auto target = state_.lock();
-    if (!target || target->finished || target->stopped) return false;
+    if (!target || target->finished || target->stopped)
+        return false;
     return stateOf(waiter).scheduler->waitOther(stateOf(waiter), target);
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const { stateOf(h).scheduler->waitFrame(stateOf(h)); }
+void NextFrame::await_suspend(Routine::Handle h) const {
+    stateOf(h).scheduler->waitFrame(stateOf(h));
+}
 void WaitForSeconds::await_suspend(Routine::Handle h) const {
     stateOf(h).scheduler->waitSeconds(stateOf(h), seconds, false);
 }
@@ -78,10 +89,13 @@ void WaitWhile::await_suspend(Routine::Handle h) const {
 
 // ---------------------------------------------------------------------------------------------------
 
-RoutineScheduler::~RoutineScheduler() { stopEverything(); }
+RoutineScheduler::~RoutineScheduler() {
+    stopEverything();
+}
 
 RoutineHandle RoutineScheduler::start(Routine routine, Object& host, const Component* owner) {
-    if (!routine.valid()) return {};
+    if (!routine.valid())
+        return {};
     if (host.destroyed() || !host.activeInHierarchy()) {
         log::warning("Routine: not started, its host is inactive. host={}", host.name());
         return {};
@@ -99,17 +113,20 @@ RoutineHandle RoutineScheduler::start(Routine routine, Object& host, const Compo
 }
 
 void RoutineScheduler::resume(const std::shared_ptr<RoutineState>& s) {
-    if (s->finished || s->executing) return;
+    if (s->finished || s->executing)
+        return;
     s->wait = RoutineState::Wait::None;
     s->condition = nullptr;
     s->executing = true;
     s->handle.resume();
     s->executing = false;
-    if (s->stopped || s->handle.done()) finish(s);
+    if (s->stopped || s->handle.done())
+        finish(s);
 }
 
 void RoutineScheduler::finish(const std::shared_ptr<RoutineState>& s) {
-    if (s->finished) return;
+    if (s->finished)
+        return;
     s->finished = true;
     s->stopped = true;
     s->condition = nullptr;
@@ -120,33 +137,39 @@ void RoutineScheduler::finish(const std::shared_ptr<RoutineState>& s) {
     auto waiters = std::move(s->waiters);
     for (auto& w : waiters) {
         auto ws = w.lock();
-        if (ws && !ws->finished && !ws->stopped && ws->wait == RoutineState::Wait::Other) resume(ws);
+        if (ws && !ws->finished && !ws->stopped && ws->wait == RoutineState::Wait::Other)
+            resume(ws);
     }
 }
 
 void RoutineScheduler::stop(const std::shared_ptr<RoutineState>& s) {
-    if (!s || s->finished) return;
+    if (!s || s->finished)
+        return;
     s->stopped = true;
     // A routine that is executing right now (it stopped itself, or destroyed its own host) is
     // finished as soon as it next suspends.
-    if (!s->executing) finish(s);
+    if (!s->executing)
+        finish(s);
 }
 
 void RoutineScheduler::stopAllOfHost(const Object* host) {
     const auto snapshot = routines_;
     for (const auto& s : snapshot)
-        if (s->hostRaw == host) stop(s);
+        if (s->hostRaw == host)
+            stop(s);
 }
 
 void RoutineScheduler::stopAllOfOwner(const Component* owner) {
     const auto snapshot = routines_;
     for (const auto& s : snapshot)
-        if (s->owner == owner) stop(s);
+        if (s->owner == owner)
+            stop(s);
 }
 
 void RoutineScheduler::stopEverything() {
     const auto snapshot = routines_;
-    for (const auto& s : snapshot) stop(s);
+    for (const auto& s : snapshot)
+        stop(s);
     routines_.clear();
 }
 
@@ -156,7 +179,8 @@ bool RoutineScheduler::due(RoutineState& s) const {
         case W::Frame:
             return clock_.frameCount > s.waitFrame;
         case W::Seconds:
-            return clock_.frameCount > s.waitFrame && clock_.time - s.waitStart + kTimeEpsilon >= s.waitDuration;
+            return clock_.frameCount > s.waitFrame &&
+                   clock_.time - s.waitStart + kTimeEpsilon >= s.waitDuration;
         case W::Unscaled:
             return clock_.frameCount > s.waitFrame &&
                    clock_.unscaledTime - s.waitStart + kTimeEpsilon >= s.waitDuration;
@@ -174,13 +198,15 @@ bool RoutineScheduler::due(RoutineState& s) const {
 void RoutineScheduler::tick() {
     const auto snapshot = routines_;
     for (const auto& s : snapshot) {
-        if (s->finished || s->executing) continue;
+        if (s->finished || s->executing)
+            continue;
         Object* host = s->host.get();
         if (!host || !host->activeInHierarchy()) {
             stop(s);
             continue;
         }
-        if (due(*s)) resume(s);
+        if (due(*s))
+            resume(s);
     }
     std::erase_if(routines_, [](const auto& s) { return s->finished; });
 }

@@ -19,6 +19,7 @@
 //                                       time elapsed since the wait began is at least s
 //     co_await WaitForSecondsUnscaled{s} the same on unscaled time
 //     co_await WaitUntil{pred}          goes on at once when pred() holds, else checks once per frame
+//                                       (see WaitUntil below for what pred may capture)
 //     co_await WaitWhile{pred}          the opposite
 //     co_await handle                   until another routine ends (stopped counts as ended); goes
 //                                       on in the same frame as that end
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -45,10 +47,12 @@ class RoutineScheduler;
 struct RoutineState;
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineState* state = nullptr;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -70,24 +74,26 @@ public:
     struct Awaiter;
     Awaiter operator co_await() &&;
 
-private:
+  private:
     Handle handle_;
 };
 
 // A routine that is running or has run. Empty, ended and stopped routines all read as not running.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::weak_ptr<RoutineState> s) : state_(std::move(s)) {}
     bool running() const;
     void stop() const;
-    bool operator==(const RoutineHandle& o) const { return !state_.owner_before(o.state_) && !o.state_.owner_before(state_); }
+    bool operator==(const RoutineHandle& o) const {
+        return !state_.owner_before(o.state_) && !o.state_.owner_before(state_);
+    }
 
     bool await_ready() const { return !running(); }
     bool await_suspend(Routine::Handle waiter) const;
     void await_resume() const {}
 
-private:
+  private:
     friend class RoutineScheduler;
     std::weak_ptr<RoutineState> state_;
 };
@@ -120,18 +126,46 @@ struct WaitForSecondsUnscaled {
     void await_resume() const {}
 };
 
+// The predicate of WaitUntil / WaitWhile must be trivially destructible (capture pointers, `this`,
+// numbers): GCC 12 destroys a closure that is a temporary of a co_await expression twice, so a
+// closure owning a shared_ptr or a string there would be freed twice. To wait on an owning predicate,
+// name the wait first: `auto wait = WaitUntil::owning([op] { return op->isDone; }); co_await wait;`.
 struct WaitUntil {
     std::function<bool()> condition;
+    template <class F>
+    requires std::is_trivially_destructible_v<F> WaitUntil(F f)
+        : condition(std::move(f)) {}  // NOLINT: implicit, so `WaitUntil{[p] {...}}` reads well
+    template <class F>
+    static WaitUntil owning(F f) {
+        WaitUntil w;
+        w.condition = std::move(f);
+        return w;
+    }
     bool await_ready() const { return condition(); }
     void await_suspend(Routine::Handle h) const;
     void await_resume() const {}
+
+  private:
+    WaitUntil() = default;
 };
 
 struct WaitWhile {
     std::function<bool()> condition;
+    template <class F>
+    requires std::is_trivially_destructible_v<F> WaitWhile(F f)
+        : condition(std::move(f)) {}  // NOLINT: see WaitUntil
+    template <class F>
+    static WaitWhile owning(F f) {
+        WaitWhile w;
+        w.condition = std::move(f);
+        return w;
+    }
     bool await_ready() const { return !condition(); }
     void await_suspend(Routine::Handle h) const;
     void await_resume() const {}
+
+  private:
+    WaitWhile() = default;
 };
 
 }  // namespace engine

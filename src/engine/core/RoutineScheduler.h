@@ -34,7 +34,7 @@ struct RoutineState : std::enable_shared_from_this<RoutineState> {
 };
 
 class RoutineScheduler {
-public:
+  public:
     explicit RoutineScheduler(const FrameClock& clock) : clock_(clock) {}
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
@@ -58,7 +58,7 @@ public:
     void waitCondition(RoutineState& s, std::function<bool()> condition, bool whileTrue);
     bool waitOther(RoutineState& waiter, const std::shared_ptr<RoutineState>& target);
 
-private:
+  private:
     void resume(const std::shared_ptr<RoutineState>& s);
     void finish(const std::shared_ptr<RoutineState>& s);
     bool due(RoutineState& s) const;

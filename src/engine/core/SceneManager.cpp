@@ -8,10 +8,14 @@
 namespace engine {
 
 namespace {
-std::string assetPath(std::string_view name) { return "Scenes/" + std::string(name); }
+std::string assetPath(std::string_view name) {
+    return "Scenes/" + std::string(name);
+}
 }  // namespace
 
-void SceneManager::registerScene(std::string name, Builder builder) { builders_[std::move(name)] = std::move(builder); }
+void SceneManager::registerScene(std::string name, Builder builder) {
+    builders_[std::move(name)] = std::move(builder);
+}
 
 bool SceneManager::hasScene(std::string_view name) const {
     return builders_.count(name) > 0 || world_.resources().exists(assetPath(name));
@@ -43,7 +47,8 @@ std::shared_ptr<AsyncOperation> SceneManager::loadSceneAsync(std::string_view na
 }
 
 void SceneManager::processPending() {
-    if (!pending_) return;
+    if (!pending_)
+        return;
     const std::string name = std::move(*pending_);
     pending_.reset();
     auto op = std::move(pendingOp_);

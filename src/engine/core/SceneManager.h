@@ -26,7 +26,7 @@ struct AsyncOperation {
 };
 
 class SceneManager {
-public:
+  public:
     using Builder = std::function<void(World&)>;
     explicit SceneManager(World& world) : world_(world) {}
 
@@ -45,7 +45,7 @@ public:
 
     void processPending();
 
-private:
+  private:
     World& world_;
     std::map<std::string, Builder, std::less<>> builders_;
     std::string active_;

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Services {
-public:
+  public:
     Services() = default;
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
@@ -20,7 +20,8 @@ public:
     template <class I>
     I& get() {
         auto it = entries_.find(std::type_index(typeid(I)));
-        if (it == entries_.end()) return set<I>(I::createDefault());
+        if (it == entries_.end())
+            return set<I>(I::createDefault());
         return *static_cast<I*>(it->second.get());
     }
 
@@ -34,7 +35,8 @@ public:
     I& set(std::unique_ptr<I> service) {
         I& ref = *service;
         const std::type_index key(typeid(I));
-        if (entries_.count(key)) std::erase(order_, key);
+        if (entries_.count(key))
+            std::erase(order_, key);
         entries_.erase(key);
         entries_.emplace(key, Holder(service.release(), [](void* p) { delete static_cast<I*>(p); }));
         order_.push_back(key);
@@ -43,12 +45,13 @@ public:
 
     // Releases the services in the reverse order of their installation.
     void clear() {
-        for (auto it = order_.rbegin(); it != order_.rend(); ++it) entries_.erase(*it);
+        for (auto it = order_.rbegin(); it != order_.rend(); ++it)
+            entries_.erase(*it);
         order_.clear();
         entries_.clear();
     }
 
-private:
+  private:
     using Holder = std::unique_ptr<void, void (*)(void*)>;
     std::unordered_map<std::type_index, Holder> entries_;
     std::vector<std::type_index> order_;

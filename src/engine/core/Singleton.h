@@ -13,10 +13,10 @@ enum class SingletonPolicy { KeepFirst, Replace };
 
 template <class T, SingletonPolicy Policy>
 class Singleton : public Component {
-public:
+  public:
     static T* Instance() { return instance_; }
 
-protected:
+  protected:
     void awake() override {
         if (instance_ && instance_ != this) {
             if constexpr (Policy == SingletonPolicy::KeepFirst) {
@@ -28,12 +28,13 @@ protected:
         instance_ = static_cast<T*>(this);
     }
     void onDestroy() override {
-        if (instance_ == this) instance_ = nullptr;
+        if (instance_ == this)
+            instance_ = nullptr;
     }
     // True for a later KeepFirst instance, which is being destroyed; its awake() should stop here.
     bool rejected() const { return rejected_; }
 
-private:
+  private:
     static inline T* instance_ = nullptr;
     bool rejected_ = false;
 };

@@ -14,8 +14,9 @@ World* currentWorld = nullptr;
 
 World::World(WorldConfig config)
     : random_(config.seed),
-      resources_(std::make_unique<Resources>(config.resourceDir.empty() ? Resources::packagedRoot()
-                                                                         : std::filesystem::path(config.resourceDir))),
+      resources_(std::make_unique<Resources>(config.resourceDir.empty()
+                                                 ? Resources::packagedRoot()
+                                                 : std::filesystem::path(config.resourceDir))),
       scenes_(std::make_unique<SceneManager>(*this)),
       previous_(currentWorld) {
     currentWorld = this;
@@ -24,36 +25,45 @@ World::World(WorldConfig config)
 World::~World() {
     routines_.stopEverything();
     const auto roots = roots_;
-    for (Object* r : roots) r->destroyNow();
+    for (Object* r : roots)
+        r->destroyNow();
     components_.clear();
     roots_.clear();
     objects_.clear();
     services_.clear();
-    if (currentWorld == this) currentWorld = previous_;
+    if (currentWorld == this)
+        currentWorld = previous_;
 }
 
-World* World::current() { return currentWorld; }
+World* World::current() {
+    return currentWorld;
+}
 
 Object* World::createObject(std::string name, Object* parent) {
     auto o = std::make_shared<Object>(*this, std::move(name));
     Object* raw = o.get();
     objects_.push_back(std::move(o));
     roots_.push_back(raw);
-    if (parent) raw->setParent(parent, false);
+    if (parent)
+        raw->setParent(parent, false);
     return raw;
 }
 
 void World::destroy(Object* object) {
-    if (object) object->destroyNow();
+    if (object)
+        object->destroyNow();
 }
 
 Object* World::find(std::string_view path) const {
     const auto slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
     for (Object* r : roots_) {
-        if (r->destroyed() || r->name() != first) continue;
-        if (slash == std::string_view::npos) return r;
-        if (Object* o = r->find(path.substr(slash + 1))) return o;
+        if (r->destroyed() || r->name() != first)
+            continue;
+        if (slash == std::string_view::npos)
+            return r;
+        if (Object* o = r->find(path.substr(slash + 1)))
+            return o;
     }
     return nullptr;
 }
@@ -76,40 +86,48 @@ void World::addFrameHook(FrameHook* hook) {
     std::stable_sort(hooks_.begin(), hooks_.end(), [](auto* a, auto* b) { return a->order < b->order; });
 }
 
-void World::removeFrameHook(FrameHook* hook) { std::erase(hooks_, hook); }
+void World::removeFrameHook(FrameHook* hook) {
+    std::erase(hooks_, hook);
+}
 
 void World::step(double dt) {
     scenes_->processPending();
     clock_.advance(dt);
     const auto hooks = hooks_;
-    for (FrameHook* h : hooks) h->beginFrame(*this);
+    for (FrameHook* h : hooks)
+        h->beginFrame(*this);
 
     const float fdt = static_cast<float>(dt);
     const std::size_t count = components_.size();  // components added during the loop start next frame
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = components_[i];
-        if (c->destroyed() || !c->live_) continue;
+        if (c->destroyed() || !c->live_)
+            continue;
         if (!c->started_) {
             c->started_ = true;
             c->start();
-            if (c->destroyed() || !c->live_) continue;
+            if (c->destroyed() || !c->live_)
+                continue;
         }
         c->update(fdt);
     }
 
     routines_.tick();
-    for (FrameHook* h : hooks) h->endFrame(*this);
+    for (FrameHook* h : hooks)
+        h->endFrame(*this);
     releaseDestroyed();
 }
 
 void World::destroyAllExceptPersistent() {
     const auto roots = roots_;
     for (Object* r : roots)
-        if (!r->persistent()) r->destroyNow();
+        if (!r->persistent())
+            r->destroyNow();
 }
 
 void World::releaseDestroyed() {
-    if (!hasDestroyed_) return;
+    if (!hasDestroyed_)
+        return;
     hasDestroyed_ = false;
     std::erase_if(components_, [](Component* c) { return c->destroyed(); });
     for (const auto& o : objects_)

@@ -36,7 +36,7 @@ struct WorldConfig {
 };
 
 class World {
-public:
+  public:
     explicit World(WorldConfig config = {});
     ~World();
     World(const World&) = delete;
@@ -64,7 +64,7 @@ public:
 
     // Called at the start (events, input) and end (rendering) of every frame.
     class FrameHook {
-    public:
+      public:
         virtual ~FrameHook() = default;
         virtual void beginFrame(World& world) { (void)world; }
         virtual void endFrame(World& world) { (void)world; }
@@ -86,7 +86,7 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void requestQuit() { quitRequested_ = true; }
 
-private:
+  private:
     friend class Object;
     friend class Component;
     friend class SceneManager;
@@ -114,7 +114,8 @@ private:
 template <class T>
 T* World::findComponent(bool includeInactive) const {
     for (Object* r : roots_)
-        if (T* t = r->getComponentInChildren<T>(includeInactive)) return t;
+        if (T* t = r->getComponentInChildren<T>(includeInactive))
+            return t;
     return nullptr;
 }
 

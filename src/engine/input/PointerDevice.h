@@ -22,7 +22,7 @@ struct Touch {
 };
 
 class PointerDevice {
-public:
+  public:
     virtual ~PointerDevice() = default;
     virtual bool present() const = 0;  // a pointer device exists
     virtual bool pressed() const = 0;  // the primary pointer is down

@@ -8,7 +8,7 @@
 namespace engine {
 
 class ScriptedPointer final : public PointerDevice, public World::FrameHook {
-public:
+  public:
     bool present() const override { return present_; }
     bool pressed() const override { return pressed_; }
     glm::vec2 position() const override { return position_; }
@@ -30,7 +30,7 @@ public:
 
     void endFrame(World&) override { lastFramePosition_ = position_; }
 
-private:
+  private:
     bool present_ = true;
     bool pressed_ = false;
     bool touchSupported_ = false;
@@ -40,6 +40,8 @@ private:
     std::vector<Touch> touches_;
 };
 
-inline std::unique_ptr<PointerDevice> PointerDevice::createDefault() { return std::make_unique<ScriptedPointer>(); }
+inline std::unique_ptr<PointerDevice> PointerDevice::createDefault() {
+    return std::make_unique<ScriptedPointer>();
+}
 
 }  // namespace engine

@@ -12,7 +12,7 @@ namespace engine {
 class Object;
 
 class UiRaycaster {
-public:
+  public:
     virtual ~UiRaycaster() = default;
     virtual bool present() const { return true; }
     virtual std::vector<Object*> raycastAll(glm::vec2 screenPoint) = 0;
@@ -21,11 +21,13 @@ public:
 };
 
 class NoUiRaycaster final : public UiRaycaster {
-public:
+  public:
     bool present() const override { return false; }
     std::vector<Object*> raycastAll(glm::vec2) override { return {}; }
 };
 
-inline std::unique_ptr<UiRaycaster> UiRaycaster::createDefault() { return std::make_unique<NoUiRaycaster>(); }
+inline std::unique_ptr<UiRaycaster> UiRaycaster::createDefault() {
+    return std::make_unique<NoUiRaycaster>();
+}
 
 }  // namespace engine

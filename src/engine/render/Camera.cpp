@@ -61,7 +61,8 @@ glm::vec3 Camera::screenToWorldPoint(const glm::vec3& s) const {
 
 Camera* Camera::main(World& world) {
     for (Camera* c : world.findComponents<Camera>())
-        if (c->isMain && c->isActiveAndEnabled()) return c;
+        if (c->isMain && c->isActiveAndEnabled())
+            return c;
     return nullptr;
 }
 

@@ -42,7 +42,7 @@ struct OverlayLayer {
 };
 
 class OverlayQueue {
-public:
+  public:
     OverlayLayer& layer(int sortingOrder) {
         layers_.push_back({sortingOrder, {}});
         return layers_.back();
@@ -52,7 +52,7 @@ public:
 
     static std::unique_ptr<OverlayQueue> createDefault() { return std::make_unique<OverlayQueue>(); }
 
-private:
+  private:
     std::vector<OverlayLayer> layers_;
 };
 

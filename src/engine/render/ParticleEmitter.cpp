@@ -33,10 +33,13 @@ void ParticleEmitter::play() {
     }
 }
 
-void ParticleEmitter::stop() { particles_.clear(); }
+void ParticleEmitter::stop() {
+    particles_.clear();
+}
 
 void ParticleEmitter::update(float dt) {
-    if (particles_.empty()) return;
+    if (particles_.empty())
+        return;
     const float life = std::max(settings.lifetime, 1e-3f);
     for (Particle& p : particles_) {
         p.age += dt;
@@ -44,7 +47,8 @@ void ParticleEmitter::update(float dt) {
         p.position += p.velocity * dt;
         const float f = std::min(p.age / life, 1.0f);
         p.size = settings.sizeStart + (settings.sizeEnd - settings.sizeStart) * f;
-        if (!settings.randomHue) p.color = settings.colorStart + (settings.colorEnd - settings.colorStart) * f;
+        if (!settings.randomHue)
+            p.color = settings.colorStart + (settings.colorEnd - settings.colorStart) * f;
     }
     std::erase_if(particles_, [&](const Particle& p) { return p.age >= life; });
 }

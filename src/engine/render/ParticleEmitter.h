@@ -13,7 +13,7 @@
 namespace engine {
 
 class ParticleEmitter : public Component {
-public:
+  public:
     struct Settings {
         int burstCount = 24;
         float lifetime = 0.8f;  // seconds
@@ -21,7 +21,7 @@ public:
         float speedMax = 3.5f;
         float sizeStart = 0.18f;
         float sizeEnd = 0.0f;
-        float gravity = -6.0f;  // world units per second squared, along y
+        float gravity = -6.0f;         // world units per second squared, along y
         float spreadDegrees = 180.0f;  // cone half-angle around +y; 180 = all directions
         glm::vec4 colorStart{1.0f};
         glm::vec4 colorEnd{1.0f, 1.0f, 1.0f, 0.0f};
@@ -44,11 +44,11 @@ public:
     int playCount() const { return playCount_; }
     const std::vector<Particle>& particles() const { return particles_; }
 
-protected:
+  protected:
     void update(float dt) override;
     void onDisable() override { particles_.clear(); }
 
-private:
+  private:
     std::vector<Particle> particles_;
     int playCount_ = 0;
 };

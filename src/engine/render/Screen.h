@@ -10,7 +10,9 @@ struct Screen {
     int height = 960;
     float pixelRatio = 1.0f;  // drawable pixels per window unit (high-DPI displays)
 
-    float aspect() const { return height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f; }
+    float aspect() const {
+        return height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    }
     static std::unique_ptr<Screen> createDefault() { return std::make_unique<Screen>(); }
 };
 

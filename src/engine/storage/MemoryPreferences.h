@@ -7,16 +7,20 @@
 namespace engine {
 
 class MemoryPreferences final : public Preferences {
-public:
+  public:
     bool has(std::string_view key) const override { return values_.count(key) > 0; }
     std::optional<std::string> get(std::string_view key) const override {
         auto it = values_.find(key);
-        if (it == values_.end()) return std::nullopt;
+        if (it == values_.end())
+            return std::nullopt;
         return it->second;
     }
-    void set(std::string_view key, std::string_view value) override { values_[std::string(key)] = std::string(value); }
+    void set(std::string_view key, std::string_view value) override {
+        values_[std::string(key)] = std::string(value);
+    }
     void remove(std::string_view key) override {
-        if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+        if (auto it = values_.find(key); it != values_.end())
+            values_.erase(it);
     }
     bool flush() override {
         ++flushCount_;
@@ -24,11 +28,13 @@ public:
     }
     int flushCount() const { return flushCount_; }
 
-private:
+  private:
     std::map<std::string, std::string, std::less<>> values_;
     int flushCount_ = 0;
 };
 
-inline std::unique_ptr<Preferences> Preferences::createDefault() { return std::make_unique<MemoryPreferences>(); }
+inline std::unique_ptr<Preferences> Preferences::createDefault() {
+    return std::make_unique<MemoryPreferences>();
+}
 
 }  // namespace engine

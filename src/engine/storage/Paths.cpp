@@ -10,11 +10,15 @@ std::filesystem::path& overrideDir() {
 }
 }  // namespace
 
-void setUserDataDirOverride(const std::filesystem::path& dir) { overrideDir() = dir; }
+void setUserDataDirOverride(const std::filesystem::path& dir) {
+    overrideDir() = dir;
+}
 
 std::filesystem::path userDataDir() {
-    if (!overrideDir().empty()) return overrideDir();
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+    if (!overrideDir().empty())
+        return overrideDir();
+    if (const char* xdg = std::getenv("XDG_DATA_HOME");
+        xdg && *xdg && std::filesystem::path(xdg).is_absolute())
         return std::filesystem::path(xdg) / "quillory";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "quillory";

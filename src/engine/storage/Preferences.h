@@ -13,7 +13,7 @@
 namespace engine {
 
 class Preferences {
-public:
+  public:
     virtual ~Preferences() = default;
 
     virtual bool has(std::string_view key) const = 0;

@@ -26,11 +26,14 @@ struct Statement {
 };
 }  // namespace
 
-std::filesystem::path SqlitePreferences::defaultFile() { return userDataDir() / "preferences.sqlite3"; }
+std::filesystem::path SqlitePreferences::defaultFile() {
+    return userDataDir() / "preferences.sqlite3";
+}
 
 std::unique_ptr<SqlitePreferences> SqlitePreferences::open(const std::filesystem::path& file) {
     std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -41,16 +44,20 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::open(const std::filesystem
     }
     sqlite3_busy_timeout(db, 2000);
     if (!exec(db, "PRAGMA journal_mode=WAL;") || !exec(db, "PRAGMA synchronous=FULL;") ||
-        !exec(db, "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);")) {
+        !exec(
+            db,
+            "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);")) {
         sqlite3_close(db);
         return nullptr;
     }
     std::unique_ptr<SqlitePreferences> prefs(new SqlitePreferences(db, file));
-    if (!prefs->load()) return nullptr;
+    if (!prefs->load())
+        return nullptr;
     return prefs;
 }
 
-SqlitePreferences::SqlitePreferences(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
+SqlitePreferences::SqlitePreferences(sqlite3* db, std::filesystem::path file)
+    : db_(db), file_(std::move(file)) {}
 
 SqlitePreferences::~SqlitePreferences() {
     flush();
@@ -60,7 +67,8 @@ SqlitePreferences::~SqlitePreferences() {
 bool SqlitePreferences::load() {
     Statement st(db_, "SELECT key, value FROM preferences;");
     if (!st) {
-        log::error("Preferences: cannot read the store. path={} error={}", file_.string(), sqlite3_errmsg(db_));
+        log::error("Preferences: cannot read the store. path={} error={}", file_.string(),
+                   sqlite3_errmsg(db_));
         return false;
     }
     while (sqlite3_step(st.stmt) == SQLITE_ROW) {
@@ -72,11 +80,14 @@ bool SqlitePreferences::load() {
     return true;
 }
 
-bool SqlitePreferences::has(std::string_view key) const { return values_.count(key) > 0; }
+bool SqlitePreferences::has(std::string_view key) const {
+    return values_.count(key) > 0;
+}
 
 std::optional<std::string> SqlitePreferences::get(std::string_view key) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
+    if (it == values_.end())
+        return std::nullopt;
     return it->second;
 }
 
@@ -86,29 +97,34 @@ void SqlitePreferences::set(std::string_view key, std::string_view value) {
 }
 
 void SqlitePreferences::remove(std::string_view key) {
-    if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    if (auto it = values_.find(key); it != values_.end())
+        values_.erase(it);
     pending_[std::string(key)] = std::nullopt;
 }
 
 bool SqlitePreferences::flush() {
-    if (pending_.empty()) return true;
-    if (!exec(db_, "BEGIN IMMEDIATE;")) return false;
+    if (pending_.empty())
+        return true;
+    if (!exec(db_, "BEGIN IMMEDIATE;"))
+        return false;
     Statement upsert(db_,
                      "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value;");
     Statement del(db_, "DELETE FROM preferences WHERE key = ?1;");
     bool ok = upsert && del;
     for (const auto& [key, value] : pending_) {
-        if (!ok) break;
+        if (!ok)
+            break;
         sqlite3_stmt* st = value ? upsert.stmt : del.stmt;
         sqlite3_reset(st);
         sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        if (value) sqlite3_bind_text(st, 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+        if (value)
+            sqlite3_bind_text(st, 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
         ok = sqlite3_step(st) == SQLITE_DONE;
     }
     if (!ok) {
-        log::error("Preferences: flush failed, changes kept for the next try. path={} error={}", file_.string(),
-                   sqlite3_errmsg(db_));
+        log::error("Preferences: flush failed, changes kept for the next try. path={} error={}",
+                   file_.string(), sqlite3_errmsg(db_));
         exec(db_, "ROLLBACK;");
         return false;
     }

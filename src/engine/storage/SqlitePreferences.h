@@ -14,7 +14,7 @@ struct sqlite3;
 namespace engine {
 
 class SqlitePreferences final : public Preferences {
-public:
+  public:
     // Opens (creating folders and file as needed). Absent, with the reason logged, when it cannot.
     static std::unique_ptr<SqlitePreferences> open(const std::filesystem::path& file);
     ~SqlitePreferences() override;
@@ -30,7 +30,7 @@ public:
     // The default file: "<user data dir>/preferences.sqlite3".
     static std::filesystem::path defaultFile();
 
-private:
+  private:
     SqlitePreferences(sqlite3* db, std::filesystem::path file);
     bool load();
 

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/storage/MemoryPreferences.h"
+#include "engine/storage/Paths.h"
+#include "engine/storage/SqlitePreferences.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SqlitePreferencesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("quillory-prefs-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        file = dir / "nested" / "preferences.sqlite3";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir, file;
+};
+
+std::string payloadFor(int i) {
+    return std::string(static_cast<std::size_t>(4000 + i % 97), char('a' + i % 26)) + ":" + std::to_string(i);
+}
+
+}  // namespace
+
+TEST(MemoryPreferencesTest, SetGetHasRemove) {
+    MemoryPreferences p;
+    EXPECT_FALSE(p.has("k"));
+    EXPECT_EQ(p.getString("k", "fallback"), "fallback");
+    p.set("k", "v");
+    EXPECT_EQ(p.get("k"), "v");
+    p.set("k", "");
+    EXPECT_TRUE(p.has("k"));
+    p.remove("k");
+    EXPECT_FALSE(p.get("k"));
+    EXPECT_TRUE(p.flush());
+}
+
+TEST(MemoryPreferencesTest, IsTheHeadlessDefaultOfAWorld) {
+    World w;
+    auto& prefs = w.services().get<Preferences>();
+    EXPECT_NE(dynamic_cast<MemoryPreferences*>(&prefs), nullptr);
+}
+
+TEST_F(SqlitePreferencesTest, FlushedValuesSurviveAReopenAndUnflushedOnesAreKeptByClose) {
+    {
+        auto p = SqlitePreferences::open(file);
+        ASSERT_TRUE(p);
+        p->set("QUILLORY_PLAYER_DATA", R"({"level":3,"text":"it's \"quoted\"; DROP TABLE x"})");
+        p->set("gone", "x");
+        ASSERT_TRUE(p->flush());
+        p->remove("gone");
+        p->set("late", "closing flushes");
+    }
+    auto p = SqlitePreferences::open(file);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->get("QUILLORY_PLAYER_DATA"), R"({"level":3,"text":"it's \"quoted\"; DROP TABLE x"})");
+    EXPECT_FALSE(p->has("gone"));
+    EXPECT_EQ(p->get("late"), "closing flushes");
+}
+
+TEST_F(SqlitePreferencesTest, AnUnopenableFileIsReportedAsAbsent) {
+    fs::create_directories(dir);
+    const fs::path blocker = dir / "file";
+    {
+        std::FILE* f = std::fopen(blocker.c_str(), "w");
+        std::fclose(f);
+    }
+    EXPECT_EQ(SqlitePreferences::open(blocker / "preferences.sqlite3"), nullptr);
+}
+
+TEST_F(SqlitePreferencesTest, AKilledWriterNeverLeavesAHalfWrittenOrLostValue) {
+    int pipeFd[2];
+    ASSERT_EQ(::pipe(pipeFd), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFd[0]);
+        auto p = SqlitePreferences::open(file);
+        if (!p)
+            ::_exit(3);
+        for (int i = 1;; ++i) {
+            p->set("counter", std::to_string(i));
+            p->set("payload", payloadFor(i));
+            if (!p->flush())
+                ::_exit(4);
+            if (::write(pipeFd[1], &i, sizeof i) != sizeof i)
+                ::_exit(5);
+        }
+    }
+    ::close(pipeFd[1]);
+    int acknowledged = 0;
+    while (acknowledged < 40) {
+        int v = 0;
+        ASSERT_EQ(::read(pipeFd[0], &v, sizeof v), static_cast<ssize_t>(sizeof v));
+        acknowledged = v;
+    }
+    ::kill(child, SIGKILL);  // most likely in the middle of the next flush
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFd[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto p = SqlitePreferences::open(file);
+    ASSERT_TRUE(p);
+    const int counter = std::stoi(p->getString("counter", "0"));
+    EXPECT_GE(counter, acknowledged);  // nothing flushed is lost
+    EXPECT_LE(counter, acknowledged + 2);
+    EXPECT_EQ(p->get("payload"), payloadFor(counter));  // the pair is from one flush, whole
+}
+
+TEST(PathsTest, UserDataDirFollowsTheOverride) {
+    setUserDataDirOverride("/tmp/quillory-profile-a");
+    EXPECT_EQ(userDataDir(), fs::path("/tmp/quillory-profile-a"));
+    setUserDataDirOverride({});
+    EXPECT_EQ(userDataDir().filename(), "quillory");
+}
