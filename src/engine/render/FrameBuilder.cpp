@@ -1,0 +1,253 @@
+#include "engine/render/FrameBuilder.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+#include "engine/render/BackgroundGradient.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DirectionalLight.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEmitter.h"
+#include "engine/render/SpriteRenderer.h"
+
+namespace engine {
+
+namespace {
+
+struct ViewBasis {
+    glm::vec3 position{0.0f};
+    glm::vec3 forward{0.0f, 0.0f, 1.0f};
+    glm::vec3 right{1.0f, 0.0f, 0.0f};
+    glm::vec3 up{0.0f, 1.0f, 0.0f};
+    float depthOf(const glm::vec3& p) const { return glm::dot(p - position, forward); }
+};
+
+// Quads waiting to be sorted; merged into batches once ordered.
+struct PendingQuads {
+    int sortingOrder = 0;
+    float depth = 0.0f;
+    QuadBatch batch;
+};
+
+void pushQuad(QuadBatch& b, const glm::vec3 (&corners)[4], const glm::vec4& color, bool flipX = false) {
+    static const glm::vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        glm::vec2 t = uv[i];
+        if (flipX)
+            t.x = 1.0f - t.x;
+        b.vertices.push_back({corners[i], t, color});
+    }
+}
+
+void addSprite(const SpriteRenderer& s, const ViewBasis& eye, std::vector<PendingQuads>& out) {
+    const Object& o = s.object();
+    const float x0 = -s.pivot.x * s.size.x, x1 = (1.0f - s.pivot.x) * s.size.x;
+    const float y0 = -s.pivot.y * s.size.y, y1 = (1.0f - s.pivot.y) * s.size.y;
+    glm::vec3 corners[4];
+    if (s.billboard) {
+        const glm::vec3 p = o.position();
+        const glm::vec3 scale = o.lossyScale();
+        const glm::vec3 r = eye.right * scale.x, u = eye.up * scale.y;
+        corners[0] = p + r * x0 + u * y0;
+        corners[1] = p + r * x1 + u * y0;
+        corners[2] = p + r * x1 + u * y1;
+        corners[3] = p + r * x0 + u * y1;
+    } else {
+        const glm::mat4 m = o.localToWorld();
+        const glm::vec2 local[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        for (int i = 0; i < 4; ++i)
+            corners[i] = glm::vec3(m * glm::vec4(local[i], 0.0f, 1.0f));
+    }
+    PendingQuads q;
+    q.sortingOrder = s.sortingOrder;
+    q.depth = eye.depthOf(o.position());
+    q.batch.kind = QuadKind::Sprite;
+    q.batch.texture = s.sprite;
+    q.batch.blend = s.blend;
+    pushQuad(q.batch, corners, s.color, s.flipX);
+    out.push_back(std::move(q));
+}
+
+void addLine(const LineRenderer& l, const ViewBasis& eye, std::vector<PendingQuads>& out) {
+    if (l.points.size() < 2)
+        return;
+    std::vector<glm::vec3> pts;
+    pts.reserve(l.points.size() + 1);
+    const glm::mat4 m = l.object().localToWorld();
+    for (const glm::vec3& p : l.points)
+        pts.push_back(l.useWorldSpace ? p : glm::vec3(m * glm::vec4(p, 1.0f)));
+    if (l.loop)
+        pts.push_back(pts.front());
+    PendingQuads q;
+    q.batch.kind = QuadKind::Line;
+    q.batch.blend = l.blend;
+    glm::vec3 centre(0.0f);
+    const float half = l.width * 0.5f;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        const glm::vec3 a = pts[i], b = pts[i + 1];
+        const glm::vec3 along = b - a;
+        if (glm::dot(along, along) < 1e-12f)
+            continue;
+        glm::vec3 side = glm::cross(along, eye.position - (a + b) * 0.5f);
+        if (glm::dot(side, side) < 1e-12f)
+            side = glm::cross(along, eye.up);
+        side = glm::normalize(side) * half;
+        // Extend each segment by half the width so joints overlap instead of leaving notches.
+        const glm::vec3 ext = glm::normalize(along) * half;
+        const glm::vec3 corners[4] = {a - ext - side, b + ext - side, b + ext + side, a - ext + side};
+        pushQuad(q.batch, corners, l.color);
+        centre += a;
+    }
+    if (q.batch.vertices.empty())
+        return;
+    q.depth = eye.depthOf(centre / static_cast<float>(q.batch.quadCount()));
+    out.push_back(std::move(q));
+}
+
+void addParticles(const ParticleEmitter& e, const ViewBasis& eye, std::vector<PendingQuads>& out) {
+    if (e.particles().empty())
+        return;
+    PendingQuads q;
+    q.batch.kind = QuadKind::Particle;
+    q.sortingOrder = 0;
+    glm::vec3 centre(0.0f);
+    for (const ParticleEmitter::Particle& p : e.particles()) {
+        const float h = p.size * 0.5f;
+        if (h <= 0.0f || p.color.w <= 0.0f)
+            continue;
+        const glm::vec3 r = eye.right * h, u = eye.up * h;
+        const glm::vec3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u,
+                                      p.position - r + u};
+        pushQuad(q.batch, corners, p.color);
+        centre += p.position;
+    }
+    if (q.batch.vertices.empty())
+        return;
+    q.depth = eye.depthOf(centre / static_cast<float>(q.batch.quadCount()));
+    out.push_back(std::move(q));
+}
+
+bool sameBatch(const QuadBatch& a, const QuadBatch& b) {
+    return a.kind == b.kind && a.texture == b.texture && a.blend == b.blend;
+}
+
+}  // namespace
+
+RenderFrame FrameBuilder::build(World& world, int width, int height) {
+    RenderFrame frame;
+    frame.width = width;
+    frame.height = height;
+
+    ViewBasis eye;
+    if (Camera* cam = Camera::main(world)) {
+        frame.hasCamera = true;
+        const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+        frame.view = cam->viewMatrix();
+        frame.projection = cam->projectionMatrix(aspect);
+        frame.clearColor = cam->backgroundColor;
+        const Object& o = cam->object();
+        eye.position = o.position();
+        eye.forward = o.forward();
+        eye.right = o.right();
+        eye.up = o.up();
+        frame.cameraPosition = eye.position;
+    }
+
+    if (auto* light = world.findComponent<DirectionalLight>()) {
+        frame.light.direction = glm::normalize(light->object().forward());
+        frame.light.color = light->color;
+        frame.light.intensity = light->intensity;
+        frame.light.ambient = light->ambient;
+    } else {
+        frame.light.direction = glm::normalize(frame.light.direction);
+    }
+
+    for (auto* g : world.findComponents<BackgroundGradient>()) {
+        if (!g->enabled() || !g->material)
+            continue;
+        frame.hasGradient = true;
+        frame.gradientTop = g->material->getColor("_TopColor");
+        frame.gradientBottom = g->material->getColor("_BottomColor");
+        break;
+    }
+
+    if (frame.hasCamera) {
+        // Opaque meshes: one batch per (mesh, material), in order of first appearance.
+        std::map<std::pair<const Mesh*, const Material*>, std::size_t> batchIndex;
+        struct PendingMesh {
+            int queue;
+            float depth;
+            MeshBatch batch;
+        };
+        std::vector<PendingMesh> transparent;
+        for (MeshRenderer* r : world.findComponents<MeshRenderer>()) {
+            if (!r->enabled() || !r->mesh || r->mesh->empty() || !r->material)
+                continue;
+            const Object& o = r->object();
+            DrawInstance inst{o.localToWorld(), r->color(), &o};
+            if (r->material->transparent()) {
+                PendingMesh p{r->material->renderQueue, eye.depthOf(o.position()), {}};
+                p.batch.mesh = r->mesh;
+                p.batch.material = r->material;
+                p.batch.depth = p.depth;
+                p.batch.instances.push_back(inst);
+                transparent.push_back(std::move(p));
+                continue;
+            }
+            const auto key = std::make_pair(r->mesh.get(), static_cast<const Material*>(r->material.get()));
+            auto [it, added] = batchIndex.try_emplace(key, frame.opaque.size());
+            if (added)
+                frame.opaque.push_back({r->mesh, r->material, {}, 0.0f});
+            frame.opaque[it->second].instances.push_back(inst);
+        }
+        std::stable_sort(transparent.begin(), transparent.end(),
+                         [](const PendingMesh& a, const PendingMesh& b) {
+                             if (a.queue != b.queue)
+                                 return a.queue < b.queue;
+                             return a.depth > b.depth;
+                         });
+        for (PendingMesh& p : transparent)
+            frame.transparent.push_back(std::move(p.batch));
+
+        std::vector<PendingQuads> quads;
+        for (SpriteRenderer* s : world.findComponents<SpriteRenderer>())
+            if (s->enabled() && s->color.w > 0.0f)
+                addSprite(*s, eye, quads);
+        for (LineRenderer* l : world.findComponents<LineRenderer>())
+            if (l->enabled())
+                addLine(*l, eye, quads);
+        for (ParticleEmitter* e : world.findComponents<ParticleEmitter>())
+            if (e->enabled())
+                addParticles(*e, eye, quads);
+        std::stable_sort(quads.begin(), quads.end(), [](const PendingQuads& a, const PendingQuads& b) {
+            if (a.sortingOrder != b.sortingOrder)
+                return a.sortingOrder < b.sortingOrder;
+            return a.depth > b.depth;
+        });
+        for (PendingQuads& q : quads) {
+            if (!frame.quads.empty() && sameBatch(frame.quads.back(), q.batch)) {
+                auto& v = frame.quads.back().vertices;
+                v.insert(v.end(), q.batch.vertices.begin(), q.batch.vertices.end());
+                continue;
+            }
+            q.batch.depth = q.depth;
+            frame.quads.push_back(std::move(q.batch));
+        }
+    }
+
+    if (const OverlayQueue* overlay = world.services().find<OverlayQueue>()) {
+        frame.overlay = overlay->layers();
+        std::stable_sort(
+            frame.overlay.begin(), frame.overlay.end(),
+            [](const OverlayLayer& a, const OverlayLayer& b) { return a.sortingOrder < b.sortingOrder; });
+    }
+    return frame;
+}
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "engine/render/MeshBuilder.h"
+
+namespace engine {
+namespace {
+
+// Every face of a convex solid around `centre` must face away from it.
+void expectOutwardFaces(const Mesh& m, glm::vec3 centre, const char* what) {
+    ASSERT_FALSE(m.empty()) << what;
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        const glm::vec3 a = m.vertices[m.indices[t]].position, b = m.vertices[m.indices[t + 1]].position,
+                        c = m.vertices[m.indices[t + 2]].position;
+        const glm::vec3 n = glm::cross(b - a, c - a);
+        if (glm::length(n) < 1e-9f)
+            continue;  // degenerate slivers at arc joints
+        EXPECT_GE(glm::dot(n, (a + b + c) / 3.0f - centre), -1e-6f) << what << " triangle " << t / 3;
+        const glm::vec3 vn = m.vertices[m.indices[t]].normal;
+        EXPECT_NEAR(glm::length(vn), 1.0f, 1e-4f) << what;
+    }
+}
+
+TEST(MeshBuilder, ShapesAreClosedOutwardFacingAndSized) {
+    struct Case {
+        const char* name;
+        void (*build)(MeshBuilder&);
+        glm::vec3 centre, min, max;
+    };
+    const Case cases[] = {
+        {"box",
+         [](MeshBuilder& b) {
+             b.box({0, 0, 0}, {2, 1, 4});
+         },
+         {0, 0, 0},
+         {-1, -0.5f, -2},
+         {1, 0.5f, 2}},
+        {"rounded box",
+         [](MeshBuilder& b) {
+             b.roundedBox({1, 0, 0}, {1, 0.4f, 1}, 0.2f, 0.05f);
+         },
+         {1, 0, 0},
+         {0.5f, -0.2f, -0.5f},
+         {1.5f, 0.2f, 0.5f}},
+        {"square prism",
+         [](MeshBuilder& b) {
+             b.extrude(Outline::roundedRect(0.5f, 0.5f, {0, 0, 0, 0}), 0, 1, 0.1f);
+         },
+         {0, 0.5f, 0},
+         {-0.5f, 0, -0.5f},
+         {0.5f, 1, 0.5f}},
+        {"mixed corners",
+         [](MeshBuilder& b) {
+             b.extrude(Outline::roundedRect(0.5f, 0.5f, {0, 0.3f, 0, 0.3f}), 0, 1, 0.1f);
+         },
+         {0, 0.5f, 0},
+         {-0.5f, 0, -0.5f},
+         {0.5f, 1, 0.5f}},
+        {"cylinder",
+         [](MeshBuilder& b) {
+             b.cylinder({0, 0, 0}, 0.5f, 0.3f, 1.0f);
+         },
+         {0, 0.5f, 0},
+         {-0.5f, 0, -0.5f},
+         {0.5f, 1, 0.5f}},
+        {"sphere",
+         [](MeshBuilder& b) {
+             b.sphere({0, 0, 0}, {1, 2, 1});
+         },
+         {0, 0, 0},
+         {-1, -2, -1},
+         {1, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        Mesh m;
+        MeshBuilder b(m);
+        c.build(b);
+        expectOutwardFaces(m, c.centre, c.name);
+        const glm::vec3 lo = m.boundsMin(), hi = m.boundsMax();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(lo[i], c.min[i], 1e-4f) << c.name << " axis " << i;
+            EXPECT_NEAR(hi[i], c.max[i], 1e-4f) << c.name << " axis " << i;
+        }
+    }
+}
+
+TEST(MeshBuilder, TransformAndColourApplyToWhatFollows) {
+    Mesh m;
+    MeshBuilder b(m);
+    b.color({1, 0, 0, 1}).box({0, 0, 0}, {1, 1, 1});
+    const std::size_t first = m.vertices.size();
+    glm::mat4 shift(1.0f);
+    shift[3] = {10, 0, 0, 1};
+    b.transform(shift).color({0, 0, 1, 1}).box({0, 0, 0}, {1, 1, 1});
+    EXPECT_EQ(m.vertices[0].color, glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(m.vertices[first].color, glm::vec4(0, 0, 1, 1));
+    EXPECT_NEAR(m.boundsMax().x, 10.5f, 1e-5f);
+
+    Mesh joined;
+    joined.append(m);
+    joined.append(m);
+    EXPECT_EQ(joined.vertices.size(), 2 * m.vertices.size());
+    EXPECT_EQ(joined.indices[m.indices.size()], m.indices[0] + m.vertices.size());
+}
+
+}  // namespace
+}  // namespace engine
