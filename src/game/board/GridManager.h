@@ -1,0 +1,82 @@
+#pragma once
+// The board of a play scene: builds it from the level (one cell record and one floor tile per grid
+// cell, the pieces, the doors), keeps which piece stands on which cell, converts between cells and
+// world positions, picks pieces up and decides where a piece may stand.
+//
+// One per play scene, reached through Instance() (the newest replaces an older one). The play
+// controller owns the level record and calls OnInit once per attempt; every board object comes
+// from the PoolManager of the scene.
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Singleton.h"
+#include "game/board/CellCoord.h"
+#include "game/board/CellData.h"
+#include "game/board/DoorSide.h"
+#include "game/board/LevelData.h"
+
+namespace Quillory {
+
+class DoorController;
+class PieceController;
+
+class GridManager : public engine::Singleton<GridManager, engine::SingletonPolicy::Replace> {
+public:
+    // Configured on the scene object.
+    glm::vec3 gridOffset{0.0f};           // world position of the board's centre; y is the cells' height
+    float touchDistanceThreshold = 0.6f;  // how far from a cell's centre a touch still hits it
+    float tileSpacing = 1.0f;             // distance between neighbouring cell centres
+
+    float TileSpacing() const { return tileSpacing; }
+
+    // Builds the board of the level: cells and tiles row by row, then the pieces in level order,
+    // then the doors in level order. Nothing happens for an absent level or one without a grid.
+    // The level must outlive the board (the play controller keeps it for the attempt).
+    void OnInit(const LevelData* level);
+
+    void OccupyCells(PieceController* piece, const std::vector<CellCoord>& cells);
+    // Frees every current cell of the piece, whoever occupies it.
+    void FreeCells(PieceController* piece);
+    // Frees the cells of the piece on the cell and starts its drag; absent when the cell is absent
+    // or free. Callers refuse pieces with a locked block before asking.
+    PieceController* TryPickUpPiece(CellData* cell, const glm::vec3& touchPoint);
+    // Whether the piece may stand on exactly these cells: each inside the grid, enabled, and free or
+    // the piece's own. An empty list may.
+    bool CanPlacePiece(const PieceController* piece, const std::vector<CellCoord>& cells) const;
+
+    glm::vec3 GridToWorldPosition(std::int32_t x, std::int32_t y) const;
+    glm::vec3 GridToWorldPosition(CellCoord c) const { return GridToWorldPosition(c.x, c.y); }
+    // The nearest cell, halves rounded to even; may lie outside the grid.
+    CellCoord WorldToGridPosition(const glm::vec3& p) const;
+    // The cell a touch hits: the nearest one, when the touch is within touchDistanceThreshold of its
+    // centre on the horizontal plane.
+    CellData* GetCellFromWorldPosition(const glm::vec3& p);
+    CellData* GetCellAt(CellCoord c);
+    const CellData* GetCellAt(CellCoord c) const;
+
+    const LevelData* currentLevel = nullptr;
+    // Pieces on the board in creation order: level order, then pieces made by splits.
+    std::vector<PieceController*> activePieces;
+    // Doors on the board, in level order.
+    std::vector<DoorController*> activeDoors;
+    // One record per grid cell, row by row (index x + y * width).
+    const std::vector<CellData>& GridCells() const { return gridCells; }
+
+private:
+    static DoorSide GetBorderSide(CellCoord pos, const GridData& grid);
+    void BuildCells(const GridData& grid);
+    void BuildPieces(const LevelData& level);
+    void BuildDoors(const LevelData& level, const GridData& grid);
+    bool Contains(CellCoord c) const { return c.x >= 0 && c.x < width_ && c.y >= 0 && c.y < height_; }
+    std::size_t IndexOf(CellCoord c) const {
+        return static_cast<std::size_t>(c.x) + static_cast<std::size_t>(c.y) * static_cast<std::size_t>(width_);
+    }
+
+    std::vector<CellData> gridCells;
+    const GridData* grid_ = nullptr;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+};
+
+}  // namespace Quillory

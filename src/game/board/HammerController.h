@@ -1,0 +1,11 @@
+#pragma once
+// The hammer tool's animated object, taken from its pool when the tool is used and freed at the
+// end of its animation.
+#include "engine/core/Component.h"
+
+namespace Quillory {
+
+class HammerController : public engine::Component {
+};
+
+}  // namespace Quillory

@@ -1,0 +1,13 @@
+#include "game/board/PoolManager.h"
+
+namespace Quillory {
+
+PoolManager::PoolManager() { listTileController.prefab = &TileController::BuildTemplate; }
+
+void PoolManager::awake() {
+    PoolManager* older = Instance();
+    Singleton::awake();
+    if (older && older != this && &older->object() != &object()) older->object().destroy();
+}
+
+}  // namespace Quillory

@@ -1,0 +1,88 @@
+#include "game/board/TileController.h"
+
+#include "engine/core/World.h"
+#include "game/board/CellData.h"
+#include "game/board/GridData.h"
+
+namespace Quillory {
+
+namespace {
+
+void SetShown(const engine::Ref<engine::Object>& decoration, bool shown) {
+    if (engine::Object* o = decoration.get()) o->setActive(shown);
+}
+
+}  // namespace
+
+void TileController::OnInit(CellData* data, const GridData& gridData) {
+    cellData = data;
+    if (data) gridPos = data->position;
+    UpdateDecoration(gridData);
+}
+
+bool TileController::IsNeighbourAbsent(std::int32_t x, std::int32_t y, const GridData& grid) {
+    return !grid.IsValidPosition(x, y) || !grid.IsEnabled(x, y);
+}
+
+void TileController::SetBordersActive(bool active) {
+    for (auto* b : {&topBorder, &rightBorder, &bottomBorder, &leftBorder}) SetShown(*b, active);
+}
+
+void TileController::SetCornersActive(bool active) {
+    for (auto* c : {&topLeftCorner, &topRightCorner, &bottomLeftCorner, &bottomRightCorner}) SetShown(*c, active);
+}
+
+void TileController::UpdateDecoration(const GridData& gridData) {
+    SetBordersActive(false);
+    SetCornersActive(false);
+    const std::int32_t x = gridPos.x;
+    const std::int32_t y = gridPos.y;
+    const bool enabled = gridData.IsEnabled(x, y);
+    SetShown(tileRoot, enabled);
+    if (!enabled) return;
+
+    const bool top = IsNeighbourAbsent(x, y + 1, gridData);
+    const bool right = IsNeighbourAbsent(x + 1, y, gridData);
+    const bool bottom = IsNeighbourAbsent(x, y - 1, gridData);
+    const bool left = IsNeighbourAbsent(x - 1, y, gridData);
+    SetShown(topBorder, top);
+    SetShown(rightBorder, right);
+    SetShown(bottomBorder, bottom);
+    SetShown(leftBorder, left);
+    SetShown(topLeftCorner, top && left);
+    SetShown(topRightCorner, top && right);
+    SetShown(bottomLeftCorner, left && bottom);
+    SetShown(bottomRightCorner, right && bottom);
+}
+
+void TileController::DisableBorderForDoor(DoorSide side) {
+    switch (side) {
+        case DoorSide::Top: SetShown(topBorder, false); break;
+        case DoorSide::Bottom: SetShown(bottomBorder, false); break;
+        case DoorSide::Left: SetShown(leftBorder, false); break;
+        case DoorSide::Right: SetShown(rightBorder, false); break;
+    }
+}
+
+TileController* TileController::BuildTemplate(engine::World& world) {
+    engine::Object* tile = world.createObject("Tile");
+    auto* controller = tile->addComponent<TileController>();
+    auto part = [&](const char* name, glm::vec3 local) {
+        engine::Object* o = world.createObject(name, tile);
+        o->setLocalPosition(local);
+        return engine::Ref<engine::Object>(o);
+    };
+    // The cell spans -0.5..0.5 on x and z around the tile; top is +z, right is +x.
+    controller->tileRoot = part("Floor", {0.0f, 0.0f, 0.0f});
+    controller->topBorder = part("TopBorder", {0.0f, 0.0f, 0.5f});
+    controller->rightBorder = part("RightBorder", {0.5f, 0.0f, 0.0f});
+    controller->bottomBorder = part("BottomBorder", {0.0f, 0.0f, -0.5f});
+    controller->leftBorder = part("LeftBorder", {-0.5f, 0.0f, 0.0f});
+    controller->topLeftCorner = part("TopLeftCorner", {-0.5f, 0.0f, 0.5f});
+    controller->topRightCorner = part("TopRightCorner", {0.5f, 0.0f, 0.5f});
+    controller->bottomLeftCorner = part("BottomLeftCorner", {-0.5f, 0.0f, -0.5f});
+    controller->bottomRightCorner = part("BottomRightCorner", {0.5f, 0.0f, -0.5f});
+    return controller;
+}
+
+}  // namespace Quillory
