@@ -17,7 +17,8 @@ bool BlockData::IsAdjacentToAny(CellCoord pos) const {
 }
 
 BlockCellState* BlockData::FindCellState(CellCoord pos) {
-    auto it = std::find_if(cellStates.begin(), cellStates.end(), [pos](const auto& s) { return s.position == pos; });
+    auto it = std::find_if(cellStates.begin(), cellStates.end(),
+                           [pos](const auto& s) { return s.position == pos; });
     return it == cellStates.end() ? nullptr : &*it;
 }
 
@@ -32,9 +33,10 @@ BlockState BlockData::GetCellState(CellCoord pos) const {
 
 void BlockData::SetCellState(CellCoord pos, BlockState state) {
     if (state == BlockState::None) {
-        auto it =
-            std::find_if(cellStates.begin(), cellStates.end(), [pos](const auto& s) { return s.position == pos; });
-        if (it != cellStates.end()) cellStates.erase(it);
+        auto it = std::find_if(cellStates.begin(), cellStates.end(),
+                               [pos](const auto& s) { return s.position == pos; });
+        if (it != cellStates.end())
+            cellStates.erase(it);
         return;
     }
     if (BlockCellState* s = FindCellState(pos)) {
@@ -58,7 +60,8 @@ float BlockData::GetCellDecayTime(CellCoord pos) const {
 }
 
 void BlockData::SetCellDecayTime(CellCoord pos, float time) {
-    if (BlockCellState* s = FindCellState(pos)) s->decayTime = std::max(time, 1.0f);
+    if (BlockCellState* s = FindCellState(pos))
+        s->decayTime = std::max(time, 1.0f);
 }
 
 }  // namespace Quillory

@@ -11,7 +11,7 @@
 namespace Quillory {
 
 class BlockData {
-public:
+  public:
     BlockData() = default;
     BlockData(std::int32_t id, PuzzleColor c) : blockID(id), color(c) {}
 
@@ -39,7 +39,7 @@ public:
     // Stores max(time, 1) in an existing entry; without one nothing changes.
     void SetCellDecayTime(CellCoord pos, float time);
 
-private:
+  private:
     BlockCellState* FindCellState(CellCoord pos);
     const BlockCellState* FindCellState(CellCoord pos) const;
 };

@@ -11,7 +11,7 @@
 namespace Quillory {
 
 class BoardColors {
-public:
+  public:
     using Lookup = std::function<glm::vec4(PuzzleColor)>;
 
     static void SetLookup(Lookup lookup) { lookup_() = std::move(lookup); }
@@ -20,7 +20,7 @@ public:
         return l ? l(color) : glm::vec4(1.0f);
     }
 
-private:
+  private:
     static Lookup& lookup_() {
         static Lookup lookup;
         return lookup;

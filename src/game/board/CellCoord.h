@@ -22,7 +22,8 @@ struct CellCoord {
 template <>
 struct std::hash<Quillory::CellCoord> {
     std::size_t operator()(const Quillory::CellCoord& c) const noexcept {
-        return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.x)) << 32) |
-                                          static_cast<std::uint32_t>(c.y));
+        return std::hash<std::uint64_t>{}(
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.x)) << 32) |
+            static_cast<std::uint32_t>(c.y));
     }
 };

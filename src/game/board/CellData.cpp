@@ -5,10 +5,16 @@
 
 namespace Quillory {
 
-bool CellData::HasTile() const { return static_cast<bool>(tileController); }
+bool CellData::HasTile() const {
+    return static_cast<bool>(tileController);
+}
 
-bool CellData::IsOccupied() const { return static_cast<bool>(occupyingPiece); }
+bool CellData::IsOccupied() const {
+    return static_cast<bool>(occupyingPiece);
+}
 
-void CellData::Occupy(PieceController* piece) { occupyingPiece = piece; }
+void CellData::Occupy(PieceController* piece) {
+    occupyingPiece = piece;
+}
 
 }  // namespace Quillory

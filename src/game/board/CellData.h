@@ -11,7 +11,7 @@ class PieceController;
 class TileController;
 
 class CellData {
-public:
+  public:
     explicit CellData(CellCoord pos) : position(pos) {}
     CellData(std::int32_t x, std::int32_t y) : position(x, y) {}
 

@@ -11,7 +11,8 @@ struct CellStateSnapshot {
     float remainingDecayTime = 0.0f;
 
     CellStateSnapshot() = default;
-    CellStateSnapshot(CellCoord pos, BlockState s, float decay) : position(pos), state(s), remainingDecayTime(decay) {}
+    CellStateSnapshot(CellCoord pos, BlockState s, float decay)
+        : position(pos), state(s), remainingDecayTime(decay) {}
 };
 
 }  // namespace Quillory

@@ -5,7 +5,6 @@
 
 namespace Quillory {
 
-class CoolerController : public engine::Component {
-};
+class CoolerController : public engine::Component {};
 
 }  // namespace Quillory

@@ -6,7 +6,7 @@
 namespace Quillory {
 
 class CupController : public engine::Component {
-public:
+  public:
     float moveSpeed = 8.0f;  // world units per second along the path after the first hop
 };
 

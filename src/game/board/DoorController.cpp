@@ -7,10 +7,14 @@ namespace Quillory {
 
 float DoorController::GetRotationForSide(DoorSide side) {
     switch (side) {
-        case DoorSide::Top: return 0.0f;
-        case DoorSide::Bottom: return 180.0f;
-        case DoorSide::Left: return 270.0f;
-        case DoorSide::Right: return 90.0f;
+        case DoorSide::Top:
+            return 0.0f;
+        case DoorSide::Bottom:
+            return 180.0f;
+        case DoorSide::Left:
+            return 270.0f;
+        case DoorSide::Right:
+            return 90.0f;
     }
     return 0.0f;
 }
@@ -23,6 +27,8 @@ void DoorController::OnInit(const DoorData& doorData, const glm::vec3& worldPos,
     renderColor = BoardColors::GetColor(doorColor);
 }
 
-void DoorController::OnDespawn() { object().setActive(false); }
+void DoorController::OnDespawn() {
+    object().setActive(false);
+}
 
 }  // namespace Quillory

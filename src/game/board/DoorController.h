@@ -16,7 +16,7 @@
 namespace Quillory {
 
 class DoorController : public engine::Component {
-public:
+  public:
     // Places the door at worldPos, turns it towards side (Top 0, Bottom 180, Left 270, Right 90
     // degrees about the vertical axis) and takes its colour and cell from the record.
     void OnInit(const DoorData& doorData, const glm::vec3& worldPos, DoorSide side);
@@ -27,7 +27,7 @@ public:
     // The colour table entry the door model is drawn in.
     const glm::vec4& RenderColor() const { return renderColor; }
 
-private:
+  private:
     static float GetRotationForSide(DoorSide side);
 
     CellCoord gridPosition;

@@ -12,19 +12,26 @@ GridData::GridData(std::int32_t w, std::int32_t h)
 // The flag array keeps its built length when width/height are edited afterwards (the authoring
 // tool's clamp does not resize it), so the index is checked against the array too.
 bool GridData::IsEnabled(std::int32_t x, std::int32_t y) const {
-    if (!IsValidPosition(x, y)) return false;
+    if (!IsValidPosition(x, y))
+        return false;
     const std::size_t i = GetIndex(x, y);
     return i < tiles.size() && tiles[i];
 }
 
 void GridData::SetEnabled(std::int32_t x, std::int32_t y, bool enabled) {
-    if (!IsValidPosition(x, y)) return;
+    if (!IsValidPosition(x, y))
+        return;
     const std::size_t i = GetIndex(x, y);
-    if (i < tiles.size()) tiles[i] = enabled;
+    if (i < tiles.size())
+        tiles[i] = enabled;
 }
 
-void GridData::Clear() { std::fill(tiles.begin(), tiles.end(), false); }
+void GridData::Clear() {
+    std::fill(tiles.begin(), tiles.end(), false);
+}
 
-void GridData::FillAll() { std::fill(tiles.begin(), tiles.end(), true); }
+void GridData::FillAll() {
+    std::fill(tiles.begin(), tiles.end(), true);
+}
 
 }  // namespace Quillory

@@ -8,7 +8,7 @@
 namespace Quillory {
 
 class GridData {
-public:
+  public:
     static constexpr std::int32_t MIN_SIZE = 3;
     static constexpr std::int32_t MAX_SIZE = 50;
 
@@ -25,7 +25,9 @@ public:
     void SetEnabled(CellCoord pos, bool enabled) { SetEnabled(pos.x, pos.y, enabled); }
     void Clear();
     void FillAll();
-    bool IsValidPosition(std::int32_t x, std::int32_t y) const { return x >= 0 && x < width && y >= 0 && y < height; }
+    bool IsValidPosition(std::int32_t x, std::int32_t y) const {
+        return x >= 0 && x < width && y >= 0 && y < height;
+    }
     bool IsValidPosition(CellCoord pos) const { return IsValidPosition(pos.x, pos.y); }
     GridData Clone() const { return *this; }
 
@@ -33,7 +35,7 @@ public:
     // when width or height are edited afterwards.
     std::size_t TileCount() const { return tiles.size(); }
 
-private:
+  private:
     std::size_t GetIndex(std::int32_t x, std::int32_t y) const {
         return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     }

@@ -13,7 +13,8 @@
 namespace Quillory {
 
 void GridManager::OnInit(const LevelData* level) {
-    if (!level || !level->GridData()) return;
+    if (!level || !level->GridData())
+        return;
     PoolManager* pools = PoolManager::Instance();
     if (!pools) {
         engine::log::error("GridManager: no PoolManager in the scene, the board is not built");
@@ -29,19 +30,22 @@ void GridManager::OnInit(const LevelData* level) {
 void GridManager::BuildCells(const GridData& grid) {
     // The tiles of an earlier build go back to the pool, so a rebuild does not leave a second floor.
     for (CellData& cell : gridCells)
-        if (TileController* tile = cell.tileController.get()) tile->object().setActive(false);
+        if (TileController* tile = cell.tileController.get())
+            tile->object().setActive(false);
     gridCells.clear();
     grid_ = &grid;
     width_ = grid.width;
     height_ = grid.height;
     gridCells.reserve(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
     for (std::int32_t y = 0; y < height_; ++y)
-        for (std::int32_t x = 0; x < width_; ++x) gridCells.emplace_back(x, y);
+        for (std::int32_t x = 0; x < width_; ++x)
+            gridCells.emplace_back(x, y);
 
     PoolManager& pools = *PoolManager::Instance();
     for (CellData& cell : gridCells) {
         TileController* tile = pools.GetTileController();
-        if (!tile) continue;
+        if (!tile)
+            continue;
         tile->object().setPosition(GridToWorldPosition(cell.position));
         tile->object().setActive(true);
         tile->OnInit(&cell, grid);
@@ -51,12 +55,14 @@ void GridManager::BuildCells(const GridData& grid) {
 
 void GridManager::BuildPieces(const LevelData& level) {
     for (PieceController* piece : activePieces)
-        if (piece) piece->OnDespawn();
+        if (piece)
+            piece->OnDespawn();
     activePieces.clear();
     PoolManager& pools = *PoolManager::Instance();
     for (const BlockData& data : level.blocks) {
         PieceController* piece = pools.GetPieceController();
-        if (!piece) continue;
+        if (!piece)
+            continue;
         piece->object().setActive(true);
         piece->OnInit(data, this);
         // Authored pieces are not checked for overlap: a later piece takes over a shared cell.
@@ -67,29 +73,37 @@ void GridManager::BuildPieces(const LevelData& level) {
 
 void GridManager::BuildDoors(const LevelData& level, const GridData& grid) {
     for (DoorController* door : activeDoors)
-        if (door) door->OnDespawn();
+        if (door)
+            door->OnDespawn();
     activeDoors.clear();
     PoolManager& pools = *PoolManager::Instance();
     for (const DoorData& data : level.doors) {
-        if (!grid.IsValidPosition(data.position)) continue;
+        if (!grid.IsValidPosition(data.position))
+            continue;
         const DoorSide side = GetBorderSide(data.position, grid);
         DoorController* door = pools.GetDoorController();
-        if (!door) continue;
+        if (!door)
+            continue;
         door->object().setActive(true);
         door->OnInit(data, GridToWorldPosition(data.position), side);
         activeDoors.push_back(door);
         if (CellData* cell = GetCellAt(data.position))
-            if (TileController* tile = cell->tileController.get()) tile->DisableBorderForDoor(side);
+            if (TileController* tile = cell->tileController.get())
+                tile->DisableBorderForDoor(side);
     }
 }
 
 DoorSide GridManager::GetBorderSide(CellCoord pos, const GridData& grid) {
     const std::int32_t w = grid.width;
     const std::int32_t h = grid.height;
-    if (pos.x == 0) return DoorSide::Left;
-    if (pos.x == w - 1) return DoorSide::Right;
-    if (pos.y == 0) return DoorSide::Bottom;
-    if (pos.y == h - 1) return DoorSide::Top;
+    if (pos.x == 0)
+        return DoorSide::Left;
+    if (pos.x == w - 1)
+        return DoorSide::Right;
+    if (pos.y == 0)
+        return DoorSide::Bottom;
+    if (pos.y == h - 1)
+        return DoorSide::Top;
     // A door inside the board faces its nearest side; ties in the order left, right, bottom, top.
     const std::int32_t left = pos.x;
     const std::int32_t right = w - 1 - pos.x;
@@ -97,40 +111,52 @@ DoorSide GridManager::GetBorderSide(CellCoord pos, const GridData& grid) {
     const std::int32_t top = h - 1 - pos.y;
     DoorSide side = DoorSide::Left;
     std::int32_t best = left;
-    if (right < best) side = DoorSide::Right, best = right;
-    if (bottom < best) side = DoorSide::Bottom, best = bottom;
-    if (top < best) side = DoorSide::Top, best = top;
+    if (right < best)
+        side = DoorSide::Right, best = right;
+    if (bottom < best)
+        side = DoorSide::Bottom, best = bottom;
+    if (top < best)
+        side = DoorSide::Top, best = top;
     return side;
 }
 
 void GridManager::OccupyCells(PieceController* piece, const std::vector<CellCoord>& cells) {
     for (CellCoord c : cells)
-        if (CellData* cell = GetCellAt(c)) cell->Occupy(piece);
+        if (CellData* cell = GetCellAt(c))
+            cell->Occupy(piece);
 }
 
 void GridManager::FreeCells(PieceController* piece) {
-    if (!piece) return;
+    if (!piece)
+        return;
     for (CellCoord c : piece->CurrentGridPositions())
-        if (CellData* cell = GetCellAt(c)) cell->Free();
+        if (CellData* cell = GetCellAt(c))
+            cell->Free();
 }
 
 PieceController* GridManager::TryPickUpPiece(CellData* cell, const glm::vec3& touchPoint) {
-    if (!cell) return nullptr;
+    if (!cell)
+        return nullptr;
     PieceController* piece = cell->occupyingPiece.get();
-    if (!piece) return nullptr;
+    if (!piece)
+        return nullptr;
     FreeCells(piece);
     piece->OnTouch(touchPoint);
     return piece;
 }
 
 bool GridManager::CanPlacePiece(const PieceController* piece, const std::vector<CellCoord>& cells) const {
-    if (!grid_) return cells.empty();
+    if (!grid_)
+        return cells.empty();
     for (CellCoord c : cells) {
-        if (!grid_->IsValidPosition(c) || !grid_->IsEnabled(c)) return false;
+        if (!grid_->IsValidPosition(c) || !grid_->IsEnabled(c))
+            return false;
         const CellData* cell = GetCellAt(c);
-        if (!cell) return false;
+        if (!cell)
+            return false;
         const PieceController* occupant = cell->occupyingPiece.get();
-        if (occupant && occupant != piece) return false;
+        if (occupant && occupant != piece)
+            return false;
     }
     return true;
 }
@@ -146,10 +172,13 @@ namespace {
 
 // Nearest integer, exact halves to the even neighbour; values no cell can have map far outside.
 std::int32_t RoundHalfToEven(float v) {
-    if (!std::isfinite(v)) return INT32_MIN;
+    if (!std::isfinite(v))
+        return INT32_MIN;
     const float r = std::nearbyint(v);  // the default rounding mode rounds halves to even
-    if (r <= static_cast<float>(INT32_MIN)) return INT32_MIN;
-    if (r >= static_cast<float>(INT32_MAX)) return INT32_MAX;
+    if (r <= static_cast<float>(INT32_MIN))
+        return INT32_MIN;
+    if (r >= static_cast<float>(INT32_MAX))
+        return INT32_MAX;
     return static_cast<std::int32_t>(r);
 }
 
@@ -164,9 +193,11 @@ CellCoord GridManager::WorldToGridPosition(const glm::vec3& p) const {
 
 CellData* GridManager::GetCellFromWorldPosition(const glm::vec3& p) {
     const CellCoord c = WorldToGridPosition(p);
-    if (!grid_ || !grid_->IsValidPosition(c)) return nullptr;
+    if (!grid_ || !grid_->IsValidPosition(c))
+        return nullptr;
     CellData* cell = GetCellAt(c);
-    if (!cell) return nullptr;
+    if (!cell)
+        return nullptr;
     const glm::vec3 centre = GridToWorldPosition(c);
     const float dx = p.x - centre.x;
     const float dz = p.z - centre.z;

@@ -22,7 +22,7 @@ class DoorController;
 class PieceController;
 
 class GridManager : public engine::Singleton<GridManager, engine::SingletonPolicy::Replace> {
-public:
+  public:
     // Configured on the scene object.
     glm::vec3 gridOffset{0.0f};           // world position of the board's centre; y is the cells' height
     float touchDistanceThreshold = 0.6f;  // how far from a cell's centre a touch still hits it
@@ -63,14 +63,15 @@ public:
     // One record per grid cell, row by row (index x + y * width).
     const std::vector<CellData>& GridCells() const { return gridCells; }
 
-private:
+  private:
     static DoorSide GetBorderSide(CellCoord pos, const GridData& grid);
     void BuildCells(const GridData& grid);
     void BuildPieces(const LevelData& level);
     void BuildDoors(const LevelData& level, const GridData& grid);
     bool Contains(CellCoord c) const { return c.x >= 0 && c.x < width_ && c.y >= 0 && c.y < height_; }
     std::size_t IndexOf(CellCoord c) const {
-        return static_cast<std::size_t>(c.x) + static_cast<std::size_t>(c.y) * static_cast<std::size_t>(width_);
+        return static_cast<std::size_t>(c.x) +
+               static_cast<std::size_t>(c.y) * static_cast<std::size_t>(width_);
     }
 
     std::vector<CellData> gridCells;

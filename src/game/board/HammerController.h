@@ -5,7 +5,6 @@
 
 namespace Quillory {
 
-class HammerController : public engine::Component {
-};
+class HammerController : public engine::Component {};
 
 }  // namespace Quillory

@@ -5,7 +5,6 @@
 
 namespace Quillory {
 
-class KeyController : public engine::Component {
-};
+class KeyController : public engine::Component {};
 
 }  // namespace Quillory

@@ -6,11 +6,14 @@
 
 namespace Quillory {
 
-void LevelData::InitializeGrid(std::int32_t width, std::int32_t height) { gridData.emplace(width, height); }
+void LevelData::InitializeGrid(std::int32_t width, std::int32_t height) {
+    gridData.emplace(width, height);
+}
 
 const BlockData* LevelData::GetBlockAtPosition(CellCoord pos) const {
     for (const BlockData& b : blocks)
-        if (b.ContainsPosition(pos)) return &b;
+        if (b.ContainsPosition(pos))
+            return &b;
     return nullptr;
 }
 
@@ -30,20 +33,22 @@ float LevelData::GetStarTimeThreshold(std::int32_t starCount) const {
 
 void LevelData::InitializeDefaultPowerUps() {
     powerUps = {
-        {PowerUpType::Saw, 15, 1},     {PowerUpType::Hammer, 25, 15}, {PowerUpType::Key, 50, 30},
+        {PowerUpType::Saw, 15, 1},     {PowerUpType::Hammer, 25, 15},  {PowerUpType::Key, 50, 30},
         {PowerUpType::Cooler, 75, 45}, {PowerUpType::Magnet, 100, 60},
     };
 }
 
 const PowerUpData* LevelData::GetPowerUpData(PowerUpType type) const {
     for (const PowerUpData& p : powerUps)
-        if (p.powerUpType == type) return &p;
+        if (p.powerUpType == type)
+            return &p;
     return nullptr;
 }
 
 void LevelData::Normalize() {
     if (gridData) {
-        gridData->width = std::clamp(gridData->width, ::Quillory::GridData::MIN_SIZE, ::Quillory::GridData::MAX_SIZE);
+        gridData->width =
+            std::clamp(gridData->width, ::Quillory::GridData::MIN_SIZE, ::Quillory::GridData::MAX_SIZE);
         gridData->height =
             std::clamp(gridData->height, ::Quillory::GridData::MIN_SIZE, ::Quillory::GridData::MAX_SIZE);
     }

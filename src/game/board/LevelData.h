@@ -20,7 +20,7 @@ class Random;
 namespace Quillory {
 
 class LevelData {
-public:
+  public:
     std::int32_t levelNumber = 1;
     std::optional<::Quillory::GridData> gridData;
     std::vector<BlockData> blocks;

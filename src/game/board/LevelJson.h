@@ -25,7 +25,7 @@
 namespace Quillory {
 
 class LevelJson {
-public:
+  public:
     // "Levels/Level_" followed by the number in decimal.
     static std::string ResourceName(int levelNumber);
 
@@ -33,8 +33,10 @@ public:
     static std::string WriteText(const LevelData& level);
 
     // `source` names the file in errors.
-    static std::optional<LevelData> Read(const engine::Json& json, std::string_view source, std::string& error);
-    static std::optional<LevelData> ReadText(std::string_view text, std::string_view source, std::string& error);
+    static std::optional<LevelData> Read(const engine::Json& json, std::string_view source,
+                                         std::string& error);
+    static std::optional<LevelData> ReadText(std::string_view text, std::string_view source,
+                                             std::string& error);
 
     // The record of level n from the resources; absent when it is missing or refused (refusals are
     // logged as errors naming the file and the member).

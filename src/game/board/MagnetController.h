@@ -5,7 +5,6 @@
 
 namespace Quillory {
 
-class MagnetController : public engine::Component {
-};
+class MagnetController : public engine::Component {};
 
 }  // namespace Quillory

@@ -16,7 +16,7 @@ namespace Quillory {
 
 template <class T>
 class ObjectPool {
-public:
+  public:
     // Builds one object of the kind (with its children and components) and returns its component.
     using Template = std::function<T*(engine::World&)>;
 
@@ -33,7 +33,7 @@ public:
     const std::vector<engine::Ref<T>>& Items() const { return items_; }
     std::size_t Count() const { return items_.size(); }
 
-private:
+  private:
     struct Slot {
         engine::Ref<T> item;
         engine::Ref<PoolSlot> marker;
@@ -53,10 +53,12 @@ T* ObjectPool<T>::Get(engine::World& world) {
     for (std::size_t i = first; i < slots_.size(); ++i) {
         T* item = slots_[i].item.get();
         PoolSlot* marker = slots_[i].marker.get();
-        if (item && !item->object().activeSelf()) return item;
+        if (item && !item->object().activeSelf())
+            return item;
         // Destroyed objects never come back; live ones report when they stop being live.
         const bool knownBusy = !item || (marker && marker->isActiveAndEnabled());
-        if (i == first && knownBusy) ++first;
+        if (i == first && knownBusy)
+            ++first;
     }
     return Create(world);
 }

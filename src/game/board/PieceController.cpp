@@ -8,9 +8,11 @@
 namespace Quillory {
 
 glm::vec3 PieceController::MeanCentre(const std::vector<CellCoord>& cells) const {
-    if (cells.empty() || !gridManager) return object().position();
+    if (cells.empty() || !gridManager)
+        return object().position();
     glm::vec3 sum{0.0f};
-    for (CellCoord c : cells) sum += gridManager->GridToWorldPosition(c);
+    for (CellCoord c : cells)
+        sum += gridManager->GridToWorldPosition(c);
     return sum / static_cast<float>(cells.size());
 }
 
@@ -39,9 +41,8 @@ void PieceController::OnDespawn() {
 }
 
 bool PieceController::IsLocked() const {
-    return std::any_of(currentGridPositions.begin(), currentGridPositions.end(), [this](CellCoord c) {
-        return blockData.GetCellState(c) == BlockState::Locked;
-    });
+    return std::any_of(currentGridPositions.begin(), currentGridPositions.end(),
+                       [this](CellCoord c) { return blockData.GetCellState(c) == BlockState::Locked; });
 }
 
 }  // namespace Quillory

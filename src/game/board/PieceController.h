@@ -17,7 +17,7 @@ namespace Quillory {
 class GridManager;
 
 class PieceController : public engine::Component {
-public:
+  public:
     float liftHeight = 0.25f;      // how far a held piece floats above its resting height
     float dragSensitivity = 0.3f;  // pointer travel, in cells, that makes one step
     float lerpSpeed = 10.0f;       // follow rate, 1/s
@@ -46,7 +46,7 @@ public:
     float gridY = 0.0f;
     bool isDisable = false;
 
-protected:
+  protected:
     ::Quillory::BlockData blockData;
     GridManager* gridManager = nullptr;
     std::vector<CellCoord> currentGridPositions;

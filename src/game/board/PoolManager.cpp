@@ -2,12 +2,15 @@
 
 namespace Quillory {
 
-PoolManager::PoolManager() { listTileController.prefab = &TileController::BuildTemplate; }
+PoolManager::PoolManager() {
+    listTileController.prefab = &TileController::BuildTemplate;
+}
 
 void PoolManager::awake() {
     PoolManager* older = Instance();
     Singleton::awake();
-    if (older && older != this && &older->object() != &object()) older->object().destroy();
+    if (older && older != this && &older->object() != &object())
+        older->object().destroy();
 }
 
 }  // namespace Quillory

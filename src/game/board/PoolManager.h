@@ -17,7 +17,7 @@
 namespace Quillory {
 
 class PoolManager : public engine::Singleton<PoolManager, engine::SingletonPolicy::Replace> {
-public:
+  public:
     PoolManager();
 
     // Each pool's template is set here before the first request.
@@ -42,7 +42,7 @@ public:
     CupController* GetCupController() { return listCupController.Get(world()); }
     DoorController* GetDoorController() { return listDoorController.Get(world()); }
 
-protected:
+  protected:
     void awake() override;
 };
 

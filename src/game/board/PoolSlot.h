@@ -18,15 +18,17 @@ struct PoolCursor {
 };
 
 class PoolSlot : public engine::Component {
-public:
-    PoolSlot(std::weak_ptr<PoolCursor> cursor, std::size_t index) : cursor_(std::move(cursor)), index_(index) {}
+  public:
+    PoolSlot(std::weak_ptr<PoolCursor> cursor, std::size_t index)
+        : cursor_(std::move(cursor)), index_(index) {}
 
-protected:
+  protected:
     void onDisable() override {
-        if (auto c = cursor_.lock()) c->firstCandidate = std::min(c->firstCandidate, index_);
+        if (auto c = cursor_.lock())
+            c->firstCandidate = std::min(c->firstCandidate, index_);
     }
 
-private:
+  private:
     std::weak_ptr<PoolCursor> cursor_;
     std::size_t index_;
 };

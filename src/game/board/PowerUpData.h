@@ -12,7 +12,8 @@ struct PowerUpData {
     std::int32_t unlockLevel = 0;
 
     PowerUpData() = default;
-    PowerUpData(PowerUpType type, std::int32_t c, std::int32_t unlock) : powerUpType(type), cost(c), unlockLevel(unlock) {}
+    PowerUpData(PowerUpType type, std::int32_t c, std::int32_t unlock)
+        : powerUpType(type), cost(c), unlockLevel(unlock) {}
 };
 
 }  // namespace Quillory

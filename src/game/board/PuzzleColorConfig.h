@@ -7,14 +7,14 @@
 namespace Quillory {
 
 class PuzzleColorConfig {
-public:
+  public:
     PuzzleColorConfig() = default;
     PuzzleColorConfig(::Quillory::PuzzleColor pc, glm::vec4 c) : puzzleColor(pc), color(c) {}
 
     ::Quillory::PuzzleColor PuzzleColor() const { return puzzleColor; }
     const glm::vec4& Color() const { return color; }
 
-private:
+  private:
     ::Quillory::PuzzleColor puzzleColor = ::Quillory::PuzzleColor::None;
     glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
 };

@@ -45,7 +45,8 @@ constexpr NameTable<PowerUpType, 5> kPowerUps{{
 template <class E, std::size_t N>
 std::string_view NameOf(const NameTable<E, N>& table, E value) {
     for (const auto& [v, name] : table)
-        if (v == value) return name;
+        if (v == value)
+            return name;
     return {};
 }
 
@@ -55,25 +56,43 @@ std::optional<E> Parse(const NameTable<E, N>& table, const nlohmann::ordered_jso
     if (value.is_string()) {
         const auto& s = value.get_ref<const std::string&>();
         for (const auto& [v, name] : table)
-            if (name == s) return v;
+            if (name == s)
+                return v;
     } else if (value.is_number_integer()) {
         const auto n = value.get<std::int64_t>();
         for (const auto& [v, name] : table)
-            if (static_cast<std::int64_t>(v) == n) return v;
+            if (static_cast<std::int64_t>(v) == n)
+                return v;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::string_view ToString(PuzzleColor value) { return NameOf(kColors, value); }
-std::string_view ToString(BlockState value) { return NameOf(kStates, value); }
-std::string_view ToString(DoorSide value) { return NameOf(kSides, value); }
-std::string_view ToString(PowerUpType value) { return NameOf(kPowerUps, value); }
+std::string_view ToString(PuzzleColor value) {
+    return NameOf(kColors, value);
+}
+std::string_view ToString(BlockState value) {
+    return NameOf(kStates, value);
+}
+std::string_view ToString(DoorSide value) {
+    return NameOf(kSides, value);
+}
+std::string_view ToString(PowerUpType value) {
+    return NameOf(kPowerUps, value);
+}
 
-std::optional<PuzzleColor> ParsePuzzleColor(const nlohmann::ordered_json& value) { return Parse(kColors, value); }
-std::optional<BlockState> ParseBlockState(const nlohmann::ordered_json& value) { return Parse(kStates, value); }
-std::optional<DoorSide> ParseDoorSide(const nlohmann::ordered_json& value) { return Parse(kSides, value); }
-std::optional<PowerUpType> ParsePowerUpType(const nlohmann::ordered_json& value) { return Parse(kPowerUps, value); }
+std::optional<PuzzleColor> ParsePuzzleColor(const nlohmann::ordered_json& value) {
+    return Parse(kColors, value);
+}
+std::optional<BlockState> ParseBlockState(const nlohmann::ordered_json& value) {
+    return Parse(kStates, value);
+}
+std::optional<DoorSide> ParseDoorSide(const nlohmann::ordered_json& value) {
+    return Parse(kSides, value);
+}
+std::optional<PowerUpType> ParsePowerUpType(const nlohmann::ordered_json& value) {
+    return Parse(kPowerUps, value);
+}
 
 }  // namespace Quillory

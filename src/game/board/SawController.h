@@ -5,7 +5,6 @@
 
 namespace Quillory {
 
-class SawController : public engine::Component {
-};
+class SawController : public engine::Component {};
 
 }  // namespace Quillory

@@ -9,14 +9,16 @@ namespace Quillory {
 namespace {
 
 void SetShown(const engine::Ref<engine::Object>& decoration, bool shown) {
-    if (engine::Object* o = decoration.get()) o->setActive(shown);
+    if (engine::Object* o = decoration.get())
+        o->setActive(shown);
 }
 
 }  // namespace
 
 void TileController::OnInit(CellData* data, const GridData& gridData) {
     cellData = data;
-    if (data) gridPos = data->position;
+    if (data)
+        gridPos = data->position;
     UpdateDecoration(gridData);
 }
 
@@ -25,11 +27,13 @@ bool TileController::IsNeighbourAbsent(std::int32_t x, std::int32_t y, const Gri
 }
 
 void TileController::SetBordersActive(bool active) {
-    for (auto* b : {&topBorder, &rightBorder, &bottomBorder, &leftBorder}) SetShown(*b, active);
+    for (auto* b : {&topBorder, &rightBorder, &bottomBorder, &leftBorder})
+        SetShown(*b, active);
 }
 
 void TileController::SetCornersActive(bool active) {
-    for (auto* c : {&topLeftCorner, &topRightCorner, &bottomLeftCorner, &bottomRightCorner}) SetShown(*c, active);
+    for (auto* c : {&topLeftCorner, &topRightCorner, &bottomLeftCorner, &bottomRightCorner})
+        SetShown(*c, active);
 }
 
 void TileController::UpdateDecoration(const GridData& gridData) {
@@ -39,7 +43,8 @@ void TileController::UpdateDecoration(const GridData& gridData) {
     const std::int32_t y = gridPos.y;
     const bool enabled = gridData.IsEnabled(x, y);
     SetShown(tileRoot, enabled);
-    if (!enabled) return;
+    if (!enabled)
+        return;
 
     const bool top = IsNeighbourAbsent(x, y + 1, gridData);
     const bool right = IsNeighbourAbsent(x + 1, y, gridData);
@@ -57,10 +62,18 @@ void TileController::UpdateDecoration(const GridData& gridData) {
 
 void TileController::DisableBorderForDoor(DoorSide side) {
     switch (side) {
-        case DoorSide::Top: SetShown(topBorder, false); break;
-        case DoorSide::Bottom: SetShown(bottomBorder, false); break;
-        case DoorSide::Left: SetShown(leftBorder, false); break;
-        case DoorSide::Right: SetShown(rightBorder, false); break;
+        case DoorSide::Top:
+            SetShown(topBorder, false);
+            break;
+        case DoorSide::Bottom:
+            SetShown(bottomBorder, false);
+            break;
+        case DoorSide::Left:
+            SetShown(leftBorder, false);
+            break;
+        case DoorSide::Right:
+            SetShown(rightBorder, false);
+            break;
     }
 }
 

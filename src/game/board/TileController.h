@@ -17,7 +17,7 @@ class CellData;
 class GridData;
 
 class TileController : public engine::Component {
-public:
+  public:
     // Configured on the template; every decoration is optional.
     engine::Ref<engine::Object> tileRoot;
     engine::Ref<engine::Object> topBorder, rightBorder, bottomBorder, leftBorder;
@@ -38,7 +38,7 @@ public:
     // children, the decorations wired into the component.
     static TileController* BuildTemplate(engine::World& world);
 
-private:
+  private:
     static bool IsNeighbourAbsent(std::int32_t x, std::int32_t y, const GridData& grid);
     void SetBordersActive(bool active);
     void SetCornersActive(bool active);

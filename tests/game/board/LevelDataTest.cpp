@@ -20,7 +20,8 @@ TEST(GridDataTest, SizeIsClampedAndEveryCellStartsDisabled) {
         EXPECT_EQ(grid.height, c.expectH) << c.w << "x" << c.h;
         EXPECT_EQ(grid.TileCount(), static_cast<std::size_t>(c.expectW * c.expectH));
         for (int y = 0; y < grid.height; ++y)
-            for (int x = 0; x < grid.width; ++x) ASSERT_FALSE(grid.IsEnabled(x, y));
+            for (int x = 0; x < grid.width; ++x)
+                ASSERT_FALSE(grid.IsEnabled(x, y));
     }
 }
 
@@ -34,7 +35,8 @@ TEST(GridDataTest, FlagsAreAddressedByCellAndOutsideReadsDisabled) {
 
     // Outside the grid: reads are false and writes do nothing, including the spots whose flat index
     // would land inside the array.
-    for (CellCoord c : {CellCoord{-1, 0}, CellCoord{4, 0}, CellCoord{0, -1}, CellCoord{0, 3}, CellCoord{-1, 1}}) {
+    for (CellCoord c :
+         {CellCoord{-1, 0}, CellCoord{4, 0}, CellCoord{0, -1}, CellCoord{0, 3}, CellCoord{-1, 1}}) {
         EXPECT_FALSE(grid.IsValidPosition(c));
         EXPECT_FALSE(grid.IsEnabled(c));
         grid.SetEnabled(c, true);
@@ -86,7 +88,8 @@ TEST(LevelDataTest, StarThresholdsClampTheCount) {
         int stars;
         float seconds;
     } cases[] = {{-2, 54.0f}, {0, 54.0f}, {1, 54.0f}, {2, 108.0f}, {3, 162.0f}, {7, 162.0f}};
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(level.GetStarTimeThreshold(c.stars), c.seconds) << c.stars;
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(level.GetStarTimeThreshold(c.stars), c.seconds) << c.stars;
 
     level.totalLevelTime = 60.0f;
     level.twoStarPercent = 45.0f;
@@ -99,11 +102,13 @@ TEST(LevelDataTest, CoinRewardCoversTheWholeRangeAndOnlyIt) {
     level.minCoinReward = 3;
     level.maxCoinReward = 6;
     std::set<int> seen;
-    for (int i = 0; i < 400; ++i) seen.insert(level.GetCoinReward(random));
+    for (int i = 0; i < 400; ++i)
+        seen.insert(level.GetCoinReward(random));
     EXPECT_EQ(seen, (std::set<int>{3, 4, 5, 6}));
 
     level.minCoinReward = level.maxCoinReward = 10;
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(level.GetCoinReward(random), 10);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(level.GetCoinReward(random), 10);
 }
 
 TEST(LevelDataTest, DefaultToolTableAndLookup) {
@@ -188,8 +193,8 @@ TEST(BlockDataTest, ShapeQueries) {
     const struct {
         CellCoord pos;
         bool adjacent;
-    } cases[] = {{{1, 2}, true},  {{4, 2}, true},  {{2, 3}, true},  {{3, 1}, true},
-                 {{1, 1}, false}, {{4, 3}, false}, {{5, 2}, false}, {{2, 2}, true}};  // (2, 2) is next to (3, 2)
+    } cases[] = {{{1, 2}, true},  {{4, 2}, true},  {{2, 3}, true}, {{3, 1}, true}, {{1, 1}, false},
+                 {{4, 3}, false}, {{5, 2}, false}, {{2, 2}, true}};  // (2, 2) is next to (3, 2)
     for (const auto& c : cases)
         EXPECT_EQ(piece.IsAdjacentToAny(c.pos), c.adjacent) << c.pos.x << "," << c.pos.y;
 }
