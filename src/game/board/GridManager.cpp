@@ -5,12 +5,60 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/Prefab.h"
 #include "game/board/DoorController.h"
 #include "game/board/PieceController.h"
 #include "game/board/PoolManager.h"
 #include "game/board/TileController.h"
 
 namespace Quillory {
+
+namespace {
+
+const bool registered = [] {
+    engine::ComponentRegistry::add<GridManager>("GridManager");
+    engine::ComponentRegistry::add<PoolManager>("PoolManager");
+    return true;
+}();
+
+bool ReadFloat(const nlohmann::ordered_json& props, const char* key, float& out, std::string& error) {
+    auto it = props.find(key);
+    if (it == props.end())
+        return true;
+    if (!it->is_number()) {
+        error = fmt::format("\"{}\" must be a number", key);
+        return false;
+    }
+    out = it->get<float>();
+    return true;
+}
+
+}  // namespace
+
+bool GridManager::loadProperties(const nlohmann::ordered_json& props, std::string& error) {
+    glm::vec3 offset = gridOffset;
+    if (auto it = props.find("gridOffset"); it != props.end()) {
+        if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() ||
+            !(*it)[2].is_number()) {
+            error = "\"gridOffset\" must be an array of three numbers";
+            return false;
+        }
+        offset = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+    }
+    float threshold = touchDistanceThreshold;
+    float spacing = tileSpacing;
+    if (!ReadFloat(props, "touchDistanceThreshold", threshold, error) ||
+        !ReadFloat(props, "tileSpacing", spacing, error))
+        return false;
+    if (!(spacing > 0.0f)) {
+        error = "\"tileSpacing\" must be above 0";
+        return false;
+    }
+    gridOffset = offset;
+    touchDistanceThreshold = threshold;
+    tileSpacing = spacing;
+    return true;
+}
 
 void GridManager::OnInit(const LevelData* level) {
     if (!level || !level->GridData())

@@ -30,6 +30,9 @@ class GridManager : public engine::Singleton<GridManager, engine::SingletonPolic
 
     float TileSpacing() const { return tileSpacing; }
 
+    // Scene assets set "gridOffset" ([x, y, z]), "touchDistanceThreshold" and "tileSpacing" (above 0).
+    bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
+
     // Builds the board of the level: cells and tiles row by row, then the pieces in level order,
     // then the doors in level order. Nothing happens for an absent level or one without a grid.
     // The level must outlive the board (the play controller keeps it for the attempt).

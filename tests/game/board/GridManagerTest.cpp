@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
 #include "game/board/DoorController.h"
 #include "game/board/GridManager.h"
@@ -380,6 +381,33 @@ TEST_F(GridManagerTest, CanPlacePieceOnlyOnFreeEnabledCellsOrItsOwn) {
         EXPECT_EQ(grid->CanPlacePiece(piece, c.cells), c.allowed) << c.what;
     EXPECT_FALSE(grid->CanPlacePiece(nullptr, {{0, 0}}));
     EXPECT_TRUE(grid->CanPlacePiece(nullptr, {{0, 1}}));
+}
+
+TEST(GridManagerSceneTest, SceneAssetsConfigureTheBoard) {
+    engine::testing::SteppedWorld world;
+    std::string error;
+    engine::Object* o = engine::prefab::instantiate(world.world(), engine::Json::parse(R"({"name": "Board",
+        "components": [{"type": "PoolManager"},
+                       {"type": "GridManager", "gridOffset": [1, 2, 3], "tileSpacing": 1.5,
+                        "touchDistanceThreshold": 0.7}]})"),
+                                                    nullptr, "board.json", error);
+    ASSERT_NE(o, nullptr) << error;
+    auto* grid = o->getComponent<GridManager>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->gridOffset, glm::vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_FLOAT_EQ(grid->TileSpacing(), 1.5f);
+    EXPECT_FLOAT_EQ(grid->touchDistanceThreshold, 0.7f);
+    EXPECT_EQ(GridManager::Instance(), grid);
+    EXPECT_NE(o->getComponent<PoolManager>(), nullptr);
+
+    for (const char* bad : {R"({"tileSpacing": 0})", R"({"tileSpacing": "wide"})",
+                            R"({"gridOffset": [1, 2]})", R"({"touchDistanceThreshold": true})"}) {
+        GridManager* g = world->createObject("Other")->addComponent<GridManager>();
+        std::string why;
+        EXPECT_FALSE(g->loadProperties(engine::Json::parse(bad), why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+        EXPECT_FLOAT_EQ(g->TileSpacing(), 1.0f) << bad;
+    }
 }
 
 }  // namespace
