@@ -1,0 +1,92 @@
+#include "game/progress/CameraParentController.h"
+
+#include "engine/core/World.h"
+
+namespace Quillory {
+
+void CameraParentController::awake() {
+    if (cam) return;
+    cam = object().getComponentInChildren<engine::Camera>(true);
+    if (!cam) cam = engine::Camera::main(world());
+}
+
+engine::Camera* CameraParentController::MainCamera() const { return cam.get(); }
+
+engine::Object* CameraParentController::CameraTrans() const { return cam ? &cam->object() : nullptr; }
+
+void CameraParentController::SetCameraWithLevel(int gridWidth) {
+    engine::Object* camera = CameraTrans();
+    if (!camera) return;
+    for (const CameraConfig& config : cameraConfigs) {
+        if (config.gridWidth != gridWidth) continue;
+        camera->setPosition({camera->position().x, config.camYPos, config.camZPos});
+        return;
+    }
+}
+
+void CameraParentController::Shake(float delay) { startRoutine(CRShake(delay)); }
+
+engine::Routine CameraParentController::CRShake(float delay) {
+    co_await engine::WaitForSeconds{delay};
+    const int id = ++shakeId_;
+    if (!shakeOrigin_) shakeOrigin_ = object().position();
+    const glm::vec3 origin = *shakeOrigin_;
+    float budget = shakeDuration;
+    while (budget > 0.0f) {
+        const glm::vec3 r = world().random().insideUnitSphere();
+        object().setPosition(origin + glm::vec3(r.x * shakeAmount, r.y * shakeAmount, 0.0f));
+        co_await engine::NextFrame{};
+        if (id != shakeId_) co_return;  // a newer shake has taken over
+        budget -= static_cast<float>(world().time().deltaTime) * decreaseFactor;
+    }
+    object().setPosition(origin);
+    shakeOrigin_.reset();
+}
+
+void CameraParentController::onDisable() {
+    if (!shakeOrigin_) return;
+    object().setPosition(*shakeOrigin_);
+    shakeOrigin_.reset();
+    ++shakeId_;
+}
+
+bool CameraParentController::loadProperties(const nlohmann::ordered_json& props, std::string& error) {
+    const std::pair<const char*, float*> floats[] = {
+        {"shakeDuration", &shakeDuration}, {"shakeAmount", &shakeAmount}, {"decreaseFactor", &decreaseFactor}};
+    for (const auto& [name, field] : floats) {
+        auto it = props.find(name);
+        if (it == props.end()) continue;
+        if (!it->is_number()) {
+            error = std::string("\"") + name + "\" must be a number";
+            return false;
+        }
+        *field = it->get<float>();
+    }
+    if (auto it = props.find("cameraConfigs"); it != props.end()) {
+        if (!it->is_array()) {
+            error = "\"cameraConfigs\" must be an array";
+            return false;
+        }
+        std::vector<CameraConfig> configs;
+        for (const auto& row : *it) {
+            CameraConfig c;
+            auto member = [&row](const char* name, bool integer) {
+                auto m = row.find(name);
+                return m == row.end() || (integer ? m->is_number_integer() : m->is_number());
+            };
+            if (!row.is_object() || !member("gridWidth", true) || !member("camYPos", false) ||
+                !member("camZPos", false)) {
+                error = "every \"cameraConfigs\" entry is an object with an integer gridWidth and numbers camYPos, camZPos";
+                return false;
+            }
+            c.gridWidth = row.value("gridWidth", c.gridWidth);
+            c.camYPos = row.value("camYPos", c.camYPos);
+            c.camZPos = row.value("camZPos", c.camZPos);
+            configs.push_back(c);
+        }
+        cameraConfigs = std::move(configs);
+    }
+    return true;
+}
+
+}  // namespace Quillory

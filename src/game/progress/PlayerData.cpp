@@ -1,0 +1,189 @@
+#include "game/progress/PlayerData.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <limits>
+
+namespace Quillory {
+
+namespace {
+
+// Volumes are float32; written through their shortest decimal form so 0.4f is stored as 0.4 and not
+// as the digits of its double widening.
+double ForJson(float value) {
+    const std::string digits = fmt::format("{}", value);
+    double out = value;
+    std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return out;
+}
+
+// Each reader leaves `out` untouched for an absent or null member and returns false, with `error`
+// set, for a member of the wrong type.
+bool Present(const engine::Json& obj, const char* name) {
+    auto it = obj.find(name);
+    return it != obj.end() && !it->is_null();
+}
+
+bool ReadInt(const engine::Json& obj, const char* name, std::int32_t& out, std::string& error) {
+    if (!Present(obj, name)) return true;
+    const engine::Json& v = obj[name];
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<std::uint64_t>();
+            if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+                out = static_cast<std::int32_t>(u);
+                return true;
+            }
+        } else {
+            const auto s = v.get<std::int64_t>();
+            if (s >= std::numeric_limits<std::int32_t>::min() && s <= std::numeric_limits<std::int32_t>::max()) {
+                out = static_cast<std::int32_t>(s);
+                return true;
+            }
+        }
+    }
+    error = fmt::format("member {} must be a 32-bit integer, found {}", name, v.dump());
+    return false;
+}
+
+bool ReadFloat(const engine::Json& obj, const char* name, float& out, std::string& error) {
+    if (!Present(obj, name)) return true;
+    const engine::Json& v = obj[name];
+    if (!v.is_number()) {
+        error = fmt::format("member {} must be a number, found {}", name, v.dump());
+        return false;
+    }
+    out = static_cast<float>(v.get<double>());
+    return true;
+}
+
+bool ReadString(const engine::Json& obj, const char* name, std::string& out, std::string& error) {
+    if (!Present(obj, name)) return true;
+    const engine::Json& v = obj[name];
+    if (!v.is_string()) {
+        error = fmt::format("member {} must be a string, found {}", name, v.dump());
+        return false;
+    }
+    out = v.get<std::string>();
+    return true;
+}
+
+bool ReadStars(const engine::Json& obj, std::vector<StarData>& out, std::string& error) {
+    if (!Present(obj, "ListStarData")) return true;
+    const engine::Json& v = obj["ListStarData"];
+    if (!v.is_array()) {
+        error = "member ListStarData must be an array";
+        return false;
+    }
+    std::vector<StarData> stars;
+    stars.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const engine::Json& e = v[i];
+        if (!e.is_object()) {
+            error = fmt::format("member ListStarData[{}] must be an object", i);
+            return false;
+        }
+        StarData star;
+        if (!ReadInt(e, "Level", star.Level, error) || !ReadInt(e, "Star", star.Star, error)) {
+            error = fmt::format("ListStarData[{}]: {}", i, error);
+            return false;
+        }
+        stars.push_back(star);
+    }
+    out = std::move(stars);
+    return true;
+}
+
+bool ReadProducts(const engine::Json& obj, std::vector<std::string>& out, std::string& error) {
+    if (!Present(obj, "ListPurchasedProduct")) return true;
+    const engine::Json& v = obj["ListPurchasedProduct"];
+    if (!v.is_array()) {
+        error = "member ListPurchasedProduct must be an array";
+        return false;
+    }
+    std::vector<std::string> ids;
+    ids.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (!v[i].is_string()) {
+            error = fmt::format("member ListPurchasedProduct[{}] must be a string", i);
+            return false;
+        }
+        ids.push_back(v[i].get<std::string>());
+    }
+    out = std::move(ids);
+    return true;
+}
+
+}  // namespace
+
+engine::Json PlayerData::ToJson() const {
+    engine::Json stars = engine::Json::array();
+    for (const StarData& s : ListStarData) {
+        engine::Json e = engine::Json::object();
+        e["Level"] = s.Level;
+        e["Star"] = s.Star;
+        stars.push_back(std::move(e));
+    }
+    engine::Json j = engine::Json::object();
+    j["RemoveAds"] = RemoveAds;
+    j["CurrentLevel"] = CurrentLevel;
+    j["TargetLevel"] = TargetLevel;
+    j["TotalCoins"] = TotalCoins;
+    j["SoundValue"] = ForJson(SoundValue);
+    j["MusicValue"] = ForJson(MusicValue);
+    j["WatchedTutorial"] = WatchedTutorial;
+    j["CurrentRewardIndex"] = CurrentRewardIndex;
+    j["UserName"] = UserName;
+    j["TimeOfLastReward"] = TimeOfLastReward;
+    j["ListStarData"] = std::move(stars);
+    j["ListPurchasedProduct"] = ListPurchasedProduct;
+    j["SawCount"] = SawCount;
+    j["HammerCount"] = HammerCount;
+    j["KeyCount"] = KeyCount;
+    j["CoolerCount"] = CoolerCount;
+    j["MagnetCount"] = MagnetCount;
+    return j;
+}
+
+std::string PlayerData::ToText() const {
+    // Invalid UTF-8 in a name must not make the whole record unwritable.
+    return ToJson().dump(-1, ' ', false, engine::Json::error_handler_t::replace);
+}
+
+std::optional<PlayerData> PlayerData::FromJson(const engine::Json& json, std::string& error) {
+    if (!json.is_object()) {
+        error = fmt::format("the record must be a JSON object, found {}", json.type_name());
+        return std::nullopt;
+    }
+    PlayerData d;
+    const bool ok = ReadInt(json, "RemoveAds", d.RemoveAds, error) &&
+                    ReadInt(json, "CurrentLevel", d.CurrentLevel, error) &&
+                    ReadInt(json, "TargetLevel", d.TargetLevel, error) &&
+                    ReadInt(json, "TotalCoins", d.TotalCoins, error) &&
+                    ReadFloat(json, "SoundValue", d.SoundValue, error) &&
+                    ReadFloat(json, "MusicValue", d.MusicValue, error) &&
+                    ReadInt(json, "WatchedTutorial", d.WatchedTutorial, error) &&
+                    ReadInt(json, "CurrentRewardIndex", d.CurrentRewardIndex, error) &&
+                    ReadString(json, "UserName", d.UserName, error) &&
+                    ReadString(json, "TimeOfLastReward", d.TimeOfLastReward, error) &&
+                    ReadStars(json, d.ListStarData, error) && ReadProducts(json, d.ListPurchasedProduct, error) &&
+                    ReadInt(json, "SawCount", d.SawCount, error) && ReadInt(json, "HammerCount", d.HammerCount, error) &&
+                    ReadInt(json, "KeyCount", d.KeyCount, error) && ReadInt(json, "CoolerCount", d.CoolerCount, error) &&
+                    ReadInt(json, "MagnetCount", d.MagnetCount, error);
+    if (!ok) return std::nullopt;
+    return d;
+}
+
+std::optional<PlayerData> PlayerData::FromText(std::string_view text, std::string& error) {
+    engine::Json json;
+    try {
+        json = engine::Json::parse(text);
+    } catch (const engine::Json::exception& e) {
+        error = fmt::format("not valid JSON: {}", e.what());
+        return std::nullopt;
+    }
+    return FromJson(json, error);
+}
+
+}  // namespace Quillory

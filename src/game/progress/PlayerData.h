@@ -1,0 +1,49 @@
+#pragma once
+// The player's whole local progress and settings: one plain record, stored as one compact JSON object
+// whose members carry the field names in declaration order (see PlayerDataHandler for the store).
+//
+// Reading is tolerant of age and strict about damage: a member that is absent (or null) reads as the
+// record default and a member this version does not know is ignored, but a text that is not JSON, not
+// an object, or has a member of the wrong type is refused with a reason, so the caller can keep it
+// aside instead of overwriting progress it failed to understand.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Resources.h"
+#include "game/progress/StarData.h"
+
+namespace Quillory {
+
+struct PlayerData {
+    std::int32_t RemoveAds = 0;  // 1 means removed; reserved, no feature sets or reads it
+    std::int32_t CurrentLevel = 1;
+    std::int32_t TargetLevel = 1;
+    std::int32_t TotalCoins = 500;
+    float SoundValue = 1.0f;
+    float MusicValue = 1.0f;
+    std::int32_t WatchedTutorial = 0;
+    std::int32_t CurrentRewardIndex = 0;  // reserved
+    std::string UserName;                 // reserved
+    std::string TimeOfLastReward;         // reserved
+    std::vector<StarData> ListStarData;   // one entry per completed level, in order of first completion
+    std::vector<std::string> ListPurchasedProduct;
+    std::int32_t SawCount = 0;
+    std::int32_t HammerCount = 0;
+    std::int32_t KeyCount = 0;
+    std::int32_t CoolerCount = 0;
+    std::int32_t MagnetCount = 0;
+
+    bool operator==(const PlayerData&) const = default;
+
+    engine::Json ToJson() const;
+    // The stored form: ToJson() without any whitespace.
+    std::string ToText() const;
+    // Absent with `error` naming what was wrong when the JSON cannot be read as a record.
+    static std::optional<PlayerData> FromJson(const engine::Json& json, std::string& error);
+    static std::optional<PlayerData> FromText(std::string_view text, std::string& error);
+};
+
+}  // namespace Quillory

@@ -1,0 +1,115 @@
+#include "game/progress/SoundManager.h"
+
+#include <utility>
+
+#include "engine/core/World.h"
+#include "game/progress/FrameTiming.h"
+#include "game/progress/PlayerDataHandler.h"
+
+namespace Quillory {
+
+engine::AudioDevice& SoundManager::Audio() const { return world().services().get<engine::AudioDevice>(); }
+
+void SoundManager::start() { startRoutine(CRApplyVolumesNextFrame()); }
+
+engine::Routine SoundManager::CRApplyVolumesNextFrame() {
+    co_await engine::NextFrame{};
+    UpdateVolumes();
+}
+
+void SoundManager::PlaySound(const engine::AudioClip& audioClip) { Audio().playOneShot(audioClip); }
+
+void SoundManager::UpdateVolumes() {
+    engine::AudioDevice& audio = Audio();
+    audio.setEffectsVolume(PlayerDataHandler::GetSoundValue());
+    audio.setMusicVolume(PlayerDataHandler::GetMusicValue());
+}
+
+void SoundManager::PlayMusic(const engine::AudioClip& audioClip, float increaseVolumeTime) {
+    engine::AudioDevice& audio = Audio();
+    audio.setMusicClip(audioClip);
+    audio.setMusicLoop(true);
+    audio.playMusic();
+    startRoutine(CRIncreaseVolume(increaseVolumeTime));
+}
+
+void SoundManager::StopMusic(float decreaseVolumeTime) { startRoutine(CRDecreaseVolume(decreaseVolumeTime)); }
+
+void SoundManager::PauseMusic(float decreaseVolumeTime) { startRoutine(CRPauseMusic(decreaseVolumeTime)); }
+
+void SoundManager::ResumeMusic(float increaseVolumeTime) { startRoutine(CRResumeMusic(increaseVolumeTime)); }
+
+engine::Routine SoundManager::CRIncreaseVolume(float increasingTime) {
+    engine::AudioDevice& audio = Audio();
+    audio.setMusicVolume(0.0f);
+    const float target = PlayerDataHandler::GetMusicValue();
+    double t = 0.0;
+    while (!frame_timing::Reached(t, increasingTime)) {
+        co_await engine::NextFrame{};
+        t += world().time().deltaTime;
+        audio.setMusicVolume(target * static_cast<float>(frame_timing::Fraction(t, increasingTime)));
+    }
+    audio.setMusicVolume(target);
+}
+
+engine::Routine SoundManager::CRFadeOut(float decreasingTime, bool pauseAtEnd) {
+    engine::AudioDevice& audio = Audio();
+    const float start = audio.musicVolume();
+    double t = 0.0;
+    while (!frame_timing::Reached(t, decreasingTime)) {
+        co_await engine::NextFrame{};
+        t += world().time().deltaTime;
+        audio.setMusicVolume(start * static_cast<float>(1.0 - frame_timing::Fraction(t, decreasingTime)));
+    }
+    if (pauseAtEnd) {
+        audio.pauseMusic();
+        audio.setMusicVolume(start);
+    } else {
+        audio.setMusicVolume(0.0f);
+        audio.stopMusic();
+    }
+}
+
+engine::Routine SoundManager::CRDecreaseVolume(float decreasingTime) { return CRFadeOut(decreasingTime, false); }
+
+engine::Routine SoundManager::CRPauseMusic(float decreasingTime) { return CRFadeOut(decreasingTime, true); }
+
+engine::Routine SoundManager::CRResumeMusic(float increasingTime) {
+    Audio().unpauseMusic();
+    co_await CRIncreaseVolume(increasingTime);
+}
+
+bool SoundManager::loadProperties(const nlohmann::ordered_json& props, std::string& error) {
+    const std::pair<const char*, engine::AudioClip*> clips[] = {
+        {"button", &button},
+        {"collectCoin", &collectCoin},
+        {"selectPiece", &selectPiece},
+        {"placedPiece", &placedPiece},
+        {"cupJumpOut", &cupJumpOut},
+        {"pieceComplete", &pieceComplete},
+        {"pieceSaw", &pieceSaw},
+        {"pieceSpawn", &pieceSpawn},
+        {"frozenBreak", &frozenBreak},
+        {"hammerSmash", &hammerSmash},
+        {"blockUnlocked", &blockUnlocked},
+        {"blockBurned", &blockBurned},
+        {"blockCoolOff", &blockCoolOff},
+        {"magnetPull", &magnetPull},
+        {"countStar", &countStar},
+        {"levelCompleted", &levelCompleted},
+        {"levelFailed", &levelFailed},
+        {"rewarded", &rewarded},
+    };
+    for (const auto& [name, clip] : clips) {
+        auto it = props.find(name);
+        if (it == props.end()) continue;
+        if (!it->is_string()) {
+            error = std::string("\"") + name + "\" must be a resource path string";
+            return false;
+        }
+        clip->path = it->get<std::string>();
+    }
+    return true;
+}
+
+}  // namespace Quillory
