@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/audio/RecordingAudio.h"  // the headless default of the audio service
 #include "engine/core/World.h"
 #include "game/progress/FrameTiming.h"
 #include "game/progress/PlayerDataHandler.h"

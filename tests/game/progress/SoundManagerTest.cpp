@@ -1,0 +1,186 @@
+#include "game/progress/SoundManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/audio/RecordingAudio.h"
+#include "engine/storage/MemoryPreferences.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "support/SteppedWorld.h"
+
+namespace Quillory {
+namespace {
+
+using engine::RecordingAudio;
+
+// 1/16 s frames: a 0.5 s fade is exactly eight frames.
+class SoundManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlayerDataHandler::SetStore(&prefs);
+        PlayerData d = PlayerDataHandler::FirstRunData(500);
+        d.SoundValue = 0.3f;
+        d.MusicValue = 0.4f;
+        PlayerDataHandler::SaveData(d);
+        auto recording = std::make_unique<RecordingAudio>();
+        audio = recording.get();
+        world->services().set<engine::AudioDevice>(std::move(recording));
+        sound = world->createObject("Services")->addComponent<SoundManager>();
+        world.frames(2);  // start-up: the volumes are applied one frame after start
+    }
+    void TearDown() override { PlayerDataHandler::SetStore(nullptr); }
+
+    // The music volume after each of `n` frames.
+    std::vector<float> musicVolumes(int n) {
+        std::vector<float> out;
+        for (int i = 0; i < n; ++i) {
+            world.frame();
+            out.push_back(audio->musicVolume());
+        }
+        return out;
+    }
+    static std::vector<float> linear(float from, float to, int steps) {
+        std::vector<float> out;
+        for (int k = 1; k <= steps; ++k) out.push_back(from + (to - from) * static_cast<float>(k) / steps);
+        return out;
+    }
+
+    engine::MemoryPreferences prefs;
+    engine::testing::SteppedWorld world{1.0 / 16.0};
+    RecordingAudio* audio = nullptr;
+    SoundManager* sound = nullptr;
+};
+
+void ExpectVolumes(const std::vector<float>& actual, const std::vector<float>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6f) << "frame " << i + 1;
+}
+
+TEST(SoundManagerStartTest, VolumesAreReadOneFrameAfterStart) {
+    engine::MemoryPreferences prefs;
+    PlayerDataHandler::SetStore(&prefs);
+    PlayerData d;
+    d.SoundValue = 0.2f;
+    d.MusicValue = 0.7f;
+    PlayerDataHandler::SaveData(d);
+    engine::testing::SteppedWorld world;
+    auto recording = std::make_unique<RecordingAudio>();
+    RecordingAudio& audio = *recording;
+    world->services().set<engine::AudioDevice>(std::move(recording));
+    world->createObject("Services")->addComponent<SoundManager>();
+
+    world.frame();  // start
+    EXPECT_FLOAT_EQ(audio.effectsVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(audio.musicVolume(), 1.0f);
+    world.frame();
+    EXPECT_FLOAT_EQ(audio.effectsVolume(), 0.2f);
+    EXPECT_FLOAT_EQ(audio.musicVolume(), 0.7f);
+    PlayerDataHandler::SetStore(nullptr);
+}
+
+TEST_F(SoundManagerTest, EffectsOverlapAtTheStoredSoundVolume) {
+    sound->PlaySound(sound->Button());
+    sound->PlaySound(sound->CollectCoin());
+    PlayerDataHandler::UpdateSoundValue(0.9f);
+    sound->UpdateVolumes();
+    sound->PlaySound(sound->Button());
+
+    const auto& played = audio->played();
+    ASSERT_EQ(played.size(), 3u);
+    EXPECT_EQ(played[0].clip.path, "Audio/button");
+    EXPECT_EQ(played[1].clip.path, "Audio/collectCoin");
+    EXPECT_FLOAT_EQ(played[1].volume, 0.3f);
+    EXPECT_FLOAT_EQ(played[2].volume, 0.9f);
+    for (const auto& p : played) EXPECT_EQ(p.channel, RecordingAudio::Channel::Effects);
+}
+
+TEST_F(SoundManagerTest, PlayMusicLoopsTheTrackAndFadesInToTheStoredVolume) {
+    const engine::AudioClip track{"Audio/Music/track_1"};
+    sound->PlayMusic(track, 0.5f);
+    EXPECT_EQ(audio->musicClip(), track);
+    EXPECT_TRUE(audio->musicLoops());
+    EXPECT_TRUE(audio->musicPlaying());
+    EXPECT_FLOAT_EQ(audio->musicVolume(), 0.0f);
+
+    std::vector<float> expected = linear(0.0f, 0.4f, 8);
+    expected.insert(expected.end(), {0.4f, 0.4f});
+    ExpectVolumes(musicVolumes(10), expected);
+}
+
+TEST_F(SoundManagerTest, PauseRestoresTheVolumeAndResumeFadesUpFromZero) {
+    sound->PlayMusic({"Audio/Music/track_1"}, 0.5f);
+    world.frames(8);
+    sound->PauseMusic(0.5f);
+    std::vector<float> falling = linear(0.4f, 0.0f, 8);
+    falling.back() = 0.4f;  // the last frame pauses and puts the volume back
+    ExpectVolumes(musicVolumes(8), falling);
+    EXPECT_TRUE(audio->musicPaused());
+    EXPECT_FLOAT_EQ(audio->musicVolume(), 0.4f);
+
+    PlayerDataHandler::UpdateMusicValue(0.8f);  // the fade-in reads the volume stored when it starts
+    sound->ResumeMusic(0.5f);
+    EXPECT_TRUE(audio->musicPlaying());
+    EXPECT_FLOAT_EQ(audio->musicVolume(), 0.0f);
+    ExpectVolumes(musicVolumes(8), linear(0.0f, 0.8f, 8));
+    EXPECT_EQ(audio->played().size(), 1u);  // resumed, not restarted
+}
+
+TEST_F(SoundManagerTest, StopMusicFadesOutThenStops) {
+    sound->PlayMusic({"Audio/Music/track_1"}, 0.0f);
+    EXPECT_FLOAT_EQ(audio->musicVolume(), 0.4f);  // no fade time: at once
+    sound->StopMusic(0.5f);
+    std::vector<float> falling = linear(0.4f, 0.0f, 8);
+    falling.pop_back();
+    ExpectVolumes(musicVolumes(7), falling);
+    EXPECT_TRUE(audio->musicPlaying());
+    world.frame();
+    EXPECT_FLOAT_EQ(audio->musicVolume(), 0.0f);
+    EXPECT_FALSE(audio->musicPlaying());
+    EXPECT_FALSE(audio->musicPaused());
+}
+
+TEST_F(SoundManagerTest, ZeroMusicVolumeKeepsTheTrackRunningSilently) {
+    PlayerDataHandler::UpdateMusicValue(0.0f);
+    sound->PlayMusic({"Audio/Music/track_1"}, 0.5f);
+    ExpectVolumes(musicVolumes(10), std::vector<float>(10, 0.0f));
+    EXPECT_TRUE(audio->musicPlaying());
+}
+
+TEST_F(SoundManagerTest, EveryGameSoundHasItsClip) {
+    const std::pair<const engine::AudioClip& (SoundManager::*)() const, const char*> clips[] = {
+        {&SoundManager::Button, "button"},
+        {&SoundManager::CollectCoin, "collectCoin"},
+        {&SoundManager::SelectPiece, "selectPiece"},
+        {&SoundManager::PlacedPiece, "placedPiece"},
+        {&SoundManager::CupJumpOut, "cupJumpOut"},
+        {&SoundManager::PieceComplete, "pieceComplete"},
+        {&SoundManager::PieceSaw, "pieceSaw"},
+        {&SoundManager::PieceSpawn, "pieceSpawn"},
+        {&SoundManager::FrozenBreak, "frozenBreak"},
+        {&SoundManager::HammerSmash, "hammerSmash"},
+        {&SoundManager::BlockUnlocked, "blockUnlocked"},
+        {&SoundManager::BlockBurned, "blockBurned"},
+        {&SoundManager::BlockCoolOff, "blockCoolOff"},
+        {&SoundManager::MagnetPull, "magnetPull"},
+        {&SoundManager::CountStar, "countStar"},
+        {&SoundManager::LevelCompleted, "levelCompleted"},
+        {&SoundManager::LevelFailed, "levelFailed"},
+        {&SoundManager::Rewarded, "rewarded"},
+    };
+    engine::Json props = engine::Json::object();
+    for (const auto& [get, name] : clips) {
+        EXPECT_EQ((sound->*get)().path, std::string("Audio/") + name);
+        props[name] = std::string("Audio/Custom/") + name;
+    }
+    std::string error;
+    ASSERT_TRUE(sound->loadProperties(props, error)) << error;
+    for (const auto& [get, name] : clips) EXPECT_EQ((sound->*get)().path, std::string("Audio/Custom/") + name);
+
+    EXPECT_FALSE(sound->loadProperties(engine::Json{{"button", 3}}, error));
+    EXPECT_NE(error.find("button"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Quillory
