@@ -5,38 +5,50 @@
 namespace Quillory {
 
 void CameraParentController::awake() {
-    if (cam) return;
+    if (cam)
+        return;
     cam = object().getComponentInChildren<engine::Camera>(true);
-    if (!cam) cam = engine::Camera::main(world());
+    if (!cam)
+        cam = engine::Camera::main(world());
 }
 
-engine::Camera* CameraParentController::MainCamera() const { return cam.get(); }
+engine::Camera* CameraParentController::MainCamera() const {
+    return cam.get();
+}
 
-engine::Object* CameraParentController::CameraTrans() const { return cam ? &cam->object() : nullptr; }
+engine::Object* CameraParentController::CameraTrans() const {
+    return cam ? &cam->object() : nullptr;
+}
 
 void CameraParentController::SetCameraWithLevel(int gridWidth) {
     engine::Object* camera = CameraTrans();
-    if (!camera) return;
+    if (!camera)
+        return;
     for (const CameraConfig& config : cameraConfigs) {
-        if (config.gridWidth != gridWidth) continue;
+        if (config.gridWidth != gridWidth)
+            continue;
         camera->setPosition({camera->position().x, config.camYPos, config.camZPos});
         return;
     }
 }
 
-void CameraParentController::Shake(float delay) { startRoutine(CRShake(delay)); }
+void CameraParentController::Shake(float delay) {
+    startRoutine(CRShake(delay));
+}
 
 engine::Routine CameraParentController::CRShake(float delay) {
     co_await engine::WaitForSeconds{delay};
     const int id = ++shakeId_;
-    if (!shakeOrigin_) shakeOrigin_ = object().position();
+    if (!shakeOrigin_)
+        shakeOrigin_ = object().position();
     const glm::vec3 origin = *shakeOrigin_;
     float budget = shakeDuration;
     while (budget > 0.0f) {
         const glm::vec3 r = world().random().insideUnitSphere();
         object().setPosition(origin + glm::vec3(r.x * shakeAmount, r.y * shakeAmount, 0.0f));
         co_await engine::NextFrame{};
-        if (id != shakeId_) co_return;  // a newer shake has taken over
+        if (id != shakeId_)
+            co_return;  // a newer shake has taken over
         budget -= static_cast<float>(world().time().deltaTime) * decreaseFactor;
     }
     object().setPosition(origin);
@@ -44,18 +56,21 @@ engine::Routine CameraParentController::CRShake(float delay) {
 }
 
 void CameraParentController::onDisable() {
-    if (!shakeOrigin_) return;
+    if (!shakeOrigin_)
+        return;
     object().setPosition(*shakeOrigin_);
     shakeOrigin_.reset();
     ++shakeId_;
 }
 
 bool CameraParentController::loadProperties(const nlohmann::ordered_json& props, std::string& error) {
-    const std::pair<const char*, float*> floats[] = {
-        {"shakeDuration", &shakeDuration}, {"shakeAmount", &shakeAmount}, {"decreaseFactor", &decreaseFactor}};
+    const std::pair<const char*, float*> floats[] = {{"shakeDuration", &shakeDuration},
+                                                     {"shakeAmount", &shakeAmount},
+                                                     {"decreaseFactor", &decreaseFactor}};
     for (const auto& [name, field] : floats) {
         auto it = props.find(name);
-        if (it == props.end()) continue;
+        if (it == props.end())
+            continue;
         if (!it->is_number()) {
             error = std::string("\"") + name + "\" must be a number";
             return false;
@@ -76,7 +91,9 @@ bool CameraParentController::loadProperties(const nlohmann::ordered_json& props,
             };
             if (!row.is_object() || !member("gridWidth", true) || !member("camYPos", false) ||
                 !member("camZPos", false)) {
-                error = "every \"cameraConfigs\" entry is an object with an integer gridWidth and numbers camYPos, camZPos";
+                error =
+                    "every \"cameraConfigs\" entry is an object with an integer gridWidth and numbers "
+                    "camYPos, camZPos";
                 return false;
             }
             c.gridWidth = row.value("gridWidth", c.gridWidth);

@@ -18,7 +18,7 @@
 namespace Quillory {
 
 class CameraParentController : public engine::Component {
-public:
+  public:
     float shakeDuration = 0.5f;   // shake budget
     float shakeAmount = 0.25f;    // largest offset of one shake step, world units
     float decreaseFactor = 1.5f;  // budget used up per second
@@ -35,11 +35,11 @@ public:
 
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
 
-protected:
+  protected:
     void awake() override;
     void onDisable() override;
 
-private:
+  private:
     engine::Routine CRShake(float delay);
 
     std::optional<glm::vec3> shakeOrigin_;

@@ -6,10 +6,10 @@
 namespace Quillory {
 
 class CameraRotator : public engine::Component {
-public:
+  public:
     static constexpr float DegreesPerSecond = -10.0f;
 
-protected:
+  protected:
     void update(float dt) override;
 };
 

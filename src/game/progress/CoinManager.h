@@ -18,7 +18,7 @@
 namespace Quillory {
 
 class CoinManager : public engine::Singleton<CoinManager, engine::SingletonPolicy::KeepFirst> {
-public:
+  public:
     static constexpr double CountUpDuration = 0.25;  // seconds
 
     // The balance after every change (each count-up frame too) and on request.
@@ -42,10 +42,10 @@ public:
 
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
 
-protected:
+  protected:
     void onDisable() override;
 
-private:
+  private:
     struct PendingChange {
         std::int32_t delta = 0;
         bool stored = false;
@@ -53,7 +53,8 @@ private:
 
     void SetTotalCoins(std::int32_t value);
     void ChangeTotalCoins(std::int32_t delta, float delay, std::function<void()> callback);
-    engine::Routine CRCountUp(std::shared_ptr<PendingChange> change, float delay, std::function<void()> callback);
+    engine::Routine CRCountUp(std::shared_ptr<PendingChange> change, float delay,
+                              std::function<void()> callback);
 
     std::int32_t collectedCoins_ = 0;
     std::vector<std::shared_ptr<PendingChange>> pending_;

@@ -18,14 +18,18 @@ const char* const kPropertyNames[EffectManager::KindCount] = {
 };
 }  // namespace
 
-const char* EffectManager::PropertyName(EffectKind kind) { return kPropertyNames[Index(kind)]; }
+const char* EffectManager::PropertyName(EffectKind kind) {
+    return kPropertyNames[Index(kind)];
+}
 
 void EffectManager::awake() {
     EffectManager* older = Instance();
     Singleton::awake();
-    if (older && older != this) older->object().destroy();
+    if (older && older != this)
+        older->object().destroy();
     for (std::size_t i = 0; i < KindCount; ++i)
-        if (templates_[i].is_null()) templates_[i] = kDefaultTemplates[i];
+        if (templates_[i].is_null())
+            templates_[i] = kDefaultTemplates[i];
 }
 
 void EffectManager::SetTemplate(EffectKind kind, engine::Json node) {
@@ -36,7 +40,8 @@ void EffectManager::SetTemplate(EffectKind kind, engine::Json node) {
 engine::Object* EffectManager::Play(EffectKind kind, const glm::vec3& pos) {
     const glm::vec3 at = kind == EffectKind::MagnetDisable ? pos + glm::vec3(0.0f, MagnetLift, 0.0f) : pos;
     engine::Object* instance = Take(kind, pos);
-    if (!instance) return nullptr;
+    if (!instance)
+        return nullptr;
     instance->setPosition(at);
     instance->setActive(true);
     startRoutine(CRPlayEffect(instance));
@@ -48,9 +53,11 @@ engine::Object* EffectManager::Take(EffectKind kind, const glm::vec3& pos) {
     // Instances destroyed by others (a scene change) are simply forgotten.
     std::erase_if(pool, [](const engine::Ref<engine::Object>& r) { return !r; });
     for (const auto& r : pool)
-        if (!r->activeSelf()) return r.get();
+        if (!r->activeSelf())
+            return r.get();
     engine::Object* made = Build(kind, pos);
-    if (made) pool.emplace_back(made);
+    if (made)
+        pool.emplace_back(made);
     return made;
 }
 
@@ -65,7 +72,8 @@ engine::Object* EffectManager::Build(EffectKind kind, const glm::vec3& pos) {
         loaded = world().resources().json(source, error);
         node = loaded ? &*loaded : nullptr;
     }
-    engine::Object* made = node ? engine::prefab::instantiate(world(), *node, nullptr, source, error) : nullptr;
+    engine::Object* made =
+        node ? engine::prefab::instantiate(world(), *node, nullptr, source, error) : nullptr;
     if (!made) {
         if (!reported_[Index(kind)]) {
             reported_[Index(kind)] = true;
@@ -84,20 +92,23 @@ engine::Routine EffectManager::CRPlayEffect(engine::Ref<engine::Object> instance
     for (engine::ParticleEmitter* emitter : instance->getComponentsInChildren<engine::ParticleEmitter>())
         emitter->play();
     co_await engine::WaitForSeconds{RecycleSeconds};
-    if (instance) instance->setActive(false);
+    if (instance)
+        instance->setActive(false);
 }
 
 void EffectManager::onDisable() {
     // The play routines end with this manager; put their instances away so they are free again.
     for (auto& pool : pools_)
         for (const auto& r : pool)
-            if (r) r->setActive(false);
+            if (r)
+                r->setActive(false);
 }
 
 bool EffectManager::loadProperties(const nlohmann::ordered_json& props, std::string& error) {
     for (std::size_t i = 0; i < KindCount; ++i) {
         auto it = props.find(kPropertyNames[i]);
-        if (it == props.end()) continue;
+        if (it == props.end())
+            continue;
         if (!it->is_string() && !it->is_object()) {
             error = std::string("\"") + kPropertyNames[i] + "\" must be a resource path or a prefab object";
             return false;

@@ -32,7 +32,7 @@ enum class EffectKind {
 };
 
 class EffectManager : public engine::Singleton<EffectManager, engine::SingletonPolicy::Replace> {
-public:
+  public:
     static constexpr std::size_t KindCount = 8;
     static constexpr double RecycleSeconds = 2.0;
     static constexpr float MagnetLift = 0.01f;  // the magnet's effect is placed this far above the point
@@ -41,7 +41,9 @@ public:
     void SetTemplate(EffectKind kind, engine::Json node);
     const engine::Json& Template(EffectKind kind) const { return templates_[Index(kind)]; }
     // The instances made for a kind so far, in the order they were made.
-    const std::vector<engine::Ref<engine::Object>>& Pool(EffectKind kind) const { return pools_[Index(kind)]; }
+    const std::vector<engine::Ref<engine::Object>>& Pool(EffectKind kind) const {
+        return pools_[Index(kind)];
+    }
 
     void PlayBlockSpawnEffect(const glm::vec3& pos) { Play(EffectKind::BlockSpawn, pos); }
     void PlayFrozenBreakEffect(const glm::vec3& pos) { Play(EffectKind::FrozenBreak, pos); }
@@ -59,11 +61,11 @@ public:
     static const char* PropertyName(EffectKind kind);
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
 
-protected:
+  protected:
     void awake() override;
     void onDisable() override;
 
-private:
+  private:
     static std::size_t Index(EffectKind kind) { return static_cast<std::size_t>(kind); }
     engine::Object* Take(EffectKind kind, const glm::vec3& pos);
     engine::Object* Build(EffectKind kind, const glm::vec3& pos);

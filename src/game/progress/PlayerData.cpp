@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <iterator>
 #include <limits>
 
 namespace Quillory {
@@ -26,7 +27,8 @@ bool Present(const engine::Json& obj, const char* name) {
 }
 
 bool ReadInt(const engine::Json& obj, const char* name, std::int32_t& out, std::string& error) {
-    if (!Present(obj, name)) return true;
+    if (!Present(obj, name))
+        return true;
     const engine::Json& v = obj[name];
     if (v.is_number_integer()) {
         if (v.is_number_unsigned()) {
@@ -37,7 +39,8 @@ bool ReadInt(const engine::Json& obj, const char* name, std::int32_t& out, std::
             }
         } else {
             const auto s = v.get<std::int64_t>();
-            if (s >= std::numeric_limits<std::int32_t>::min() && s <= std::numeric_limits<std::int32_t>::max()) {
+            if (s >= std::numeric_limits<std::int32_t>::min() &&
+                s <= std::numeric_limits<std::int32_t>::max()) {
                 out = static_cast<std::int32_t>(s);
                 return true;
             }
@@ -48,7 +51,8 @@ bool ReadInt(const engine::Json& obj, const char* name, std::int32_t& out, std::
 }
 
 bool ReadFloat(const engine::Json& obj, const char* name, float& out, std::string& error) {
-    if (!Present(obj, name)) return true;
+    if (!Present(obj, name))
+        return true;
     const engine::Json& v = obj[name];
     if (!v.is_number()) {
         error = fmt::format("member {} must be a number, found {}", name, v.dump());
@@ -59,7 +63,8 @@ bool ReadFloat(const engine::Json& obj, const char* name, float& out, std::strin
 }
 
 bool ReadString(const engine::Json& obj, const char* name, std::string& out, std::string& error) {
-    if (!Present(obj, name)) return true;
+    if (!Present(obj, name))
+        return true;
     const engine::Json& v = obj[name];
     if (!v.is_string()) {
         error = fmt::format("member {} must be a string, found {}", name, v.dump());
@@ -70,7 +75,8 @@ bool ReadString(const engine::Json& obj, const char* name, std::string& out, std
 }
 
 bool ReadStars(const engine::Json& obj, std::vector<StarData>& out, std::string& error) {
-    if (!Present(obj, "ListStarData")) return true;
+    if (!Present(obj, "ListStarData"))
+        return true;
     const engine::Json& v = obj["ListStarData"];
     if (!v.is_array()) {
         error = "member ListStarData must be an array";
@@ -96,7 +102,8 @@ bool ReadStars(const engine::Json& obj, std::vector<StarData>& out, std::string&
 }
 
 bool ReadProducts(const engine::Json& obj, std::vector<std::string>& out, std::string& error) {
-    if (!Present(obj, "ListPurchasedProduct")) return true;
+    if (!Present(obj, "ListPurchasedProduct"))
+        return true;
     const engine::Json& v = obj["ListPurchasedProduct"];
     if (!v.is_array()) {
         error = "member ListPurchasedProduct must be an array";
@@ -146,9 +153,50 @@ engine::Json PlayerData::ToJson() const {
     return j;
 }
 
-std::string PlayerData::ToText() const {
-    // Invalid UTF-8 in a name must not make the whole record unwritable.
-    return ToJson().dump(-1, ' ', false, engine::Json::error_handler_t::replace);
+std::string PlayerData::ToText(bool* exact) const {
+    if (exact)
+        *exact = true;
+    // Written directly (the same text as dumping ToJson()), since every update writes the whole
+    // record and a record with many levels is costly to build as a JSON tree first.
+    std::string out;
+    out.reserve(320 + ListStarData.size() * 24 + ListPurchasedProduct.size() * 24);
+    auto text = [&out, exact](const std::string& s) {
+        try {
+            out += engine::Json(s).dump();
+        } catch (const engine::Json::exception&) {
+            // Invalid UTF-8 in a name must not make the whole record unwritable.
+            out += engine::Json(s).dump(-1, ' ', false, engine::Json::error_handler_t::replace);
+            if (exact)
+                *exact = false;
+        }
+    };
+    auto number = [&out](double v) { out += engine::Json(v).dump(); };
+    fmt::format_to(std::back_inserter(out),
+                   R"({{"RemoveAds":{},"CurrentLevel":{},"TargetLevel":{},"TotalCoins":{},)", RemoveAds,
+                   CurrentLevel, TargetLevel, TotalCoins);
+    out += R"("SoundValue":)";
+    number(ForJson(SoundValue));
+    out += R"(,"MusicValue":)";
+    number(ForJson(MusicValue));
+    fmt::format_to(std::back_inserter(out), R"(,"WatchedTutorial":{},"CurrentRewardIndex":{},"UserName":)",
+                   WatchedTutorial, CurrentRewardIndex);
+    text(UserName);
+    out += R"(,"TimeOfLastReward":)";
+    text(TimeOfLastReward);
+    out += R"(,"ListStarData":[)";
+    for (std::size_t i = 0; i < ListStarData.size(); ++i)
+        fmt::format_to(std::back_inserter(out), R"({}{{"Level":{},"Star":{}}})", i ? "," : "",
+                       ListStarData[i].Level, ListStarData[i].Star);
+    out += R"(],"ListPurchasedProduct":[)";
+    for (std::size_t i = 0; i < ListPurchasedProduct.size(); ++i) {
+        if (i)
+            out += ',';
+        text(ListPurchasedProduct[i]);
+    }
+    fmt::format_to(std::back_inserter(out),
+                   R"(],"SawCount":{},"HammerCount":{},"KeyCount":{},"CoolerCount":{},"MagnetCount":{}}})",
+                   SawCount, HammerCount, KeyCount, CoolerCount, MagnetCount);
+    return out;
 }
 
 std::optional<PlayerData> PlayerData::FromJson(const engine::Json& json, std::string& error) {
@@ -157,21 +205,23 @@ std::optional<PlayerData> PlayerData::FromJson(const engine::Json& json, std::st
         return std::nullopt;
     }
     PlayerData d;
-    const bool ok = ReadInt(json, "RemoveAds", d.RemoveAds, error) &&
-                    ReadInt(json, "CurrentLevel", d.CurrentLevel, error) &&
-                    ReadInt(json, "TargetLevel", d.TargetLevel, error) &&
-                    ReadInt(json, "TotalCoins", d.TotalCoins, error) &&
-                    ReadFloat(json, "SoundValue", d.SoundValue, error) &&
-                    ReadFloat(json, "MusicValue", d.MusicValue, error) &&
-                    ReadInt(json, "WatchedTutorial", d.WatchedTutorial, error) &&
-                    ReadInt(json, "CurrentRewardIndex", d.CurrentRewardIndex, error) &&
-                    ReadString(json, "UserName", d.UserName, error) &&
-                    ReadString(json, "TimeOfLastReward", d.TimeOfLastReward, error) &&
-                    ReadStars(json, d.ListStarData, error) && ReadProducts(json, d.ListPurchasedProduct, error) &&
-                    ReadInt(json, "SawCount", d.SawCount, error) && ReadInt(json, "HammerCount", d.HammerCount, error) &&
-                    ReadInt(json, "KeyCount", d.KeyCount, error) && ReadInt(json, "CoolerCount", d.CoolerCount, error) &&
-                    ReadInt(json, "MagnetCount", d.MagnetCount, error);
-    if (!ok) return std::nullopt;
+    const bool ok =
+        ReadInt(json, "RemoveAds", d.RemoveAds, error) &&
+        ReadInt(json, "CurrentLevel", d.CurrentLevel, error) &&
+        ReadInt(json, "TargetLevel", d.TargetLevel, error) &&
+        ReadInt(json, "TotalCoins", d.TotalCoins, error) &&
+        ReadFloat(json, "SoundValue", d.SoundValue, error) &&
+        ReadFloat(json, "MusicValue", d.MusicValue, error) &&
+        ReadInt(json, "WatchedTutorial", d.WatchedTutorial, error) &&
+        ReadInt(json, "CurrentRewardIndex", d.CurrentRewardIndex, error) &&
+        ReadString(json, "UserName", d.UserName, error) &&
+        ReadString(json, "TimeOfLastReward", d.TimeOfLastReward, error) &&
+        ReadStars(json, d.ListStarData, error) && ReadProducts(json, d.ListPurchasedProduct, error) &&
+        ReadInt(json, "SawCount", d.SawCount, error) && ReadInt(json, "HammerCount", d.HammerCount, error) &&
+        ReadInt(json, "KeyCount", d.KeyCount, error) && ReadInt(json, "CoolerCount", d.CoolerCount, error) &&
+        ReadInt(json, "MagnetCount", d.MagnetCount, error);
+    if (!ok)
+        return std::nullopt;
     return d;
 }
 

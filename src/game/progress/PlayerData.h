@@ -39,8 +39,9 @@ struct PlayerData {
     bool operator==(const PlayerData&) const = default;
 
     engine::Json ToJson() const;
-    // The stored form: ToJson() without any whitespace.
-    std::string ToText() const;
+    // The stored form: ToJson() without any whitespace. Text that is not UTF-8 is written with
+    // replacement characters; `exact` (when given) tells whether the text reads back as this record.
+    std::string ToText(bool* exact = nullptr) const;
     // Absent with `error` naming what was wrong when the JSON cannot be read as a record.
     static std::optional<PlayerData> FromJson(const engine::Json& json, std::string& error);
     static std::optional<PlayerData> FromText(std::string_view text, std::string& error);

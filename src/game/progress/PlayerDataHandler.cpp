@@ -32,7 +32,8 @@ void PlayerDataHandler::ResetCaches() {
 engine::Preferences& PlayerDataHandler::Store() {
     engine::Preferences* store = injected_;
     if (!store) {
-        if (engine::World* world = engine::World::current()) store = &world->services().get<engine::Preferences>();
+        if (engine::World* world = engine::World::current())
+            store = &world->services().get<engine::Preferences>();
     }
     if (!store) {
         // No world and nothing injected: keep the process going on a store in memory.
@@ -53,30 +54,46 @@ void PlayerDataHandler::RefreshCaches(const PlayerData& data) {
 }
 
 bool PlayerDataHandler::HasData() {
-    if (!Store().has(PLAYER_DATA)) return false;
+    if (!Store().has(PLAYER_DATA))
+        return false;
     RefreshCaches(LoadData());
     return true;
 }
 
 void PlayerDataHandler::SaveData(const PlayerData& playerData) {
-    Store().set(PLAYER_DATA, playerData.ToText());
+    bool exact = true;
+    std::string text = playerData.ToText(&exact);
+    Store().set(PLAYER_DATA, text);
     RefreshCaches(playerData);
+    if (exact) {
+        lastParsed_ = Parsed{std::move(text), playerData};
+    } else {
+        lastParsed_.reset();
+    }
 }
 
 PlayerData PlayerDataHandler::LoadData() {
     engine::Preferences& store = Store();
     const std::optional<std::string> text = store.get(PLAYER_DATA);
-    if (!text) return FirstRunData();
+    if (!text)
+        return FirstRunData();
+    if (lastParsed_ && lastParsed_->text == *text)
+        return lastParsed_->data;
     std::string error;
-    if (std::optional<PlayerData> data = PlayerData::FromText(*text, error)) return *std::move(data);
+    if (std::optional<PlayerData> data = PlayerData::FromText(*text, error)) {
+        lastParsed_ = Parsed{*text, *data};
+        return *std::move(data);
+    }
     return Recover(store, *text, error);
 }
 
-PlayerData PlayerDataHandler::Recover(engine::Preferences& store, const std::string& text, const std::string& error) {
+PlayerData PlayerDataHandler::Recover(engine::Preferences& store, const std::string& text,
+                                      const std::string& error) {
     std::string backupKey = PLAYER_DATA_BACKUP;
     for (int n = 2;; ++n) {
         const std::optional<std::string> kept = store.get(backupKey);
-        if (!kept || *kept == text) break;
+        if (!kept || *kept == text)
+            break;
         backupKey = std::string(PLAYER_DATA_BACKUP) + "_" + std::to_string(n);
     }
     store.set(backupKey, text);
@@ -104,7 +121,8 @@ PlayerData PlayerDataHandler::FirstRunData(std::int32_t initialCoins) {
 }
 
 bool PlayerDataHandler::CreateFirstRunDataIfMissing() {
-    if (HasData()) return false;
+    if (HasData())
+        return false;
     SaveData(FirstRunData());
     return true;
 }
@@ -119,43 +137,57 @@ void PlayerDataHandler::Update(Change change) {
 void PlayerDataHandler::EnableRemoveAds() {
     Update([](PlayerData& d) { d.RemoveAds = 1; });
 }
-bool PlayerDataHandler::IsRemovedAds() { return LoadData().RemoveAds == 1; }
+bool PlayerDataHandler::IsRemovedAds() {
+    return LoadData().RemoveAds == 1;
+}
 
-std::int32_t PlayerDataHandler::GetCurrentLevel() { return LoadData().CurrentLevel; }
+std::int32_t PlayerDataHandler::GetCurrentLevel() {
+    return LoadData().CurrentLevel;
+}
 void PlayerDataHandler::UpdateCurrentLevel(std::int32_t newLevel) {
     Update([&](PlayerData& d) { d.CurrentLevel = newLevel; });
 }
-std::int32_t PlayerDataHandler::GetTargetLevel() { return LoadData().TargetLevel; }
+std::int32_t PlayerDataHandler::GetTargetLevel() {
+    return LoadData().TargetLevel;
+}
 void PlayerDataHandler::UpdateTargetLevel(std::int32_t newLevel) {
     Update([&](PlayerData& d) { d.TargetLevel = newLevel; });
 }
 
-std::string PlayerDataHandler::GetUserName() { return LoadData().UserName; }
+std::string PlayerDataHandler::GetUserName() {
+    return LoadData().UserName;
+}
 void PlayerDataHandler::UpdateUserName(std::string_view userName) {
     Update([&](PlayerData& d) { d.UserName = std::string(userName); });
 }
 
 std::int32_t PlayerDataHandler::GetTotalCoin() {
     Store();  // a different store than the cached one empties the caches
-    if (CurrentTotalCoin < 0) CurrentTotalCoin = LoadData().TotalCoins;
+    if (CurrentTotalCoin < 0)
+        CurrentTotalCoin = LoadData().TotalCoins;
     return CurrentTotalCoin;
 }
 void PlayerDataHandler::UpdateTotalCoin(std::int32_t newCoin) {
     Update([&](PlayerData& d) { d.TotalCoins = newCoin; });
 }
 
-float PlayerDataHandler::GetSoundValue() { return LoadData().SoundValue; }
+float PlayerDataHandler::GetSoundValue() {
+    return LoadData().SoundValue;
+}
 void PlayerDataHandler::UpdateSoundValue(float value) {
     Update([&](PlayerData& d) { d.SoundValue = value; });
 }
-float PlayerDataHandler::GetMusicValue() { return LoadData().MusicValue; }
+float PlayerDataHandler::GetMusicValue() {
+    return LoadData().MusicValue;
+}
 void PlayerDataHandler::UpdateMusicValue(float value) {
     Update([&](PlayerData& d) { d.MusicValue = value; });
 }
 
 std::int32_t PlayerDataHandler::GetCurrentRewardIndex() {
     Store();
-    if (CurrentRewardIndex < 0) CurrentRewardIndex = LoadData().CurrentRewardIndex;
+    if (CurrentRewardIndex < 0)
+        CurrentRewardIndex = LoadData().CurrentRewardIndex;
     return CurrentRewardIndex;
 }
 void PlayerDataHandler::UpdateCurrentRewardIndex(std::int32_t newIndex) {
@@ -163,21 +195,25 @@ void PlayerDataHandler::UpdateCurrentRewardIndex(std::int32_t newIndex) {
 }
 
 std::string PlayerDataHandler::GetTimeOfLastReward() {
-    if (!HasData()) return {};
+    if (!HasData())
+        return {};
     return LoadData().TimeOfLastReward;
 }
 void PlayerDataHandler::UpdateTimeOfLastReward(std::string_view timeOfLastReward) {
     Update([&](PlayerData& d) { d.TimeOfLastReward = std::string(timeOfLastReward); });
 }
 
-bool PlayerDataHandler::IsWatchedTutorial() { return LoadData().WatchedTutorial == 1; }
+bool PlayerDataHandler::IsWatchedTutorial() {
+    return LoadData().WatchedTutorial == 1;
+}
 void PlayerDataHandler::UpdateWatchedTutorial() {
     Update([](PlayerData& d) { d.WatchedTutorial = 1; });
 }
 
 std::int32_t PlayerDataHandler::GetStar(std::int32_t level) {
     for (const StarData& s : LoadData().ListStarData)
-        if (s.Level == level) return s.Star;
+        if (s.Level == level)
+            return s.Star;
     return 0;
 }
 
@@ -198,7 +234,8 @@ void PlayerDataHandler::UpdateStar(std::int32_t level, std::int32_t star) {
 void PlayerDataHandler::UpdatePurchasedProduct(std::string_view productId) {
     PlayerData data = LoadData();
     auto& ids = data.ListPurchasedProduct;
-    if (std::find(ids.begin(), ids.end(), productId) != ids.end()) return;
+    if (std::find(ids.begin(), ids.end(), productId) != ids.end())
+        return;
     ids.emplace_back(productId);
     SaveData(data);
 }
@@ -208,23 +245,33 @@ bool PlayerDataHandler::IsPurchasedProduct(std::string_view productId) {
     return std::find(ids.begin(), ids.end(), productId) != ids.end();
 }
 
-std::int32_t PlayerDataHandler::GetSawCount() { return LoadData().SawCount; }
+std::int32_t PlayerDataHandler::GetSawCount() {
+    return LoadData().SawCount;
+}
 void PlayerDataHandler::UpdateSawCount(std::int32_t value) {
     Update([&](PlayerData& d) { d.SawCount = Add(d.SawCount, value); });
 }
-std::int32_t PlayerDataHandler::GetHammerCount() { return LoadData().HammerCount; }
+std::int32_t PlayerDataHandler::GetHammerCount() {
+    return LoadData().HammerCount;
+}
 void PlayerDataHandler::UpdateHammerCount(std::int32_t value) {
     Update([&](PlayerData& d) { d.HammerCount = Add(d.HammerCount, value); });
 }
-std::int32_t PlayerDataHandler::GetKeyCount() { return LoadData().KeyCount; }
+std::int32_t PlayerDataHandler::GetKeyCount() {
+    return LoadData().KeyCount;
+}
 void PlayerDataHandler::UpdateKeyCount(std::int32_t value) {
     Update([&](PlayerData& d) { d.KeyCount = Add(d.KeyCount, value); });
 }
-std::int32_t PlayerDataHandler::GetCoolerCount() { return LoadData().CoolerCount; }
+std::int32_t PlayerDataHandler::GetCoolerCount() {
+    return LoadData().CoolerCount;
+}
 void PlayerDataHandler::UpdateCoolerCountt(std::int32_t value) {
     Update([&](PlayerData& d) { d.CoolerCount = Add(d.CoolerCount, value); });
 }
-std::int32_t PlayerDataHandler::GetMagnetCount() { return LoadData().MagnetCount; }
+std::int32_t PlayerDataHandler::GetMagnetCount() {
+    return LoadData().MagnetCount;
+}
 void PlayerDataHandler::UpdateMagnetCount(std::int32_t value) {
     Update([&](PlayerData& d) { d.MagnetCount = Add(d.MagnetCount, value); });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The one way into the stored player record. Every read parses the stored text and returns one
 // field; every update parses it, changes one field and writes the whole record back through
-// SaveData(). Only the coin balance and the reward index are cached (both -1 until first loaded),
-// because the balance is read on every coin change. Main thread only.
+// SaveData() (the parse of the text parsed or written last is remembered, see lastParsed_). Only the
+// coin balance and the reward index are cached (both -1 until first loaded), because the balance is
+// read on every coin change. Main thread only.
 //
 // The store is the current world's Preferences service unless one was injected with SetStore().
 //
@@ -10,6 +11,7 @@
 // cannot be read is never overwritten silently: it is copied under a backup key, an error naming the
 // fault is logged, and the store goes on from a fresh first-run record.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +24,7 @@ class Preferences;
 namespace Quillory {
 
 class PlayerDataHandler {
-public:
+  public:
     static constexpr const char* PLAYER_DATA = "QUILLORY_PLAYER_DATA";
     // A record that could not be read is kept under this key (or this key with "_2", "_3", ... when
     // an earlier, different one is already kept there).
@@ -97,12 +99,21 @@ public:
     static std::int32_t GetMagnetCount();
     static void UpdateMagnetCount(std::int32_t value);
 
-private:
+  private:
     static engine::Preferences& Store();
     static void RefreshCaches(const PlayerData& data);
     static PlayerData Recover(engine::Preferences& store, const std::string& text, const std::string& error);
     template <class Change>
     static void Update(Change change);
+
+    // The last text parsed or written and its record. A read whose stored text is the same string
+    // skips the parse; any other text (a write behind the handler's back too) is parsed again, so the
+    // store stays the only source of truth.
+    struct Parsed {
+        std::string text;
+        PlayerData data;
+    };
+    static inline std::optional<Parsed> lastParsed_;
 
     static inline std::int32_t CurrentTotalCoin = -1;
     static inline std::int32_t CurrentRewardIndex = -1;

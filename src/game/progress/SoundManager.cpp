@@ -9,16 +9,22 @@
 
 namespace Quillory {
 
-engine::AudioDevice& SoundManager::Audio() const { return world().services().get<engine::AudioDevice>(); }
+engine::AudioDevice& SoundManager::Audio() const {
+    return world().services().get<engine::AudioDevice>();
+}
 
-void SoundManager::start() { startRoutine(CRApplyVolumesNextFrame()); }
+void SoundManager::start() {
+    startRoutine(CRApplyVolumesNextFrame());
+}
 
 engine::Routine SoundManager::CRApplyVolumesNextFrame() {
     co_await engine::NextFrame{};
     UpdateVolumes();
 }
 
-void SoundManager::PlaySound(const engine::AudioClip& audioClip) { Audio().playOneShot(audioClip); }
+void SoundManager::PlaySound(const engine::AudioClip& audioClip) {
+    Audio().playOneShot(audioClip);
+}
 
 void SoundManager::UpdateVolumes() {
     engine::AudioDevice& audio = Audio();
@@ -34,11 +40,17 @@ void SoundManager::PlayMusic(const engine::AudioClip& audioClip, float increaseV
     startRoutine(CRIncreaseVolume(increaseVolumeTime));
 }
 
-void SoundManager::StopMusic(float decreaseVolumeTime) { startRoutine(CRDecreaseVolume(decreaseVolumeTime)); }
+void SoundManager::StopMusic(float decreaseVolumeTime) {
+    startRoutine(CRDecreaseVolume(decreaseVolumeTime));
+}
 
-void SoundManager::PauseMusic(float decreaseVolumeTime) { startRoutine(CRPauseMusic(decreaseVolumeTime)); }
+void SoundManager::PauseMusic(float decreaseVolumeTime) {
+    startRoutine(CRPauseMusic(decreaseVolumeTime));
+}
 
-void SoundManager::ResumeMusic(float increaseVolumeTime) { startRoutine(CRResumeMusic(increaseVolumeTime)); }
+void SoundManager::ResumeMusic(float increaseVolumeTime) {
+    startRoutine(CRResumeMusic(increaseVolumeTime));
+}
 
 engine::Routine SoundManager::CRIncreaseVolume(float increasingTime) {
     engine::AudioDevice& audio = Audio();
@@ -71,9 +83,13 @@ engine::Routine SoundManager::CRFadeOut(float decreasingTime, bool pauseAtEnd) {
     }
 }
 
-engine::Routine SoundManager::CRDecreaseVolume(float decreasingTime) { return CRFadeOut(decreasingTime, false); }
+engine::Routine SoundManager::CRDecreaseVolume(float decreasingTime) {
+    return CRFadeOut(decreasingTime, false);
+}
 
-engine::Routine SoundManager::CRPauseMusic(float decreasingTime) { return CRFadeOut(decreasingTime, true); }
+engine::Routine SoundManager::CRPauseMusic(float decreasingTime) {
+    return CRFadeOut(decreasingTime, true);
+}
 
 engine::Routine SoundManager::CRResumeMusic(float increasingTime) {
     Audio().unpauseMusic();
@@ -103,7 +119,8 @@ bool SoundManager::loadProperties(const nlohmann::ordered_json& props, std::stri
     };
     for (const auto& [name, clip] : clips) {
         auto it = props.find(name);
-        if (it == props.end()) continue;
+        if (it == props.end())
+            continue;
         if (!it->is_string()) {
             error = std::string("\"") + name + "\" must be a resource path string";
             return false;

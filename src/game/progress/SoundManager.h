@@ -14,7 +14,7 @@
 namespace Quillory {
 
 class SoundManager : public engine::Singleton<SoundManager, engine::SingletonPolicy::KeepFirst> {
-public:
+  public:
     // One configured clip per game sound (resource paths under "Audio/").
     engine::AudioClip button{"Audio/button"};
     engine::AudioClip collectCoin{"Audio/collectCoin"};
@@ -77,10 +77,10 @@ public:
 
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
 
-protected:
+  protected:
     void start() override;
 
-private:
+  private:
     engine::Routine CRApplyVolumesNextFrame();
     engine::Routine CRFadeOut(float decreasingTime, bool pauseAtEnd);
 };

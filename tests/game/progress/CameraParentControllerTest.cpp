@@ -11,7 +11,7 @@ namespace {
 
 // 1/16 s frames: with the default shake settings the budget lasts exactly six frames.
 class CameraParentControllerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Object* rigObject = world->createObject("CameraParent");
         rigObject->setPosition(origin);
@@ -67,7 +67,8 @@ TEST_F(CameraParentControllerTest, ShakeWaitsMovesOnlyInXAndYAndRestoresTheRigEx
         const glm::vec3 offset = node.position() - origin;
         EXPECT_EQ(offset.z, 0.0f);
         EXPECT_LE(glm::length(glm::vec2(offset.x, offset.y)), 0.25f + 1e-6f);
-        if (offset != glm::vec3(0.0f)) ++shaken;
+        if (offset != glm::vec3(0.0f))
+            ++shaken;
     }
     EXPECT_GE(shaken, 5);
     EXPECT_TRUE(rig->Shaking());

@@ -13,7 +13,7 @@ namespace {
 
 // Frames of 1/16 s add up exactly, so each count-up frame below is known in advance.
 class CoinManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PlayerDataHandler::SetStore(&prefs);
         PlayerDataHandler::SaveData(PlayerDataHandler::FirstRunData(500));
@@ -79,7 +79,8 @@ TEST(CoinManagerFrameRateTest, CountUpAtSixtyFramesPerSecondTakesFifteenFrames) 
     PlayerDataHandler::SetStore(nullptr);
     ASSERT_EQ(values.size(), 15u);
     EXPECT_EQ(values.back(), 530);
-    for (std::size_t i = 1; i < values.size(); ++i) EXPECT_LE(values[i - 1], values[i]);
+    for (std::size_t i = 1; i < values.size(); ++i)
+        EXPECT_LE(values[i - 1], values[i]);
 }
 
 TEST_F(CoinManagerTest, OverlappingChangesLoseNothing) {

@@ -6,7 +6,7 @@
 namespace Quillory::testing {
 
 class CountingPreferences final : public engine::Preferences {
-public:
+  public:
     bool has(std::string_view key) const override { return inner.has(key); }
     std::optional<std::string> get(std::string_view key) const override {
         ++gets;

@@ -11,13 +11,12 @@
 namespace Quillory {
 namespace {
 
-const engine::Json kSparkle = {{"name", "Sparkle"},
-                               {"rotation", {0, 45, 0}},
-                               {"components", {{{"type", "ParticleEmitter"}}}}};
+const engine::Json kSparkle = {
+    {"name", "Sparkle"}, {"rotation", {0, 45, 0}}, {"components", {{{"type", "ParticleEmitter"}}}}};
 
 // 1/8 s frames: two seconds are exactly sixteen frames.
 class EffectManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterProgressComponents();
         effects = world->createObject("Effects")->addComponent<EffectManager>();
@@ -51,7 +50,8 @@ TEST_F(EffectManagerTest, InstancesAreRecycledTwoSecondsAfterTheyStart) {
     EXPECT_TRUE(pool[1]->activeSelf());
 
     world.frames(8);  // every one has finished
-    for (const auto& r : pool) EXPECT_FALSE(r->activeSelf());
+    for (const auto& r : pool)
+        EXPECT_FALSE(r->activeSelf());
     engine::Object* reused = effects->Play(EffectKind::FrozenBreak, {9, 1, 9});
     EXPECT_EQ(reused, first);
     EXPECT_EQ(pool.size(), 3u);
@@ -85,7 +85,8 @@ TEST_F(EffectManagerTest, TemplatesComeFromResourcesByDefaultAndABrokenOneIsRepo
     fresh->Play(EffectKind::LockedUnlock, {0, 0, 0});
     int errors = 0;
     for (const auto& line : log.lines())
-        if (line.text.find("EffectManager: effect template cannot be built") != std::string::npos) ++errors;
+        if (line.text.find("EffectManager: effect template cannot be built") != std::string::npos)
+            ++errors;
     EXPECT_EQ(errors, 1);
     EXPECT_TRUE(log.contains("kind=lockedUnlockEffect"));
 }

@@ -21,7 +21,7 @@ const std::string kFirstRunText =
     R"("ListPurchasedProduct":[],"SawCount":1,"HammerCount":1,"KeyCount":1,"CoolerCount":1,"MagnetCount":1})";
 
 class PlayerDataHandlerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Handler::SetStore(&store); }
     void TearDown() override { Handler::SetStore(nullptr); }
     std::string stored() const { return store.inner.getString(kKey); }
@@ -62,19 +62,41 @@ TEST_F(PlayerDataHandlerTest, RecordIsOneCompactObjectWithMembersInOrder) {
     d.ListStarData = {{4, 3}, {2, 1}};
     d.ListPurchasedProduct = {"coins_small", "tools_pack"};
     Handler::SaveData(d);
-    EXPECT_EQ(stored(),
-              R"({"RemoveAds":1,"CurrentLevel":1,"TargetLevel":1,"TotalCoins":1234,"SoundValue":0.4,)"
-              R"("MusicValue":0.0,"WatchedTutorial":0,"CurrentRewardIndex":0,"UserName":"Ana \"A\"",)"
-              R"("TimeOfLastReward":"","ListStarData":[{"Level":4,"Star":3},{"Level":2,"Star":1}],)"
-              R"("ListPurchasedProduct":["coins_small","tools_pack"],"SawCount":1,"HammerCount":1,"KeyCount":1,)"
-              R"("CoolerCount":1,"MagnetCount":1})");
+    EXPECT_EQ(
+        stored(),
+        R"({"RemoveAds":1,"CurrentLevel":1,"TargetLevel":1,"TotalCoins":1234,"SoundValue":0.4,)"
+        R"("MusicValue":0.0,"WatchedTutorial":0,"CurrentRewardIndex":0,"UserName":"Ana \"A\"",)"
+        R"("TimeOfLastReward":"","ListStarData":[{"Level":4,"Star":3},{"Level":2,"Star":1}],)"
+        R"("ListPurchasedProduct":["coins_small","tools_pack"],"SawCount":1,"HammerCount":1,"KeyCount":1,)"
+        R"("CoolerCount":1,"MagnetCount":1})");
     EXPECT_EQ(Handler::LoadData(), d);
+    EXPECT_EQ(d.ToText(), d.ToJson().dump());
+}
+
+TEST_F(PlayerDataHandlerTest, TextsAndNumbersSurviveTheStoredForm) {
+    PlayerData d;
+    d.UserName = "tab\tquote\"back\\slash\u00e9\x01";
+    d.TimeOfLastReward = "";
+    d.ListPurchasedProduct = {"", "a,b", "]}"};
+    d.TotalCoins = -2147483647 - 1;
+    d.MagnetCount = 2147483647;
+    d.SoundValue = 0.1f;
+    d.MusicValue = 1e-7f;
+    Handler::SaveData(d);
+    EXPECT_EQ(stored(), d.ToJson().dump());
+    storeText(stored() + " ");  // a text not written by this process is parsed afresh
+    EXPECT_EQ(Handler::LoadData(), d);
+
+    d.UserName = "bad \xff byte";  // not UTF-8: replaced, never refused
+    Handler::SaveData(d);
+    EXPECT_EQ(Handler::GetUserName(), "bad \xef\xbf\xbd byte");
 }
 
 TEST_F(PlayerDataHandlerTest, RoundTripThroughAReopenedStore) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("quillory_progress_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                      "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("quillory_progress_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::remove_all(dir);
     const auto file = dir / "preferences.sqlite3";
     {
@@ -255,7 +277,8 @@ TEST_F(PlayerDataHandlerTest, ToolUpdatesAddTheSignedValueWithoutClamping) {
         EXPECT_EQ(t.get(), -1);
         int others = 0;
         for (const Tool& o : tools)
-            if (&o != &t) others += o.get();
+            if (&o != &t)
+                others += o.get();
         EXPECT_EQ(others, 4);  // each update touches its own count only
     }
 }

@@ -17,7 +17,7 @@ using engine::RecordingAudio;
 
 // 1/16 s frames: a 0.5 s fade is exactly eight frames.
 class SoundManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PlayerDataHandler::SetStore(&prefs);
         PlayerData d = PlayerDataHandler::FirstRunData(500);
@@ -43,7 +43,8 @@ protected:
     }
     static std::vector<float> linear(float from, float to, int steps) {
         std::vector<float> out;
-        for (int k = 1; k <= steps; ++k) out.push_back(from + (to - from) * static_cast<float>(k) / steps);
+        for (int k = 1; k <= steps; ++k)
+            out.push_back(from + (to - from) * static_cast<float>(k) / steps);
         return out;
     }
 
@@ -55,7 +56,8 @@ protected:
 
 void ExpectVolumes(const std::vector<float>& actual, const std::vector<float>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6f) << "frame " << i + 1;
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-6f) << "frame " << i + 1;
 }
 
 TEST(SoundManagerStartTest, VolumesAreReadOneFrameAfterStart) {
@@ -93,7 +95,8 @@ TEST_F(SoundManagerTest, EffectsOverlapAtTheStoredSoundVolume) {
     EXPECT_EQ(played[1].clip.path, "Audio/collectCoin");
     EXPECT_FLOAT_EQ(played[1].volume, 0.3f);
     EXPECT_FLOAT_EQ(played[2].volume, 0.9f);
-    for (const auto& p : played) EXPECT_EQ(p.channel, RecordingAudio::Channel::Effects);
+    for (const auto& p : played)
+        EXPECT_EQ(p.channel, RecordingAudio::Channel::Effects);
 }
 
 TEST_F(SoundManagerTest, PlayMusicLoopsTheTrackAndFadesInToTheStoredVolume) {
@@ -176,7 +179,8 @@ TEST_F(SoundManagerTest, EveryGameSoundHasItsClip) {
     }
     std::string error;
     ASSERT_TRUE(sound->loadProperties(props, error)) << error;
-    for (const auto& [get, name] : clips) EXPECT_EQ((sound->*get)().path, std::string("Audio/Custom/") + name);
+    for (const auto& [get, name] : clips)
+        EXPECT_EQ((sound->*get)().path, std::string("Audio/Custom/") + name);
 
     EXPECT_FALSE(sound->loadProperties(engine::Json{{"button", 3}}, error));
     EXPECT_NE(error.find("button"), std::string::npos);
