@@ -77,9 +77,12 @@ void GridManager::OnInit(const LevelData* level) {
 
 void GridManager::BuildCells(const GridData& grid) {
     // The tiles of an earlier build go back to the pool, so a rebuild does not leave a second floor.
-    for (CellData& cell : gridCells)
-        if (TileController* tile = cell.tileController.get())
+    for (CellData& cell : gridCells) {
+        if (TileController* tile = cell.tileController.get()) {
+            tile->cellData = nullptr;
             tile->object().setActive(false);
+        }
+    }
     gridCells.clear();
     grid_ = &grid;
     width_ = grid.width;

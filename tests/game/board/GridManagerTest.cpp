@@ -132,7 +132,7 @@ TEST_F(GridManagerTest, NothingIsBuiltWithoutALevelGridOrPools) {
 }
 
 TEST_F(GridManagerTest, RebuildReusesTheSameObjects) {
-    const LevelData level = FixtureLevel(2);
+    const LevelData level = FixtureLevel(2);  // 5 x 4
     grid->OnInit(&level);
     PieceController* piece = grid->activePieces[0];
     grid->OnInit(&level);
@@ -147,6 +147,20 @@ TEST_F(GridManagerTest, RebuildReusesTheSameObjects) {
         activeTiles += t->object().activeSelf() ? 1 : 0;
     EXPECT_EQ(activeTiles, 20);
     EXPECT_EQ(OccupantAt({2, 2}), piece);
+
+    // A smaller board leaves the surplus tiles free, pointing at no cell.
+    const LevelData small = OpenLevel(3, 3);
+    grid->OnInit(&small);
+    EXPECT_EQ(pools->listTileController.Count(), 20u);
+    int freeTiles = 0;
+    for (const auto& t : pools->listTileController.Items())
+        if (!t->object().activeSelf()) {
+            ++freeTiles;
+            EXPECT_EQ(t->cellData, nullptr);
+        }
+    EXPECT_EQ(freeTiles, 11);
+    EXPECT_TRUE(grid->activePieces.empty());
+    EXPECT_FALSE(piece->object().activeSelf());
 }
 
 // The side a door faces, seen through its turn and the border its tile opens.
