@@ -52,28 +52,29 @@ void SoundManager::ResumeMusic(float increaseVolumeTime) {
     startRoutine(CRResumeMusic(increaseVolumeTime));
 }
 
+// The fades look the audio service up on every step rather than keep it across frames: the app may
+// install another backend while a fade runs.
 engine::Routine SoundManager::CRIncreaseVolume(float increasingTime) {
-    engine::AudioDevice& audio = Audio();
-    audio.setMusicVolume(0.0f);
+    Audio().setMusicVolume(0.0f);
     const float target = PlayerDataHandler::GetMusicValue();
     double t = 0.0;
     while (!frame_timing::Reached(t, increasingTime)) {
         co_await engine::NextFrame{};
         t += world().time().deltaTime;
-        audio.setMusicVolume(target * static_cast<float>(frame_timing::Fraction(t, increasingTime)));
+        Audio().setMusicVolume(target * static_cast<float>(frame_timing::Fraction(t, increasingTime)));
     }
-    audio.setMusicVolume(target);
+    Audio().setMusicVolume(target);
 }
 
 engine::Routine SoundManager::CRFadeOut(float decreasingTime, bool pauseAtEnd) {
-    engine::AudioDevice& audio = Audio();
-    const float start = audio.musicVolume();
+    const float start = Audio().musicVolume();
     double t = 0.0;
     while (!frame_timing::Reached(t, decreasingTime)) {
         co_await engine::NextFrame{};
         t += world().time().deltaTime;
-        audio.setMusicVolume(start * static_cast<float>(1.0 - frame_timing::Fraction(t, decreasingTime)));
+        Audio().setMusicVolume(start * static_cast<float>(1.0 - frame_timing::Fraction(t, decreasingTime)));
     }
+    engine::AudioDevice& audio = Audio();
     if (pauseAtEnd) {
         audio.pauseMusic();
         audio.setMusicVolume(start);
