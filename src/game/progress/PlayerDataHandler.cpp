@@ -161,8 +161,17 @@ void PlayerDataHandler::UpdateUserName(std::string_view userName) {
     Update([&](PlayerData& d) { d.UserName = std::string(userName); });
 }
 
+void PlayerDataHandler::CheckCachesAgainstStore() {
+    // Another store than the one the caches came from, or one without a record (a new store may
+    // reuse the address of one that is gone), means the caches are not loaded.
+    if (!Store().has(PLAYER_DATA)) {
+        CurrentTotalCoin = -1;
+        CurrentRewardIndex = -1;
+    }
+}
+
 std::int32_t PlayerDataHandler::GetTotalCoin() {
-    Store();  // a different store than the cached one empties the caches
+    CheckCachesAgainstStore();
     if (CurrentTotalCoin < 0)
         CurrentTotalCoin = LoadData().TotalCoins;
     return CurrentTotalCoin;
@@ -185,7 +194,7 @@ void PlayerDataHandler::UpdateMusicValue(float value) {
 }
 
 std::int32_t PlayerDataHandler::GetCurrentRewardIndex() {
-    Store();
+    CheckCachesAgainstStore();
     if (CurrentRewardIndex < 0)
         CurrentRewardIndex = LoadData().CurrentRewardIndex;
     return CurrentRewardIndex;

@@ -102,6 +102,7 @@ class PlayerDataHandler {
   private:
     static engine::Preferences& Store();
     static void RefreshCaches(const PlayerData& data);
+    static void CheckCachesAgainstStore();
     static PlayerData Recover(engine::Preferences& store, const std::string& text, const std::string& error);
     template <class Change>
     static void Update(Change change);

@@ -7,6 +7,7 @@
 
 #include "CountingPreferences.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/storage/SqlitePreferences.h"
 
 namespace Quillory {
@@ -318,6 +319,25 @@ TEST_F(PlayerDataHandlerTest, CachedReadsFollowEverySaveAndHasData) {
     EXPECT_TRUE(Handler::HasData());
     EXPECT_EQ(Handler::GetTotalCoin(), 9);
     EXPECT_EQ(Handler::GetCurrentRewardIndex(), 1);
+}
+
+TEST_F(PlayerDataHandlerTest, CachesDoNotOutliveTheirStore) {
+    Handler::UpdateTotalCoin(640);
+    testing::CountingPreferences other;
+    Handler::SetStore(&other);
+    EXPECT_EQ(Handler::GetTotalCoin(), 500);  // the other store has no record: first-run value
+    Handler::SetStore(&store);
+    EXPECT_EQ(Handler::GetTotalCoin(), 640);
+
+    // The world's store is used when none is injected; a store emptied under the handler (as a new
+    // store at a reused address would be) does not keep serving the old balance.
+    Handler::SetStore(nullptr);
+    engine::World world;
+    Handler::UpdateTotalCoin(75);
+    EXPECT_TRUE(world.services().get<engine::Preferences>().has(kKey));
+    world.services().get<engine::Preferences>().remove(kKey);
+    EXPECT_EQ(Handler::GetTotalCoin(), 500);
+    Handler::SetStore(&store);
 }
 
 TEST_F(PlayerDataHandlerTest, TimeOfLastRewardIsEmptyWithoutARecord) {
