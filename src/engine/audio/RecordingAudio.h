@@ -69,8 +69,4 @@ class RecordingAudio final : public AudioDevice {
     std::vector<Played> played_;
 };
 
-inline std::unique_ptr<AudioDevice> AudioDevice::createDefault() {
-    return std::make_unique<RecordingAudio>();
-}
-
 }  // namespace engine

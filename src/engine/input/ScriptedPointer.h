@@ -40,8 +40,4 @@ class ScriptedPointer final : public PointerDevice, public World::FrameHook {
     std::vector<Touch> touches_;
 };
 
-inline std::unique_ptr<PointerDevice> PointerDevice::createDefault() {
-    return std::make_unique<ScriptedPointer>();
-}
-
 }  // namespace engine
