@@ -1,0 +1,149 @@
+#include "engine/ui/Font.h"
+
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STB_RECT_PACK_IMPLEMENTATION
+#define STBRP_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#pragma GCC diagnostic ignored "-Wcast-qual"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+#pragma GCC diagnostic ignored "-Wuseless-cast"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_rect_pack.h>
+#include <stb_truetype.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace engine::ui {
+
+namespace {
+constexpr int kAtlasSize = 1024;
+constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+constexpr Range kRanges[] = {{0x20, 0x7E},     {0xA0, 0xFF},     {0x2010, 0x2027}, {0x2030, 0x203A},
+                             {0x20AC, 0x20AC}, {0x2190, 0x2193}, {0x2605, 0x2606}, {0x2713, 0x2717},
+                             {0x25B2, 0x25BC}, {0x2122, 0x2122}};
+}  // namespace
+
+const Font& Font::builtin() {
+    static const std::unique_ptr<Font> font = fromFiles(kRegularPath, kBoldPath);
+    return *font;
+}
+
+std::unique_ptr<Font> Font::fromFiles(const std::string& regularPath, const std::string& boldPath) {
+    auto font = std::make_unique<Font>();
+    const bool regular = font->bake(regularPath, false);
+    const bool bold = font->bake(boldPath, true);
+    if (!bold && regular) {
+        font->bold_ = font->regular_;
+        font->boldAtlas_ = font->regularAtlas_;
+    }
+    font->loaded_ = regular;
+    if (!regular)
+        log::error("Font: cannot load the default font. path={}", regularPath);
+    return font;
+}
+
+bool Font::bake(const std::string& path, bool bold) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    stbtt_fontinfo info;
+    if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+        return false;
+
+    std::vector<unsigned char> coverage(static_cast<std::size_t>(kAtlasSize) * kAtlasSize);
+    stbtt_pack_context pack;
+    if (!stbtt_PackBegin(&pack, coverage.data(), kAtlasSize, kAtlasSize, 0, 2, nullptr))
+        return false;
+    std::vector<std::vector<stbtt_packedchar>> chars;
+    std::vector<stbtt_pack_range> ranges;
+    for (const Range& r : kRanges)
+        chars.emplace_back(r.last - r.first + 1);
+    for (std::size_t i = 0; i < std::size(kRanges); ++i) {
+        stbtt_pack_range pr{};
+        pr.font_size = STBTT_POINT_SIZE(kBakeSize);
+        pr.first_unicode_codepoint_in_range = static_cast<int>(kRanges[i].first);
+        pr.num_chars = static_cast<int>(chars[i].size());
+        pr.chardata_for_range = chars[i].data();
+        ranges.push_back(pr);
+    }
+    const int ok =
+        stbtt_PackFontRanges(&pack, data.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
+    stbtt_PackEnd(&pack);
+    if (!ok)
+        log::warning("Font: some glyphs did not fit the atlas. path={}", path);
+
+    auto& glyphs = bold ? bold_ : regular_;
+    const float inv = 1.0f / static_cast<float>(kAtlasSize);
+    for (std::size_t i = 0; i < std::size(kRanges); ++i) {
+        for (std::size_t k = 0; k < chars[i].size(); ++k) {
+            const char32_t cp = kRanges[i].first + static_cast<char32_t>(k);
+            if (!stbtt_FindGlyphIndex(&info, static_cast<int>(cp)))
+                continue;
+            const stbtt_packedchar& c = chars[i][k];
+            Glyph g;
+            g.advance = c.xadvance;
+            g.offsetMin = {c.xoff, c.yoff};
+            g.offsetMax = {c.xoff2, c.yoff2};
+            g.uvMin = {static_cast<float>(c.x0) * inv, static_cast<float>(c.y0) * inv};
+            g.uvMax = {static_cast<float>(c.x1) * inv, static_cast<float>(c.y1) * inv};
+            g.visible = c.x1 > c.x0 && c.y1 > c.y0;
+            glyphs[cp] = g;
+        }
+    }
+    auto image = std::make_shared<Image>();
+    image->width = image->height = kAtlasSize;
+    image->rgba.resize(coverage.size() * 4);
+    for (std::size_t i = 0; i < coverage.size(); ++i) {
+        image->rgba[i * 4 + 0] = 255;
+        image->rgba[i * 4 + 1] = 255;
+        image->rgba[i * 4 + 2] = 255;
+        image->rgba[i * 4 + 3] = coverage[i];
+    }
+    (bold ? boldAtlas_ : regularAtlas_) = image;
+
+    if (!bold) {
+        int a = 0, d = 0, gap = 0;
+        stbtt_GetFontVMetrics(&info, &a, &d, &gap);
+        const float em = stbtt_ScaleForMappingEmToPixels(&info, 1.0f);
+        ascent_ = static_cast<float>(a) * em;
+        descent_ = -static_cast<float>(d) * em;
+        lineGap_ = static_cast<float>(gap) * em;
+    }
+    return true;
+}
+
+const Font::Glyph& Font::glyph(char32_t cp, bool bold) const {
+    static const Glyph none;
+    const auto& glyphs = bold ? bold_ : regular_;
+    if (auto it = glyphs.find(cp); it != glyphs.end())
+        return it->second;
+    if (auto it = glyphs.find(U'?'); it != glyphs.end())
+        return it->second;
+    return none;
+}
+
+}  // namespace engine::ui

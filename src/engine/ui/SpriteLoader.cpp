@@ -1,0 +1,89 @@
+#include "engine/ui/SpriteLoader.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_TGA
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#pragma GCC diagnostic ignored "-Wcast-qual"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+#pragma GCC diagnostic ignored "-Wuseless-cast"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+
+namespace engine::ui {
+
+namespace {
+std::map<std::string, std::shared_ptr<const Image>, std::less<>>& cache() {
+    static std::map<std::string, std::shared_ptr<const Image>, std::less<>> c;
+    return c;
+}
+}  // namespace
+
+std::shared_ptr<Image> SpriteLoader::decode(const unsigned char* data, std::size_t size) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
+    if (!pixels)
+        return nullptr;
+    auto image = std::make_shared<Image>();
+    image->width = w;
+    image->height = h;
+    image->rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    stbi_image_free(pixels);
+    return image;
+}
+
+std::shared_ptr<const Image> SpriteLoader::load(const Resources& resources, std::string_view path) {
+    std::filesystem::path file;
+    for (const char* ext : {".png", ".jpg", ".tga", ""}) {
+        const std::filesystem::path candidate = resources.root() / (std::string(path) + ext);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) {
+            file = candidate;
+            break;
+        }
+    }
+    if (file.empty()) {
+        log::error("SpriteLoader: missing picture. path={}", path);
+        return nullptr;
+    }
+    const std::string key = file.string();
+    if (auto it = cache().find(key); it != cache().end())
+        return it->second;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    std::shared_ptr<const Image> image = decode(bytes.data(), bytes.size());
+    if (!image) {
+        log::error("SpriteLoader: cannot decode picture. path={} error={}", path, stbi_failure_reason());
+        return nullptr;
+    }
+    cache()[key] = image;
+    return image;
+}
+
+void SpriteLoader::clearCache() {
+    cache().clear();
+}
+
+}  // namespace engine::ui
