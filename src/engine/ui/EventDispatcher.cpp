@@ -101,6 +101,8 @@ void EventDispatcher::process() {
         }
     } else if (down && wasDown_) {
         if (drag_ && !dragging_ && glm::length(pos - pressPosition_) >= dragThreshold) {
+            // The drag follows the pointer from here on; the travel under the threshold is not
+            // replayed.
             dragging_ = true;
             send(drag_, PointerEventKind::BeginDrag, e);
             if (!(press_ == drag_)) {
@@ -108,9 +110,9 @@ void EventDispatcher::process() {
                 press_ = {};
                 click_ = {};
             }
-        }
-        if (dragging_ && e.delta != glm::vec2(0.0f))
+        } else if (dragging_ && e.delta != glm::vec2(0.0f)) {
             send(drag_, PointerEventKind::Drag, e);
+        }
     } else if (!down && wasDown_) {
         send(press_, PointerEventKind::Up, e);
         if (click_ && receiverFor(top, PointerEventKind::Click) == click_)
