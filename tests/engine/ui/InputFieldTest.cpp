@@ -9,7 +9,7 @@ namespace engine::ui::testing {
 namespace {
 
 class InputFieldTest : public UiFixture {
-protected:
+  protected:
     void SetUp() override {
         Canvas* c = canvas();
         Picture* box = picture("GiftCode", &c->object(), {300, 60});
@@ -85,7 +85,8 @@ TEST_F(InputFieldTest, TypingEditsTheTextWithinTheLimit) {
     key(EditKey::Backspace);
     EXPECT_EQ(field->text(), "");
     EXPECT_TRUE(placeholderObject->activeSelf());
-    EXPECT_EQ(changes, (std::vector<std::string>{"AB", "ABCD", "ABCDEFGH", "ABCDEFG", "BCDEFG", "BxEFG", ""}));
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"AB", "ABCD", "ABCDEFGH", "ABCDEFG", "BCDEFG", "BxEFG", ""}));
 }
 
 TEST_F(InputFieldTest, MarkupAndMultiByteTextAreKeptAsTyped) {
@@ -121,14 +122,15 @@ TEST_F(InputFieldTest, DrawsTheSelectionAndABlinkingCaret) {
     const auto selected = quads();
     ASSERT_GE(selected.size(), 2u);
     EXPECT_EQ(selected[1].color, glm::vec4(1, 1, 1, 0.3f));  // after the box, before the text
-    key(EditKey::End);  // caret at the end, blink restarted
+    key(EditKey::End);                                       // caret at the end, blink restarted
     auto caretQuads = [&] {
         int n = 0;
-        for (const OverlayQuad& q : quads()) n += q.color == glm::vec4(1, 1, 1, 1) && !q.texture ? 1 : 0;
+        for (const OverlayQuad& q : quads())
+            n += q.color == glm::vec4(1, 1, 1, 1) && !q.texture ? 1 : 0;
         return n;
     };
     EXPECT_EQ(caretQuads(), 2);  // the white box and the caret
-    sw.seconds(0.6);  // a blink lasts 1 / 0.85 s, the caret off for its second half
+    sw.seconds(0.6);             // a blink lasts 1 / 0.85 s, the caret off for its second half
     EXPECT_EQ(caretQuads(), 1);
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // A 200 x 200 viewport at the screen's centre over a 200 x 600 content with its top at the top.
 class ScrollViewTest : public UiFixture {
-protected:
+  protected:
     void SetUp() override {
         Canvas* c = canvas();
         Picture* view = picture("ScrollView", &c->object(), {200, 200}, {0, 0}, {0, 0, 0, 0});
@@ -28,7 +28,8 @@ protected:
         for (int i = 0; i < 6; ++i)
             rows.push_back(picture("Row" + std::to_string(i), contentObject, {200, 100},
                                    {0, -50.0f - 100.0f * static_cast<float>(i)}, {1, 0, 0, 1}));
-        for (Picture* r : rows) rectOf(r->object()).setAnchors({0.5f, 1});
+        for (Picture* r : rows)
+            rectOf(r->object()).setAnchors({0.5f, 1});
         scroll->setContent(content);
         scroll->setViewport(&rectOf(*viewport));
         sw.frame();
@@ -98,7 +99,8 @@ TEST_F(ScrollViewTest, RowsAreClippedToTheViewport) {
     sw.frame();
     std::vector<OverlayQuad> red;
     for (const OverlayQuad& q : quads())
-        if (q.color == glm::vec4(1, 0, 0, 1)) red.push_back(q);
+        if (q.color == glm::vec4(1, 0, 0, 1))
+            red.push_back(q);
     // Rows 0 to 2 touch the viewport; the rows wholly outside are not emitted at all.
     ASSERT_EQ(red.size(), 3u);
     for (const OverlayQuad& q : red) {
