@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/input/ScriptedPointer.h"
@@ -23,8 +21,8 @@ namespace {
 
 WorldConfig assetWorld() {
     WorldConfig c;
-    // The test screen lives beside these tests, not in the packaged resources.
-    c.resourceDir = (std::filesystem::path(__FILE__).parent_path() / "assets").string();
+    // The test screen is a test fixture, not a packaged resource.
+    c.resourceDir = QUILLORY_TEST_FIXTURE_DIR;
     return c;
 }
 
