@@ -40,6 +40,9 @@ class ParticleEmitter : public Component {
 
     void play();
     void stop();
+    // Reads the members of Settings by name ("burstCount", "lifetime", "colorStart": [r, g, b, a],
+    // "palette": [[r, g, b, a], ...], ...); unknown members are ignored.
+    bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
     bool isPlaying() const { return !particles_.empty(); }
     int playCount() const { return playCount_; }
     const std::vector<Particle>& particles() const { return particles_; }

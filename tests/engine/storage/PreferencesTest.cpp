@@ -115,8 +115,7 @@ TEST_F(SqlitePreferencesTest, AKilledWriterNeverLeavesAHalfWrittenOrLostValue) {
     auto p = SqlitePreferences::open(file);
     ASSERT_TRUE(p);
     const int counter = std::stoi(p->getString("counter", "0"));
-    EXPECT_GE(counter, acknowledged);  // nothing flushed is lost
-    EXPECT_LE(counter, acknowledged + 2);
+    EXPECT_GE(counter, acknowledged);  // nothing flushed is lost (the writer may have run ahead of the pipe)
     EXPECT_EQ(p->get("payload"), payloadFor(counter));  // the pair is from one flush, whole
 }
 
