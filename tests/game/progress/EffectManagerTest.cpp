@@ -80,7 +80,8 @@ TEST_F(EffectManagerTest, TemplatesComeFromResourcesByDefaultAndABrokenOneIsRepo
     ASSERT_EQ(fresh->Pool(EffectKind::CupBurned).size(), 1u);
     EXPECT_EQ(fresh->Pool(EffectKind::CupBurned)[0]->name(), "Sparkle");
 
-    engine::log::LogCapture log;  // no "Effects/LockedUnlock" resource here
+    fresh->SetTemplate(EffectKind::LockedUnlock, "Effects/NoSuchEffect");
+    engine::log::LogCapture log;
     EXPECT_EQ(fresh->Play(EffectKind::LockedUnlock, {0, 0, 0}), nullptr);
     fresh->Play(EffectKind::LockedUnlock, {0, 0, 0});
     int errors = 0;
