@@ -69,7 +69,8 @@ void UiRaycast500Elements(benchmark::State& state) {
     build(world, 500);
     world.step(1.0 / 60.0);
     UiSystem& ui = UiSystem::ensure(world);
-    for (auto _ : state) benchmark::DoNotOptimize(ui.raycastAll({270, 480}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ui.raycastAll({270, 480}));
 }
 BENCHMARK(UiRaycast500Elements)->Unit(benchmark::kMicrosecond);
 

@@ -20,6 +20,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/SizeFitter.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/TouchBlocker.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/VerticalLayout.h"
 
@@ -41,6 +42,7 @@ void registerUiComponents() {
         ComponentRegistry::add<VerticalLayout>("VerticalLayout");
         ComponentRegistry::add<SizeFitter>("SizeFitter");
         ComponentRegistry::add<EventDispatcher>("EventDispatcher");
+        ComponentRegistry::add<TouchBlocker>("TouchBlocker");
         return true;
     }();
     (void)done;
