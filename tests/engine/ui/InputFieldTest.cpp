@@ -28,6 +28,13 @@ class InputFieldTest : public UiFixture {
         other = picture("Other", &c->object(), {100, 100}, {0, 300});
         sw.frame();
     }
+    // The world outlives this fixture's members; its teardown disables the field, which ends the
+    // editing and would report into them.
+    void TearDown() override {
+        field->onEndEdit.clear();
+        field->onValueChanged.clear();
+        field->onSubmit.clear();
+    }
     void type(const std::string& s) {
         text->type(s);
         sw.frame();
