@@ -1,25 +1,100 @@
 // The quillory executable: the composition root that picks the platform backends and runs the loop.
+//
+//   quillory [--profile DIR] [--scene NAME] [--level N] [--screenshot FILE] [--frames N]
+//
+// --screenshot runs N frames (30 unless --frames says otherwise) at the fixed frame time, writes
+// the last one to FILE as PNG and exits; --frames alone stops after N frames.
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "engine/app/DesktopApp.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/storage/Paths.h"
 #include "engine/storage/SqlitePreferences.h"
+#include "game/art/DemoBoard.h"
+
+namespace {
+
+struct Options {
+    std::string scene;
+    std::optional<int> level;
+    std::string screenshot;
+    std::optional<int> frames;
+};
+
+std::optional<int> parseCount(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc)
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--profile" && hasValue) {
             engine::setUserDataDirOverride(argv[++i]);
+        } else if (arg == "--scene" && hasValue) {
+            options.scene = argv[++i];
+        } else if (arg == "--screenshot" && hasValue) {
+            options.screenshot = argv[++i];
+        } else if ((arg == "--level" || arg == "--frames") && hasValue) {
+            const auto n = parseCount(argv[++i]);
+            if (!n) {
+                engine::log::error("Quillory: {} needs a whole number, got \"{}\".", arg, argv[i]);
+                return 2;
+            }
+            (arg == "--level" ? options.level : options.frames) = n;
+        } else {
+            engine::log::error("Quillory: unknown argument \"{}\".", arg);
+            return 2;
+        }
     }
+
     engine::log::openFile((engine::userDataDir() / "quillory.log").string());
     engine::World world;
     if (auto prefs = engine::SqlitePreferences::open(engine::SqlitePreferences::defaultFile()))
         world.services().set<engine::Preferences>(std::move(prefs));
     engine::log::info("Quillory: started. dataDir={}", engine::userDataDir().string());
-    // The desktop window and the game scenes plug in here.
-    for (int i = 0; i < 3; ++i)
-        world.step(1.0 / world.targetFrameRate());
+
+    engine::DesktopApp app(world);
+    std::string error;
+    if (!app.open({}, error)) {
+        engine::log::error("Quillory: the window could not be opened. error={}", error);
+        return 1;
+    }
+
+    const std::string demo = Quillory::DemoBoard::sceneName;
+    world.scenes().registerScene(demo, [](engine::World& w) { Quillory::DemoBoard::build(w); });
+    std::string scene = options.scene.empty() ? demo : options.scene;
+    if (options.level)
+        engine::log::warning("Quillory: no level scene is available yet; showing the demo board.");
+    if (!world.scenes().hasScene(scene)) {
+        engine::log::warning("Quillory: unknown scene \"{}\"; showing the demo board.", scene);
+        scene = demo;
+    }
+    world.scenes().loadNow(scene);
+
+    if (!options.screenshot.empty()) {
+        const int frames = std::max(1, options.frames.value_or(30));
+        app.run(frames - 1, true);
+        app.requestScreenshot(options.screenshot);
+        app.run(1, true);
+        if (app.lastScreenshot().empty())
+            return 1;
+    } else {
+        app.run(options.frames ? *options.frames : -1, false);
+    }
     engine::log::info("Quillory: stopped.");
     return 0;
 }

@@ -1,0 +1,228 @@
+#include "engine/app/DesktopApp.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/core/Log.h"
+#include "engine/input/ScriptedPointer.h"
+#include "engine/input/sdl/SdlPointer.h"
+#include "engine/render/ImageFile.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/Screen.h"
+#include "engine/render/gles/GlesRenderDevice.h"
+#include "engine/storage/Paths.h"
+#include "engine/system/LinkOpener.h"
+#include "engine/system/sdl/SdlLinkOpener.h"
+
+namespace engine {
+
+DesktopApp::DesktopApp(World& world) : world_(world) {
+    order = -100;
+}
+
+DesktopApp::~DesktopApp() {
+    if (!window_)
+        return;
+    world_.removeFrameHook(this);
+    if (renderer_)
+        world_.removeFrameHook(renderer_);
+    if (pointer_)
+        world_.removeFrameHook(pointer_);
+    // The renderer's GL objects die with the context, so it goes first (back to the headless one).
+    world_.services().set<RenderDevice>(RenderDevice::createDefault());
+    world_.services().set<PointerDevice>(PointerDevice::createDefault());
+    renderer_ = nullptr;
+    pointer_ = nullptr;
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
+    if (window_)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("SDL video: ") + SDL_GetError();
+        return false;
+    }
+    auto attributes = [](bool msaa) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, msaa ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, msaa ? 4 : 0);
+    };
+    const Uint32 flags =
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
+    for (bool msaa : {options.multisample, false}) {
+        attributes(msaa);
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   options.width, options.height, flags);
+        if (window_)
+            context_ = SDL_GL_CreateContext(window_);
+        if (context_)
+            break;
+        error = SDL_GetError();
+        if (window_)
+            SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        if (!msaa)
+            break;
+    }
+    if (!context_) {
+        error = "no OpenGL ES 3 context: " + error;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+
+    std::string glError;
+    auto renderer = GlesRenderDevice::create(glError);
+    if (!renderer) {
+        error = "renderer: " + glError;
+        SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(window_);
+        context_ = nullptr;
+        window_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    renderer_ = renderer.get();
+    world_.services().set<RenderDevice>(std::move(renderer));
+    auto pointer = std::make_unique<SdlPointer>();
+    pointer_ = pointer.get();
+    world_.services().set<PointerDevice>(std::move(pointer));
+    world_.services().set<LinkOpener>(std::make_unique<SdlLinkOpener>());
+    world_.addFrameHook(this);
+    world_.addFrameHook(pointer_);
+    world_.addFrameHook(renderer_);
+    updateMetrics();
+    log::info("DesktopApp: window open. renderer={} version={} drawable={}x{}",
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)), world_.services().get<Screen>().width,
+              world_.services().get<Screen>().height);
+    return true;
+}
+
+void DesktopApp::updateMetrics() {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &pw, &ph);
+    Screen& screen = world_.services().get<Screen>();
+    screen.width = std::max(pw, 1);
+    screen.height = std::max(ph, 1);
+    screen.pixelRatio = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
+    pointer_->setWindowMetrics(w, h, screen.pixelRatio);
+}
+
+void DesktopApp::setPaused(bool paused) {
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    world_.applicationPause(paused);
+}
+
+void DesktopApp::handleEvent(const SDL_Event& e) {
+    if (pointer_->handleEvent(e))
+        return;
+    switch (e.type) {
+        case SDL_QUIT:
+            if (!world_.quitRequested()) {
+                world_.applicationQuit();
+                world_.requestQuit();
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    updateMetrics();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    setPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    setPaused(false);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_APP_DIDENTERBACKGROUND:
+            setPaused(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            setPaused(false);
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat)
+                requestScreenshot(userDataDir() / "screenshots" /
+                                  ("quillory-" + std::to_string(++keyScreenshots_) + ".png"));
+            break;
+        default:
+            break;
+    }
+}
+
+void DesktopApp::beginFrame(World&) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handleEvent(e);
+}
+
+void DesktopApp::requestScreenshot(std::filesystem::path file) {
+    screenshotRequest_ = std::move(file);
+}
+
+Image DesktopApp::capture() const {
+    return renderer_ ? renderer_->readPixels() : Image{};
+}
+
+void DesktopApp::frame(double dt) {
+    if (!window_)
+        return;
+    world_.step(dt);
+    if (!screenshotRequest_.empty()) {
+        const std::filesystem::path file = std::exchange(screenshotRequest_, {});
+        if (writePng(capture(), file)) {
+            lastScreenshot_ = file;
+            log::info("DesktopApp: screenshot written. file={}", file.string());
+        } else {
+            log::error("DesktopApp: screenshot could not be written. file={}", file.string());
+        }
+    }
+    SDL_GL_SwapWindow(window_);
+}
+
+int DesktopApp::run(int maxFrames, bool fixedStep) {
+    using Clock = std::chrono::steady_clock;
+    int frames = 0;
+    auto last = Clock::now();
+    while (window_ && !world_.quitRequested() && (maxFrames < 0 || frames < maxFrames)) {
+        const double target = 1.0 / std::max(1, world_.targetFrameRate());
+        const auto start = Clock::now();
+        double dt = target;
+        if (!fixedStep)
+            dt = std::clamp(std::chrono::duration<double>(start - last).count(), 0.0, 0.1);
+        last = start;
+        frame(frames == 0 && !fixedStep ? target : dt);
+        ++frames;
+        if (!fixedStep) {
+            const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+            if (spent < target)
+                SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
+        }
+    }
+    return frames;
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+// The desktop platform of one world: an SDL window with an OpenGL ES 3 context, the GLES renderer,
+// SDL pointer input and link opening installed as the world's services, and the main loop.
+//
+// Frame: the app's frame hook pumps SDL events at the start of the world's frame (window size into
+// the Screen service, pointer and touch events into SdlPointer, focus changes as applicationPause,
+// a quit request as applicationQuit); the renderer draws in the frame's end; then the app writes a
+// requested screenshot from the back buffer and presents the frame.
+#include <SDL.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/render/Overlay.h"
+
+namespace engine {
+
+class GlesRenderDevice;
+class SdlPointer;
+
+struct DesktopOptions {
+    std::string title = "Quillory";
+    int width = 540;  // window units; portrait by default
+    int height = 960;
+    bool vsync = true;
+    bool multisample = true;  // 4x, dropped when the display cannot do it
+};
+
+class DesktopApp final : public World::FrameHook {
+  public:
+    explicit DesktopApp(World& world);
+    ~DesktopApp() override;
+    DesktopApp(const DesktopApp&) = delete;
+    DesktopApp& operator=(const DesktopApp&) = delete;
+
+    // Opens the window and installs the desktop services; false with the reason in `error`.
+    bool open(const DesktopOptions& options, std::string& error);
+    bool isOpen() const { return window_ != nullptr; }
+
+    // One frame advancing the world by dt seconds, then the screenshot (when asked) and present.
+    void frame(double dt);
+    // Frames until the world asks to quit, or `maxFrames` frames when it is not negative. Paced at
+    // the world's target frame rate; with fixedStep every frame advances the world by exactly one
+    // target frame time and nothing waits (screenshots and tests).
+    int run(int maxFrames = -1, bool fixedStep = false);
+
+    // The next drawn frame goes to this PNG file (F12 asks for one too, into the user data folder).
+    void requestScreenshot(std::filesystem::path file);
+    // The last screenshot written, or empty.
+    const std::filesystem::path& lastScreenshot() const { return lastScreenshot_; }
+    // The pixels of the frame just drawn (valid after frame(); rows from the top).
+    Image capture() const;
+
+    SDL_Window* window() const { return window_; }
+    GlesRenderDevice& renderer() const { return *renderer_; }
+    SdlPointer& pointer() const { return *pointer_; }
+    bool paused() const { return paused_; }
+
+    void beginFrame(World& world) override;
+
+  private:
+    void handleEvent(const SDL_Event& e);
+    void updateMetrics();
+    void setPaused(bool paused);
+
+    World& world_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    GlesRenderDevice* renderer_ = nullptr;  // owned by the world's services
+    SdlPointer* pointer_ = nullptr;         // likewise
+    bool paused_ = false;
+    std::filesystem::path screenshotRequest_;
+    std::filesystem::path lastScreenshot_;
+    int keyScreenshots_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,97 @@
+#include "engine/input/sdl/SdlPointer.h"
+
+namespace engine {
+
+bool SdlPointer::touchSupported() const {
+    return SDL_GetNumTouchDevices() > 0;
+}
+
+void SdlPointer::setWindowMetrics(int windowWidth, int windowHeight, float pixelRatio) {
+    windowWidth_ = windowWidth;
+    windowHeight_ = windowHeight;
+    pixelRatio_ = pixelRatio > 0.0f ? pixelRatio : 1.0f;
+}
+
+glm::vec2 SdlPointer::fromWindow(float x, float y) const {
+    return {x * pixelRatio_, (static_cast<float>(windowHeight_) - y) * pixelRatio_};
+}
+
+glm::vec2 SdlPointer::fromNormalised(float x, float y) const {
+    return fromWindow(x * static_cast<float>(windowWidth_), y * static_cast<float>(windowHeight_));
+}
+
+bool SdlPointer::handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+            position_ = fromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT)
+                return true;
+            position_ = fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            pressed_ = e.type == SDL_MOUSEBUTTONDOWN;
+            return true;
+        case SDL_FINGERDOWN: {
+            Finger& f = fingers_[e.tfinger.fingerId];
+            f = Finger{};
+            f.touch.id = nextTouchId_++;
+            f.touch.position = fromNormalised(e.tfinger.x, e.tfinger.y);
+            f.began = true;
+            return true;
+        }
+        case SDL_FINGERMOTION: {
+            auto it = fingers_.find(e.tfinger.fingerId);
+            if (it == fingers_.end())
+                return true;
+            it->second.touch.position = fromNormalised(e.tfinger.x, e.tfinger.y);
+            it->second.moved = true;
+            return true;
+        }
+        case SDL_FINGERUP: {
+            auto it = fingers_.find(e.tfinger.fingerId);
+            if (it == fingers_.end())
+                return true;
+            it->second.touch.position = fromNormalised(e.tfinger.x, e.tfinger.y);
+            it->second.ended = true;
+            return true;
+        }
+        case SDL_WINDOWEVENT:
+            // A window that loses focus loses its touches and any held button with them.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                for (auto& [id, f] : fingers_)
+                    f.canceled = true;
+                pressed_ = false;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+void SdlPointer::beginFrame(World&) {
+    published_.clear();
+    for (auto it = fingers_.begin(); it != fingers_.end();) {
+        Finger& f = it->second;
+        if (f.canceled)
+            f.touch.phase = TouchPhase::Canceled;
+        else if (f.began)
+            f.touch.phase =
+                TouchPhase::Began;  // a finger that went down and up within one frame still begins
+        else if (f.ended)
+            f.touch.phase = TouchPhase::Ended;
+        else if (f.moved)
+            f.touch.phase = TouchPhase::Moved;
+        else
+            f.touch.phase = TouchPhase::Stationary;
+        published_.push_back(f.touch);
+        const bool gone = f.canceled || (f.ended && !f.began);
+        f.began = f.moved = false;
+        if (gone)
+            it = fingers_.erase(it);
+        else
+            ++it;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,579 @@
+#include "engine/render/gles/GlesRenderDevice.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/render/FrameBuilder.h"
+#include "engine/render/Screen.h"
+
+namespace engine {
+
+namespace {
+
+const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in mat4 iModel;
+layout(location = 8) in vec4 iColor;
+uniform mat4 uViewProjection;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    vec4 world = iModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = mat3(iModel) * aNormal;
+    vColor = aColor * iColor;
+    vUv = aUv;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kMeshFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+in vec2 vUv;
+uniform int uLit;
+uniform int uTextured;
+uniform sampler2D uTexture;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uEye;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (uTextured == 1) c *= texture(uTexture, vUv);
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        vec3 l = -uLightDirection;
+        // Half-Lambert keeps the shaded sides soft; a faint highlight and rim give the plastic look.
+        float diffuse = pow(dot(n, l) * 0.5 + 0.5, 1.6);
+        vec3 v = normalize(uEye - vWorld);
+        float spec = pow(max(dot(n, normalize(l + v)), 0.0), 40.0) * 0.22;
+        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+        c.rgb = c.rgb * (uAmbient + uLightColor * diffuse) + uLightColor * spec + vec3(rim);
+    }
+    fragColor = c;
+}
+)";
+
+const char* kGradientVertex = R"(#version 300 es
+out float vT;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vT = p.y * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.999, 1.0);
+}
+)";
+
+const char* kGradientFragment = R"(#version 300 es
+precision mediump float;
+in float vT;
+uniform vec4 uTop;
+uniform vec4 uBottom;
+out vec4 fragColor;
+void main() { fragColor = mix(uBottom, uTop, clamp(vT, 0.0, 1.0)); }
+)";
+
+const char* kQuadVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kQuadFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform int uMode;  // 0 plain colour, 1 textured, 2 soft round dot
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (uMode == 1) c *= texture(uTexture, vUv);
+    if (uMode == 2) {
+        float d = length(vUv * 2.0 - 1.0);
+        c.a *= 1.0 - smoothstep(0.55, 1.0, d);
+    }
+    if (c.a <= 0.002) discard;
+    fragColor = c;
+}
+)";
+
+GLuint compile(GLenum type, const char* source, std::string& error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::string& error) {
+    const GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    if (!v)
+        return 0;
+    const GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+struct MeshUpload {
+    std::weak_ptr<const Mesh> source;
+    std::uint32_t version = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+};
+
+struct TextureUpload {
+    std::weak_ptr<const Image> source;
+    std::uint32_t version = 0;
+    GLuint texture = 0;
+};
+
+struct InstanceGpu {
+    glm::mat4 model;
+    glm::vec4 color;
+};
+
+void setBlend(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::Opaque:
+            glDisable(GL_BLEND);
+            break;
+        case BlendMode::Transparent:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Additive:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+    }
+}
+
+}  // namespace
+
+struct GlesRenderDevice::Gpu {
+    GLuint meshProgram = 0, gradientProgram = 0, quadProgram = 0;
+    GLint meshViewProj = -1, meshLit = -1, meshTextured = -1, meshTexture = -1, meshLightDir = -1,
+          meshLightColor = -1, meshAmbient = -1, meshEye = -1;
+    GLint gradTop = -1, gradBottom = -1;
+    GLint quadViewProj = -1, quadMode = -1, quadTexture = -1;
+    GLuint emptyVao = 0;
+    GLuint instanceBuffer = 0;
+    GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
+    std::size_t quadIndexCapacity = 0;  // quads the index buffer covers
+    std::unordered_map<std::uint64_t, MeshUpload> meshes;
+    std::unordered_map<std::uint64_t, TextureUpload> textures;
+    int width = 0, height = 0;
+    int frame = 0;
+
+    ~Gpu() {
+        for (auto& [id, m] : meshes) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ibo);
+        }
+        for (auto& [id, t] : textures)
+            glDeleteTextures(1, &t.texture);
+        glDeleteBuffers(1, &instanceBuffer);
+        glDeleteVertexArrays(1, &emptyVao);
+        glDeleteVertexArrays(1, &quadVao);
+        glDeleteBuffers(1, &quadVbo);
+        glDeleteBuffers(1, &quadIbo);
+        glDeleteProgram(meshProgram);
+        glDeleteProgram(gradientProgram);
+        glDeleteProgram(quadProgram);
+    }
+
+    const MeshUpload& mesh(const MeshPtr& m, Stats& stats) {
+        MeshUpload& u = meshes[m->id];
+        if (u.vao && u.version == m->version)
+            return u;
+        if (!u.vao) {
+            glGenVertexArrays(1, &u.vao);
+            glGenBuffers(1, &u.vbo);
+            glGenBuffers(1, &u.ibo);
+        }
+        u.source = m;
+        u.version = m->version;
+        u.indexCount = static_cast<GLsizei>(m->indices.size());
+        glBindVertexArray(u.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, u.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(Vertex)),
+                     m->vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, u.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(m->indices.size() * sizeof(std::uint32_t)), m->indices.data(),
+                     GL_STATIC_DRAW);
+        const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        const auto istride = static_cast<GLsizei>(sizeof(InstanceGpu));
+        for (int c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(4 + c);
+            glVertexAttribPointer(
+                4 + c, 4, GL_FLOAT, GL_FALSE, istride,
+                reinterpret_cast<void*>(offsetof(InstanceGpu, model) + sizeof(glm::vec4) * c));
+            glVertexAttribDivisor(4 + c, 1);
+        }
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, istride,
+                              reinterpret_cast<void*>(offsetof(InstanceGpu, color)));
+        glVertexAttribDivisor(8, 1);
+        glBindVertexArray(0);
+        ++stats.meshUploads;
+        return u;
+    }
+
+    GLuint texture(const std::shared_ptr<const Image>& img, Stats& stats) {
+        if (!img || img->width <= 0 || img->height <= 0 ||
+            img->rgba.size() <
+                static_cast<std::size_t>(img->width) * static_cast<std::size_t>(img->height) * 4)
+            return 0;
+        TextureUpload& t = textures[img->id];
+        if (t.texture && t.version == img->version)
+            return t.texture;
+        if (!t.texture)
+            glGenTextures(1, &t.texture);
+        t.source = img;
+        t.version = img->version;
+        glBindTexture(GL_TEXTURE_2D, t.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img->rgba.data());
+        const GLint filter = img->linearFilter ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        ++stats.textureUploads;
+        return t.texture;
+    }
+
+    // Drops uploads whose source is gone (checked every few frames; cheap either way).
+    void collect() {
+        if (++frame % 60 != 0)
+            return;
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.source.expired()) {
+                glDeleteVertexArrays(1, &it->second.vao);
+                glDeleteBuffers(1, &it->second.vbo);
+                glDeleteBuffers(1, &it->second.ibo);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (it->second.source.expired()) {
+                glDeleteTextures(1, &it->second.texture);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void ensureQuadIndices(std::size_t quads) {
+        if (quads <= quadIndexCapacity)
+            return;
+        std::size_t cap = std::max<std::size_t>(256, quadIndexCapacity);
+        while (cap < quads)
+            cap *= 2;
+        std::vector<std::uint32_t> idx;
+        idx.reserve(cap * 6);
+        for (std::uint32_t q = 0; q < cap; ++q) {
+            const std::uint32_t b = q * 4;
+            idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+        }
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
+                     idx.data(), GL_STATIC_DRAW);
+        glBindVertexArray(0);
+        quadIndexCapacity = cap;
+    }
+
+    void drawQuads(const std::vector<QuadVertex>& vertices, GLuint tex, int mode, Stats& stats) {
+        if (vertices.empty())
+            return;
+        const std::size_t quads = vertices.size() / 4;
+        ensureQuadIndices(quads);
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)),
+                     vertices.data(), GL_STREAM_DRAW);
+        glUniform1i(quadMode, tex ? 1 : mode);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+    }
+};
+
+std::unique_ptr<GlesRenderDevice> GlesRenderDevice::create(std::string& error) {
+    std::unique_ptr<GlesRenderDevice> device(new GlesRenderDevice());
+    auto gpu = std::make_unique<Gpu>();
+    gpu->meshProgram = link(kMeshVertex, kMeshFragment, error);
+    if (!gpu->meshProgram)
+        return nullptr;
+    gpu->gradientProgram = link(kGradientVertex, kGradientFragment, error);
+    if (!gpu->gradientProgram)
+        return nullptr;
+    gpu->quadProgram = link(kQuadVertex, kQuadFragment, error);
+    if (!gpu->quadProgram)
+        return nullptr;
+    const GLuint mp = gpu->meshProgram;
+    gpu->meshViewProj = glGetUniformLocation(mp, "uViewProjection");
+    gpu->meshLit = glGetUniformLocation(mp, "uLit");
+    gpu->meshTextured = glGetUniformLocation(mp, "uTextured");
+    gpu->meshTexture = glGetUniformLocation(mp, "uTexture");
+    gpu->meshLightDir = glGetUniformLocation(mp, "uLightDirection");
+    gpu->meshLightColor = glGetUniformLocation(mp, "uLightColor");
+    gpu->meshAmbient = glGetUniformLocation(mp, "uAmbient");
+    gpu->meshEye = glGetUniformLocation(mp, "uEye");
+    gpu->gradTop = glGetUniformLocation(gpu->gradientProgram, "uTop");
+    gpu->gradBottom = glGetUniformLocation(gpu->gradientProgram, "uBottom");
+    gpu->quadViewProj = glGetUniformLocation(gpu->quadProgram, "uViewProjection");
+    gpu->quadMode = glGetUniformLocation(gpu->quadProgram, "uMode");
+    gpu->quadTexture = glGetUniformLocation(gpu->quadProgram, "uTexture");
+
+    glGenVertexArrays(1, &gpu->emptyVao);
+    glGenBuffers(1, &gpu->instanceBuffer);
+    glGenVertexArrays(1, &gpu->quadVao);
+    glGenBuffers(1, &gpu->quadVbo);
+    glGenBuffers(1, &gpu->quadIbo);
+    glBindVertexArray(gpu->quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu->quadVbo);
+    const auto stride = static_cast<GLsizei>(sizeof(QuadVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+    glBindVertexArray(0);
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+        error = "GL error " + std::to_string(e) + " while setting up";
+        return nullptr;
+    }
+    device->gpu_ = std::move(gpu);
+    return device;
+}
+
+GlesRenderDevice::~GlesRenderDevice() = default;
+
+void GlesRenderDevice::render(World& world) {
+    const Screen& screen = world.services().get<Screen>();
+    last_ = FrameBuilder::build(world, screen.width, screen.height);
+    if (OverlayQueue* overlay = world.services().find<OverlayQueue>())
+        overlay->clear();
+    ++framesRendered_;
+    stats_.drawCalls = 0;
+    Gpu& g = *gpu_;
+    const RenderFrame& f = last_;
+    g.width = f.width;
+    g.height = f.height;
+
+    glViewport(0, 0, f.width, f.height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(f.clearColor.x, f.clearColor.y, f.clearColor.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+
+    if (f.hasGradient) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glUseProgram(g.gradientProgram);
+        glUniform4fv(g.gradTop, 1, glm::value_ptr(f.gradientTop));
+        glUniform4fv(g.gradBottom, 1, glm::value_ptr(f.gradientBottom));
+        glBindVertexArray(g.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+    }
+
+    if (f.hasCamera) {
+        const glm::mat4 viewProj = f.projection * f.view;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glUseProgram(g.meshProgram);
+        glUniformMatrix4fv(g.meshViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(g.meshLightDir, 1, glm::value_ptr(f.light.direction));
+        const glm::vec3 lightColor = f.light.color * f.light.intensity;
+        glUniform3fv(g.meshLightColor, 1, glm::value_ptr(lightColor));
+        glUniform3fv(g.meshAmbient, 1, glm::value_ptr(f.light.ambient));
+        glUniform3fv(g.meshEye, 1, glm::value_ptr(f.cameraPosition));
+        glUniform1i(g.meshTexture, 0);
+        std::vector<InstanceGpu> instances;
+        auto drawBatch = [&](const MeshBatch& b) {
+            const MeshUpload& u = g.mesh(b.mesh, stats_);
+            instances.clear();
+            for (const DrawInstance& i : b.instances)
+                instances.push_back({i.model, i.color});
+            glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceGpu)),
+                         instances.data(), GL_STREAM_DRAW);
+            glUniform1i(g.meshLit, b.material->shading == Shading::Lit ? 1 : 0);
+            const GLuint tex = g.texture(b.material->texture, stats_);
+            glUniform1i(g.meshTextured, tex ? 1 : 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glBindVertexArray(u.vao);
+            glDrawElementsInstanced(GL_TRIANGLES, u.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(instances.size()));
+            ++stats_.drawCalls;
+        };
+        glDepthMask(GL_TRUE);
+        setBlend(BlendMode::Opaque);
+        for (const MeshBatch& b : f.opaque)
+            drawBatch(b);
+        glDepthMask(GL_FALSE);
+        for (const MeshBatch& b : f.transparent) {
+            setBlend(b.material->blend);
+            drawBatch(b);
+        }
+        glUseProgram(g.quadProgram);
+        glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform1i(g.quadTexture, 0);
+        for (const QuadBatch& q : f.quads) {
+            setBlend(q.blend == BlendMode::Opaque ? BlendMode::Transparent : q.blend);
+            g.drawQuads(q.vertices, g.texture(q.texture, stats_), q.kind == QuadKind::Particle ? 2 : 0,
+                        stats_);
+        }
+        glDepthMask(GL_TRUE);
+    }
+
+    // Overlay: pixels with the origin at the bottom left, no depth, consecutive quads that share a
+    // texture and a clip rectangle drawn together.
+    if (!f.overlay.empty()) {
+        glDisable(GL_DEPTH_TEST);
+        setBlend(BlendMode::Transparent);
+        glUseProgram(g.quadProgram);
+        const glm::mat4 ortho =
+            glm::ortho(0.0f, static_cast<float>(f.width), 0.0f, static_cast<float>(f.height));
+        glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(ortho));
+        glUniform1i(g.quadTexture, 0);
+        std::vector<QuadVertex> run;
+        const Image* runTexture = nullptr;
+        bool runClipped = false;
+        glm::vec4 runClip(0.0f);
+        auto flush = [&](const std::shared_ptr<const Image>& tex) {
+            if (run.empty())
+                return;
+            if (runClipped) {
+                glEnable(GL_SCISSOR_TEST);
+                const int x0 = static_cast<int>(std::floor(runClip.x)),
+                          y0 = static_cast<int>(std::floor(runClip.y));
+                const int x1 = static_cast<int>(std::ceil(runClip.z)),
+                          y1 = static_cast<int>(std::ceil(runClip.w));
+                glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            g.drawQuads(run, g.texture(tex, stats_), 0, stats_);
+            run.clear();
+        };
+        for (const OverlayLayer& layer : f.overlay) {
+            std::shared_ptr<const Image> current;
+            for (const OverlayQuad& q : layer.quads) {
+                const bool sameRun = !run.empty() && q.texture.get() == runTexture &&
+                                     q.clipped == runClipped && (!q.clipped || q.clipRect == runClip);
+                if (!sameRun) {
+                    flush(current);
+                    current = q.texture;
+                    runTexture = q.texture.get();
+                    runClipped = q.clipped;
+                    runClip = q.clipRect;
+                }
+                for (int i = 0; i < 4; ++i)
+                    run.push_back({glm::vec3(q.corners[i], 0.0f), q.uv[i], q.color});
+            }
+            flush(current);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glBindVertexArray(0);
+    g.collect();
+}
+
+Image GlesRenderDevice::readPixels() const {
+    Image img;
+    if (!gpu_ || gpu_->width <= 0 || gpu_->height <= 0)
+        return img;
+    img.width = gpu_->width;
+    img.height = gpu_->height;
+    const std::size_t row = static_cast<std::size_t>(img.width) * 4;
+    std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(img.height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    img.rgba.resize(bottomUp.size());
+    for (int y = 0; y < img.height; ++y)
+        std::copy_n(bottomUp.data() + static_cast<std::size_t>(img.height - 1 - y) * row, row,
+                    img.rgba.data() + static_cast<std::size_t>(y) * row);
+    return img;
+}
+
+}  // namespace engine

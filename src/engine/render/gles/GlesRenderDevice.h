@@ -1,0 +1,43 @@
+#pragma once
+// The OpenGL ES 3 renderer. Needs a current GL context (the desktop app makes one) for its whole
+// life, and is destroyed before that context. Each render() draws the frame FrameBuilder gathers
+// for the Screen service's size into the default framebuffer and clears the overlay queue; the
+// caller presents it (swaps buffers). Meshes and images are uploaded on first use and again when
+// their version changes; uploads of objects that no longer exist are released.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/render/Overlay.h"
+#include "engine/render/RenderDevice.h"
+
+namespace engine {
+
+class GlesRenderDevice final : public RenderDevice {
+  public:
+    // Compiles the shaders; absent (with the reason in `error`) when the context cannot run them.
+    static std::unique_ptr<GlesRenderDevice> create(std::string& error);
+    ~GlesRenderDevice() override;
+
+    void render(World& world) override;
+
+    // The pixels of the frame just drawn (the back buffer before it is presented), rows from the
+    // top, RGBA8. Empty when nothing was drawn yet.
+    Image readPixels() const;
+
+    struct Stats {
+        int drawCalls = 0;
+        int meshUploads = 0;
+        int textureUploads = 0;
+    };
+    const Stats& stats() const { return stats_; }
+
+  private:
+    GlesRenderDevice() = default;
+    struct Gpu;
+    std::unique_ptr<Gpu> gpu_;
+    Stats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,204 @@
+#include "game/art/BoardModels.h"
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/MeshBuilder.h"
+
+namespace Quillory {
+
+using engine::Mesh;
+using engine::MeshBuilder;
+using engine::MeshPtr;
+using engine::Outline;
+
+namespace {
+
+constexpr float kHalf = 0.49f;  // half a block's side: a 0.02 seam between neighbours
+constexpr float kRound = 0.2f;  // radius of a block's free outer corners
+constexpr float kBottom = -0.22f;
+
+glm::vec4 shade(float f) {
+    return {f, f, f, 1.0f};
+}
+
+MeshPtr finish(Mesh&& m, const char* name) {
+    auto out = std::make_shared<Mesh>(std::move(m));
+    out->name = name;
+    return out;
+}
+
+MeshPtr makeBlock(BoardModels::Shape shape) {
+    // Corner radii in the order (+x,+z), (-x,+z), (-x,-z), (+x,-z).
+    std::array<float, 4> radii{};
+    switch (shape) {
+        case BoardModels::Shape::Single:
+            radii = {kRound, kRound, kRound, kRound};
+            break;
+        case BoardModels::Shape::Cap:  // open towards +z: the far (-z) corners are round
+            radii = {0, 0, kRound, kRound};
+            break;
+        case BoardModels::Shape::Corner:  // joins +z and +x: only the outer (-x,-z) corner is round
+            radii = {0, 0, kRound, 0};
+            break;
+        case BoardModels::Shape::Cross:
+            radii = {0, 0, 0, 0};
+            break;
+    }
+    Mesh m;
+    MeshBuilder b(m);
+    // A darker foot under a bright bevelled body: the piece seems to sit on the floor.
+    b.color(shade(0.62f))
+        .extrude(Outline::roundedRect(kHalf - 0.02f, kHalf - 0.02f, radii, 6), kBottom, kBottom + 0.05f,
+                 0.0f);
+    b.color(shade(0.86f))
+        .extrude(Outline::roundedRect(kHalf, kHalf, radii, 6), kBottom + 0.04f, BoardModels::blockTop, 0.05f,
+                 shade(1.0f));
+    const char* names[] = {"BlockCross", "BlockCorner", "BlockCap", "BlockSingle"};
+    return finish(std::move(m), names[static_cast<int>(shape)]);
+}
+
+MeshPtr makeCup() {
+    Mesh m;
+    MeshBuilder b(m);
+    b.color(shade(0.9f)).cylinder({0, 0, 0}, 0.095f, 0.125f, 0.2f, 20, true, false);
+    b.color(shade(1.05f)).torus({0, 0.2f, 0}, 0.115f, 0.022f, 0.0f, glm::two_pi<float>(), 24, 8);
+    b.color(shade(0.5f)).cylinder({0, 0.15f, 0}, 0.108f, 0.114f, 0.04f, 20, false, true);  // the inside
+    return finish(std::move(m), "Cup");
+}
+
+MeshPtr makeTile() {
+    Mesh m;
+    MeshBuilder b(m);
+    b.color(shade(1.0f))
+        .extrude(Outline::roundedRect(0.48f, 0.48f, {0.08f, 0.08f, 0.08f, 0.08f}, 4), -0.14f, 0.0f, 0.03f);
+    return finish(std::move(m), "Tile");
+}
+
+MeshPtr makeBorder() {
+    Mesh m;
+    MeshBuilder b(m);
+    glm::mat4 t = glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, 0.56f});
+    b.transform(t)
+        .color(shade(1.0f))
+        .extrude(Outline::roundedRect(0.5f, 0.07f, {0, 0, 0, 0}), -0.16f, 0.1f, 0.03f);
+    return finish(std::move(m), "TileBorder");
+}
+
+MeshPtr makeCorner() {
+    Mesh m;
+    MeshBuilder b(m);
+    glm::mat4 t = glm::translate(glm::mat4(1.0f), {0.56f, 0.0f, 0.56f});
+    b.transform(t)
+        .color(shade(1.0f))
+        .extrude(Outline::roundedRect(0.07f, 0.07f, {0.07f, 0, 0, 0}, 5), -0.16f, 0.1f, 0.03f);
+    return finish(std::move(m), "TileCorner");
+}
+
+MeshPtr makeDoor() {
+    Mesh m;
+    MeshBuilder b(m);
+    // The mat from the cell's centre to its outer edge, a shade darker than the door's colour.
+    b.transform(glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, 0.3f}));
+    b.color(shade(0.72f))
+        .extrude(Outline::roundedRect(0.44f, 0.32f, {0.06f, 0.06f, 0.06f, 0.06f}, 4), -0.02f, 0.04f, 0.015f);
+    // The frame at the edge: two posts and a lintel, low enough not to hide the row in front.
+    b.transform(glm::mat4(1.0f)).color(shade(1.0f));
+    for (float x : {-0.45f, 0.45f})
+        b.roundedBox({x, 0.08f, 0.56f}, {0.12f, 0.48f, 0.14f}, 0.04f, 0.02f);
+    b.roundedBox({0.0f, 0.3f, 0.56f}, {1.02f, 0.1f, 0.14f}, 0.04f, 0.02f);
+    // A bright step across the threshold.
+    b.color(shade(1.15f)).roundedBox({0.0f, 0.0f, 0.56f}, {0.8f, 0.06f, 0.12f}, 0.03f, 0.01f);
+    return finish(std::move(m), "Door");
+}
+
+std::shared_ptr<const engine::Image> makeArrow() {
+    auto img = std::make_shared<engine::Image>();
+    const int n = 64;
+    img->width = img->height = n;
+    img->rgba.assign(static_cast<std::size_t>(n * n * 4), 255);
+    // A rounded chevron: distance to the polyline (-0.55,-0.25) -> (0,0.3) -> (0.55,-0.25).
+    auto segDist = [](glm::vec2 p, glm::vec2 a, glm::vec2 c) {
+        const glm::vec2 pa = p - a, ba = c - a;
+        const float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
+        return glm::length(pa - ba * h);
+    };
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            // Picture rows run from the top; the arrow points to the top of the picture.
+            const glm::vec2 p((x + 0.5f) / n * 2.0f - 1.0f, 1.0f - (y + 0.5f) / n * 2.0f);
+            const float d = std::min(segDist(p, {-0.55f, -0.25f}, {0.0f, 0.3f}),
+                                     segDist(p, {0.55f, -0.25f}, {0.0f, 0.3f}));
+            const float a = std::clamp((0.2f - d) / 0.05f, 0.0f, 1.0f);
+            img->rgba[static_cast<std::size_t>((y * n + x) * 4 + 3)] = static_cast<std::uint8_t>(a * 255.0f);
+        }
+    return img;
+}
+
+}  // namespace
+
+MeshPtr BoardModels::block(Shape shape) {
+    static const std::array<MeshPtr, 4> meshes = {makeBlock(Shape::Cross), makeBlock(Shape::Corner),
+                                                  makeBlock(Shape::Cap), makeBlock(Shape::Single)};
+    return meshes[static_cast<std::size_t>(shape)];
+}
+
+const std::array<glm::vec3, 4>& BoardModels::cupAnchors() {
+    static const std::array<glm::vec3, 4> anchors = {{{-0.22f, blockTop, 0.22f},
+                                                      {0.22f, blockTop, 0.22f},
+                                                      {-0.22f, blockTop, -0.22f},
+                                                      {0.22f, blockTop, -0.22f}}};
+    return anchors;
+}
+
+MeshPtr BoardModels::cup() {
+    static const MeshPtr mesh = makeCup();
+    return mesh;
+}
+
+MeshPtr BoardModels::tile() {
+    static const MeshPtr mesh = makeTile();
+    return mesh;
+}
+
+MeshPtr BoardModels::tileBorder() {
+    static const MeshPtr mesh = makeBorder();
+    return mesh;
+}
+
+MeshPtr BoardModels::tileCorner() {
+    static const MeshPtr mesh = makeCorner();
+    return mesh;
+}
+
+MeshPtr BoardModels::door() {
+    static const MeshPtr mesh = makeDoor();
+    return mesh;
+}
+
+std::shared_ptr<const engine::Image> BoardModels::arrowSprite() {
+    static const std::shared_ptr<const engine::Image> image = makeArrow();
+    return image;
+}
+
+const std::array<glm::vec3, 3>& BoardModels::arrowPositions() {
+    static const std::array<glm::vec3, 3> positions = {
+        {{0, 0.05f, 0.08f}, {0, 0.05f, 0.28f}, {0, 0.05f, 0.48f}}};
+    return positions;
+}
+
+const std::array<std::vector<glm::vec3>, 4>& BoardModels::doorPaths() {
+    // Out through the door, then away: straight on, off to the left, off to the right, up.
+    static const std::array<std::vector<glm::vec3>, 4> paths = {{
+        {{0, 0.6f, 1.0f}, {0, 0.7f, 2.6f}, {0, 1.2f, 7.0f}},
+        {{0, 0.6f, 1.0f}, {-1.2f, 0.8f, 2.0f}, {-5.0f, 1.4f, 3.0f}},
+        {{0, 0.6f, 1.0f}, {1.2f, 0.8f, 2.0f}, {5.0f, 1.4f, 3.0f}},
+        {{0, 0.6f, 1.0f}, {0, 2.0f, 1.8f}, {0, 7.0f, 2.4f}},
+    }};
+    return paths;
+}
+
+}  // namespace Quillory

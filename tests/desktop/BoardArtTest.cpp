@@ -1,0 +1,70 @@
+// The game's models on screen: the showcase board rendered for real, its pieces and doors showing
+// their colours where they stand.
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "DesktopFixture.h"
+#include "engine/core/Object.h"
+#include "engine/render/Camera.h"
+#include "engine/render/gles/GlesRenderDevice.h"
+#include "game/art/ArtPalette.h"
+#include "game/art/DemoBoard.h"
+
+namespace engine::testing {
+namespace {
+
+using Quillory::ArtPalette;
+using Quillory::DemoBoard;
+
+// The puzzle colour whose hue is nearest to a pixel's (brightness set aside by scaling to the
+// brightest channel), or -1 for a grey-white pixel.
+int nearestPuzzleColor(glm::vec3 rgb) {
+    const float top = std::max({rgb.x, rgb.y, rgb.z, 1e-3f});
+    const glm::vec3 p = rgb / top;
+    if (std::min({p.x, p.y, p.z}) > 0.8f)
+        return -1;
+    int best = -1;
+    float bestDist = 1e9f;
+    for (int i = 0; i < ArtPalette::colorCount; ++i) {
+        const glm::vec3 c = glm::vec3(ArtPalette::puzzleColor(i));
+        const glm::vec3 q = c / std::max({c.x, c.y, c.z});
+        const float d = glm::distance(p, q);
+        if (d < bestDist)
+            bestDist = d, best = i;
+    }
+    return best;
+}
+
+class BoardArtTest : public DesktopFixture {};
+
+TEST_F(BoardArtTest, PiecesAndDoorsShowTheirColoursWhereTheyStand) {
+    const DemoBoard::Built board = DemoBoard::build(world);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    const Image img = app->capture();
+    ASSERT_GT(img.width, 0);
+
+    auto colourAt = [&](const glm::vec3& worldPoint) {
+        const glm::vec3 s = board.camera->worldToScreenPoint(worldPoint);
+        const int x = static_cast<int>(s.x), y = img.height - 1 - static_cast<int>(s.y);
+        EXPECT_TRUE(x >= 0 && x < img.width && y >= 0 && y < img.height) << "on screen";
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
+                               static_cast<std::size_t>(x)) *
+                              4;
+        return glm::vec3(img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]) / 255.0f;
+    };
+    ASSERT_FALSE(board.blocks.empty());
+    for (const DemoBoard::Shown& b : board.blocks)
+        EXPECT_EQ(nearestPuzzleColor(colourAt(b.visiblePoint)), b.color) << "block of colour " << b.color;
+    ASSERT_EQ(board.doors.size(), 4u);
+    for (const DemoBoard::Shown& d : board.doors)
+        EXPECT_EQ(nearestPuzzleColor(colourAt(d.visiblePoint)), d.color) << "door of colour " << d.color;
+
+    // The board does not cost a draw call per block: one per model and material, plus the rest.
+    EXPECT_LT(app->renderer().stats().drawCalls, 16);
+    EXPECT_GT(board.blocks.size() * 5, 60u) << "blocks and their cups outnumber the draw calls";
+}
+
+}  // namespace
+}  // namespace engine::testing

@@ -1,0 +1,276 @@
+// The desktop platform on a real display: window, GLES drawing, screenshots, events.
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+#include <filesystem>
+
+#include "DesktopFixture.h"
+#include "engine/core/Object.h"
+#include "engine/input/sdl/SdlPointer.h"
+#include "engine/render/BackgroundGradient.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/gles/GlesRenderDevice.h"
+
+namespace engine::testing {
+namespace {
+
+glm::ivec4 pixelAt(const Image& img, int x, int yFromBottom) {
+    const int y = img.height - 1 - yFromBottom;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4;
+    return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2], img.rgba[i + 3]};
+}
+
+void expectNear(glm::ivec4 got, glm::ivec3 want, int tolerance, const char* where) {
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], want[c], tolerance) << where << " channel " << c;
+}
+
+// Records what game code sees of the pointer during the frame.
+class PointerProbe final : public Component {
+  public:
+    glm::vec2 delta{-1.0f};
+
+  protected:
+    void update(float) override { delta = world().services().get<PointerDevice>().delta(); }
+};
+
+class DesktopAppTest : public DesktopFixture {
+  protected:
+    // A camera looking along +z at an unlit quad-sized box in the middle of the screen.
+    MeshRenderer* centredBox(glm::vec4 color) {
+        Object* cam = world.createObject("Camera");
+        cam->setPosition({0, 0, -5});
+        cam->addComponent<Camera>();
+        auto mesh = std::make_shared<Mesh>();
+        MeshBuilder(*mesh).box({0, 0, 0}, {1, 1, 1});
+        Object* box = world.createObject("Box");
+        return box->addComponent<MeshRenderer>(mesh, Material::create("Flat", Shading::Unlit, color));
+    }
+};
+
+TEST_F(DesktopAppTest, WindowIsPortraitAndTheScreenServiceFollowsItsDrawable) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(app->window(), &w, &h);
+    const Screen& screen = world.services().get<Screen>();
+    EXPECT_EQ(screen.width, w);
+    EXPECT_EQ(screen.height, h);
+    EXPECT_GT(h, w);
+
+    SDL_SetWindowSize(app->window(), 400, 500);
+    for (int i = 0; i < 5 && world.services().get<Screen>().width != 400; ++i)
+        frame();
+    EXPECT_EQ(world.services().get<Screen>().width, 400 * static_cast<int>(screen.pixelRatio));
+    frame();
+    EXPECT_EQ(app->capture().width, world.services().get<Screen>().width);
+}
+
+TEST_F(DesktopAppTest, FrameShowsTheSceneOverTheGradientAndTheOverlayOnTop) {
+    centredBox({1, 0, 0, 1});
+    auto* backdrop = world.createObject("Backdrop")->addComponent<BackgroundGradient>();
+    backdrop->material->setColor("_TopColor", {0, 0, 1, 1});
+    backdrop->material->setColor("_BottomColor", {0, 1, 0, 1});
+    OverlayQuad quad;
+    quad.corners[0] = {10, 10};
+    quad.corners[1] = {60, 10};
+    quad.corners[2] = {60, 60};
+    quad.corners[3] = {10, 60};
+    quad.color = {1, 1, 1, 1};
+    world.services().get<OverlayQueue>().layer(0).quads.push_back(quad);
+    frame();
+
+    const Image img = app->capture();
+    ASSERT_GT(img.width, 0);
+    expectNear(pixelAt(img, img.width / 2, img.height / 2), {255, 0, 0}, 3, "box in the middle");
+    expectNear(pixelAt(img, img.width / 2, img.height - 2), {0, 0, 255}, 6, "top of the gradient");
+    expectNear(pixelAt(img, img.width - 2, 1), {0, 255, 0}, 6, "bottom of the gradient");
+    expectNear(pixelAt(img, 30, 30), {255, 255, 255}, 3, "overlay quad");
+    EXPECT_TRUE(world.services().get<OverlayQueue>().layers().empty());
+}
+
+TEST_F(DesktopAppTest, PropertyBlockColoursShowPerObjectInOneDrawCall) {
+    Object* cam = world.createObject("Camera");
+    cam->setPosition({0, 0, -10});
+    cam->addComponent<Camera>();
+    auto mesh = std::make_shared<Mesh>();
+    MeshBuilder(*mesh).box({0, 0, 0}, {1.5f, 1.5f, 1.5f});
+    const MaterialPtr material = Material::create("Shared", Shading::Unlit);
+    MaterialPropertyBlock block;
+    const glm::vec4 colors[2] = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    Object* objects[2];
+    for (int i = 0; i < 2; ++i) {
+        objects[i] = world.createObject("Box");
+        objects[i]->setPosition({i == 0 ? -1.5f : 1.5f, 0, 0});
+        block.setColor("_Color", colors[i]);
+        objects[i]->addComponent<MeshRenderer>(mesh, material)->setPropertyBlock(block);
+    }
+    frame();
+    EXPECT_EQ(app->renderer().stats().drawCalls, 1);
+
+    const Image img = app->capture();
+    auto* camera = cam->getComponent<Camera>();
+    for (int i = 0; i < 2; ++i) {
+        const glm::vec3 p = camera->worldToScreenPoint(objects[i]->position());
+        expectNear(pixelAt(img, static_cast<int>(p.x), static_cast<int>(p.y)),
+                   glm::ivec3(glm::vec3(colors[i]) * 255.0f), 3, i == 0 ? "left box" : "right box");
+    }
+}
+
+TEST_F(DesktopAppTest, ScreenshotWritesThePngOfTheFrameDrawn) {
+    centredBox({0.2f, 0.6f, 1.0f, 1});
+    const auto file =
+        std::filesystem::temp_directory_path() / ("quillory-shot-" + std::to_string(::getpid()) + ".png");
+    std::filesystem::remove(file);
+    app->requestScreenshot(file);
+    frame();
+    ASSERT_EQ(app->lastScreenshot(), file);
+
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(data, nullptr);
+    const Image img = app->capture();
+    EXPECT_EQ(w, img.width);
+    EXPECT_EQ(h, img.height);
+    const std::size_t centre =
+        (static_cast<std::size_t>(h / 2) * static_cast<std::size_t>(w) + static_cast<std::size_t>(w / 2)) * 4;
+    EXPECT_NEAR(data[centre], 51, 3);
+    EXPECT_NEAR(data[centre + 1], 153, 3);
+    EXPECT_NEAR(data[centre + 2], 255, 3);
+    stbi_image_free(data);
+    std::filesystem::remove(file);
+
+    // An unwritable target is reported, not taken as written.
+    app->requestScreenshot("/proc/quillory/nowhere.png");
+    frame();
+    EXPECT_EQ(app->lastScreenshot(), file);
+}
+
+TEST_F(DesktopAppTest, MouseEventsDriveThePrimaryPointer) {
+    PointerDevice& pointer = world.services().get<PointerDevice>();
+    ASSERT_EQ(&pointer, static_cast<PointerDevice*>(&app->pointer()));
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(app->window(), &winW, &winH);
+    const float ratio = world.services().get<Screen>().pixelRatio;
+    // Let the display's own events (the pointer entering the new window) arrive first.
+    for (int i = 0; i < 3; ++i) {
+        SDL_Delay(20);
+        frame();
+    }
+
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 100;
+    e.button.y = 200;
+    SDL_PushEvent(&e);
+    frame();
+    EXPECT_TRUE(pointer.pressed());
+    EXPECT_EQ(pointer.position(), glm::vec2(100 * ratio, (winH - 200) * ratio)) << "bottom-left origin";
+
+    e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 130;
+    e.motion.y = 180;
+    SDL_PushEvent(&e);
+    auto* probe = world.createObject("Probe")->addComponent<PointerProbe>();
+    frame();
+    EXPECT_EQ(probe->delta, glm::vec2(30 * ratio, 20 * ratio));
+    frame();
+    EXPECT_EQ(probe->delta, glm::vec2(0.0f)) << "no movement since the last frame";
+
+    e = {};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 130;
+    e.button.y = 180;
+    SDL_PushEvent(&e);
+    frame();
+    EXPECT_FALSE(pointer.pressed());
+}
+
+TEST_F(DesktopAppTest, FingersGoThroughTheirPhasesFrameByFrame) {
+    PointerDevice& pointer = world.services().get<PointerDevice>();
+    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    };
+    const Screen& screen = world.services().get<Screen>();
+    finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
+    frame();
+    ASSERT_EQ(pointer.touches().size(), 1u);
+    EXPECT_EQ(pointer.touches()[0].phase, TouchPhase::Began);
+    EXPECT_NEAR(pointer.touches()[0].position.x, screen.width * 0.5f, 1.0f);
+    EXPECT_NEAR(pointer.touches()[0].position.y, screen.height * 0.75f, 1.0f);
+
+    frame();
+    EXPECT_EQ(pointer.touches()[0].phase, TouchPhase::Stationary);
+    finger(SDL_FINGERMOTION, 7, 0.6f, 0.25f);
+    finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f);
+    frame();
+    ASSERT_EQ(pointer.touches().size(), 2u);
+    EXPECT_EQ(pointer.touches()[0].phase, TouchPhase::Moved);
+    EXPECT_EQ(pointer.touches()[1].phase, TouchPhase::Began);
+    EXPECT_NE(pointer.touches()[0].id, pointer.touches()[1].id);
+
+    finger(SDL_FINGERUP, 7, 0.6f, 0.25f);
+    frame();
+    ASSERT_EQ(pointer.touches().size(), 2u);
+    EXPECT_EQ(pointer.touches()[0].phase, TouchPhase::Ended);
+    frame();
+    ASSERT_EQ(pointer.touches().size(), 1u) << "an ended touch is reported once";
+    EXPECT_EQ(pointer.touches()[0].phase, TouchPhase::Stationary);
+
+    // A finger that goes down and up within one frame still begins, then ends.
+    finger(SDL_FINGERDOWN, 9, 0.3f, 0.3f);
+    finger(SDL_FINGERUP, 9, 0.3f, 0.3f);
+    frame();
+    EXPECT_EQ(pointer.touches().back().phase, TouchPhase::Began);
+    frame();
+    EXPECT_EQ(pointer.touches().back().phase, TouchPhase::Ended);
+}
+
+TEST_F(DesktopAppTest, FocusAndQuitBecomeApplicationEvents) {
+    std::vector<bool> pauses;
+    int quits = 0;
+    world.applicationPause.add([&](bool p) { pauses.push_back(p); });
+    world.applicationQuit.add([&] { ++quits; });
+    auto windowEvent = [&](Uint8 kind) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = kind;
+        e.window.windowID = SDL_GetWindowID(app->window());
+        SDL_PushEvent(&e);
+    };
+    // Whatever focus the window manager gave at start-up, a loss then a gain is reported as such.
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    frame();
+    pauses.clear();
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    frame();
+    EXPECT_TRUE(app->paused());
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    frame();
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << "a repeated loss is reported once";
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(app->run(100, true), 1) << "the loop ends on the frame the quit arrives";
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(world.quitRequested());
+}
+
+}  // namespace
+}  // namespace engine::testing
