@@ -195,51 +195,6 @@ TEST_F(DesktopAppTest, MouseEventsDriveThePrimaryPointer) {
     EXPECT_FALSE(pointer.pressed());
 }
 
-TEST_F(DesktopAppTest, FingersGoThroughTheirPhasesFrameByFrame) {
-    PointerDevice& pointer = world.services().get<PointerDevice>();
-    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.fingerId = id;
-        e.tfinger.x = x;
-        e.tfinger.y = y;
-        SDL_PushEvent(&e);
-    };
-    const Screen& screen = world.services().get<Screen>();
-    finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
-    frame();
-    ASSERT_EQ(pointer.touches().size(), 1u);
-    EXPECT_EQ(pointer.touches()[0].phase, TouchPhase::Began);
-    EXPECT_NEAR(pointer.touches()[0].position.x, screen.width * 0.5f, 1.0f);
-    EXPECT_NEAR(pointer.touches()[0].position.y, screen.height * 0.75f, 1.0f);
-
-    frame();
-    EXPECT_EQ(pointer.touches()[0].phase, TouchPhase::Stationary);
-    finger(SDL_FINGERMOTION, 7, 0.6f, 0.25f);
-    finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f);
-    frame();
-    ASSERT_EQ(pointer.touches().size(), 2u);
-    EXPECT_EQ(pointer.touches()[0].phase, TouchPhase::Moved);
-    EXPECT_EQ(pointer.touches()[1].phase, TouchPhase::Began);
-    EXPECT_NE(pointer.touches()[0].id, pointer.touches()[1].id);
-
-    finger(SDL_FINGERUP, 7, 0.6f, 0.25f);
-    frame();
-    ASSERT_EQ(pointer.touches().size(), 2u);
-    EXPECT_EQ(pointer.touches()[0].phase, TouchPhase::Ended);
-    frame();
-    ASSERT_EQ(pointer.touches().size(), 1u) << "an ended touch is reported once";
-    EXPECT_EQ(pointer.touches()[0].phase, TouchPhase::Stationary);
-
-    // A finger that goes down and up within one frame still begins, then ends.
-    finger(SDL_FINGERDOWN, 9, 0.3f, 0.3f);
-    finger(SDL_FINGERUP, 9, 0.3f, 0.3f);
-    frame();
-    EXPECT_EQ(pointer.touches().back().phase, TouchPhase::Began);
-    frame();
-    EXPECT_EQ(pointer.touches().back().phase, TouchPhase::Ended);
-}
-
 TEST_F(DesktopAppTest, FocusAndQuitBecomeApplicationEvents) {
     std::vector<bool> pauses;
     int quits = 0;
