@@ -10,6 +10,7 @@
 
 #include "DesktopFixture.h"
 #include "engine/core/Object.h"
+#include "engine/input/ScriptedPointer.h"  // the default backend, for services().get
 #include "engine/input/sdl/SdlPointer.h"
 #include "engine/render/BackgroundGradient.h"
 #include "engine/render/Camera.h"
