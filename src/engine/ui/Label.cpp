@@ -1,5 +1,6 @@
 #include "engine/ui/Label.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/ui/Font.h"
@@ -90,12 +91,32 @@ glm::vec2 Label::caretPosition(std::size_t index) const {
             origin.y};
 }
 
+bool Label::overlapsClip(const DrawContext& context, const TextLayout& layout) const {
+    // The text block (which may overflow the rectangle) against the clip, in screen space.
+    RectFrame block = context.frame;
+    const float top = lineOrigin(context.frame, layout, 0).y;
+    glm::vec2 lo{block.min.x, std::min(block.min.y, top - layout.height)};
+    glm::vec2 hi{block.max().x, std::max(block.max().y, top)};
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        const float x = lineOrigin(context.frame, layout, i).x;
+        lo.x = std::min(lo.x, x);
+        hi.x = std::max(hi.x, x + layout.lines[i].width + fontSize);  // italic lean and glyph overhang
+    }
+    block.min = lo - glm::vec2(fontSize * 0.5f);
+    block.size = hi - lo + glm::vec2(fontSize);
+    const glm::vec4 b = block.screenBounds();
+    const glm::vec4& c = context.clip;
+    return b.z > c.x && b.x < c.z && b.w > c.y && b.y < c.w;
+}
+
 void Label::emit(const DrawContext& context) {
     if (text.empty())
         return;
     const Font& f = font();
     const RectFrame& frame = context.frame;
     const TextLayout& layout = layoutFor(frame.size.x);
+    if (context.clipped && !overlapsClip(context, layout))
+        return;
     const float scale = fontSize / Font::kBakeSize;
     const glm::vec4 base = drawColor();
     for (std::size_t li = 0; li < layout.lines.size(); ++li) {

@@ -60,6 +60,8 @@ class Label : public Graphic, public LayoutSource {
     bool loadProperties(const Json& props, std::string& error) override;
 
   private:
+    bool overlapsClip(const DrawContext& context, const TextLayout& layout) const;
+
     struct CacheEntry {
         std::string text;
         float fontSize = 0, lineSpacing = 0, width = 0;

@@ -6,6 +6,10 @@
 //   sizeDelta              the size beyond the anchored area (the whole size when both anchors meet)
 // The object's local scale (x and y; z is ignored, so a zero z never collapses anything) and its
 // rotation about z apply about the pivot. The object's local position is not used by UI elements.
+//
+// In view assets ("type": "Rect"): "anchorMin", "anchorMax", "pivot", "anchoredPosition" and
+// "sizeDelta" (or its alias "size") as [x, y]; "anchor" sets both anchors; "stretch": true fills the
+// parent (explicit members written beside it still apply).
 #include <glm/vec2.hpp>
 
 #include "engine/core/Component.h"

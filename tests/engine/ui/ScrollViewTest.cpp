@@ -5,6 +5,7 @@
 #include "UiFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ClipRect.h"
+#include "engine/ui/Label.h"
 
 namespace engine::ui::testing {
 namespace {
@@ -107,6 +108,22 @@ TEST_F(ScrollViewTest, RowsAreClippedToTheViewport) {
         EXPECT_TRUE(q.clipped);
         EXPECT_EQ(q.clipRect, glm::vec4(170, 380, 370, 580));
     }
+}
+
+TEST_F(ScrollViewTest, TextOutsideTheViewportIsNotDrawn) {
+    auto* label = element("Text", &rows[5]->object(), {200, 100})->addComponent<Label>();
+    label->text = "Last";
+    auto glyphs = [&] {
+        int n = 0;
+        for (const OverlayQuad& q : quads())
+            n += q.texture ? 1 : 0;
+        return n;
+    };
+    sw.frame();
+    EXPECT_EQ(glyphs(), 0);
+    scroll->setVerticalNormalizedPosition(0.0f);
+    sw.frame();
+    EXPECT_EQ(glyphs(), 4);
 }
 
 TEST_F(ScrollViewTest, ADragOverAButtonScrollsInsteadOfClicking) {

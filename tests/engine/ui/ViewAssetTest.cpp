@@ -11,6 +11,7 @@
 #include "engine/ui/Picture.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/TouchBlocker.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/VerticalLayout.h"
@@ -62,6 +63,7 @@ TEST_F(ViewAssetTest, LoadsAViewWithEveryWidgetKindFoundByPath) {
     ASSERT_NE(card->sprite, nullptr);
     EXPECT_EQ(card->sprite->width, 2);
     EXPECT_EQ(card->sprite->rgba[4 * 3 + 3], 128);  // the bottom-right pixel is half transparent
+    EXPECT_NE(view->find("CornerBlocker")->getComponent<TouchBlocker>(), nullptr);
     EXPECT_EQ(view->find("Card/Missing"), nullptr);
 }
 
