@@ -84,7 +84,9 @@ void EventDispatcher::process() {
     }
     e.hit = top;
     current_ = top;
-    updateHover(present ? top : nullptr, e);
+    // A finger that has lifted is over nothing: on touch screens only a held press hovers.
+    const bool hovering = present && (down || !pointer.touchSupported());
+    updateHover(hovering ? top : nullptr, e);
 
     if (down && !wasDown_) {
         resetPress();

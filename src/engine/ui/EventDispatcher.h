@@ -1,8 +1,8 @@
 #pragma once
 // The UI event dispatcher object: turns the primary pointer of the PointerDevice into pointer events
 // for the UI (hover, press, click, drag, wheel) and keeps the selected element (the focused input
-// field). One per world is used (the first enabled one). Its presence is what makes the UI raycaster
-// report itself present to input.
+// field). On a touch screen nothing is hovered between touches. One per world is used (the first enabled
+// one). Its presence is what makes the UI raycaster report itself present to input.
 //
 // It runs in the UI frame hook at the start of each frame, after the platform events and input
 // state, so selectables see this frame's pointer in their update.

@@ -105,6 +105,18 @@ TEST_F(ButtonTest, TintsFadeBetweenStatesOverTheFadeTime) {
     EXPECT_NEAR(tint(), 0.9f, 1e-6f);
 }
 
+TEST_F(ButtonTest, OnATouchScreenTheButtonIsNotLeftHighlightedAfterATap) {
+    pointer->setTouchSupported(true);
+    pointer->moveTo(centre());
+    sw.frame();
+    EXPECT_EQ(button->currentState(), SelectionState::Normal);
+    press(centre());
+    EXPECT_EQ(button->currentState(), SelectionState::Pressed);
+    release();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button->currentState(), SelectionState::Normal);
+}
+
 TEST_F(ButtonTest, DrawsTheTintedColour) {
     graphic->color = {1, 0, 0, 1};
     pointer->moveTo(centre());
