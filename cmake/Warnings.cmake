@@ -4,7 +4,9 @@ target_compile_options(quillory_flags INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align -Wunused
     -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
 if(QUILLORY_WERROR)
-    target_compile_options(quillory_flags INTERFACE -Werror)
+    # GCC 12 reports false "maybe uninitialized" inside the standard library (std::regex, std::function)
+    # once optimisation and sanitizers are on; it stays a warning, not an error.
+    target_compile_options(quillory_flags INTERFACE -Werror -Wno-error=maybe-uninitialized)
 endif()
 if(QUILLORY_SANITIZE)
     target_compile_options(quillory_flags INTERFACE
