@@ -32,7 +32,8 @@
 namespace engine::ui {
 
 namespace {
-constexpr int kAtlasSize = 1024;
+constexpr float kBakeSizes[] = {18.0f, 36.0f, Font::kBakeSize};
+constexpr int kMaxAtlasSide = 4096;
 constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -43,6 +44,65 @@ struct Range {
 constexpr Range kRanges[] = {{0x20, 0x7E},     {0xA0, 0xFF},     {0x2010, 0x2027}, {0x2030, 0x203A},
                              {0x20AC, 0x20AC}, {0x2190, 0x2193}, {0x2605, 0x2606}, {0x2713, 0x2717},
                              {0x25B2, 0x25BC}, {0x2122, 0x2122}};
+
+// Packs every range at one size into the smallest square atlas that holds it.
+bool packAtlas(const stbtt_fontinfo& info, const std::vector<unsigned char>& data, float size,
+               Font::Atlas& out) {
+    for (int side = 256; side <= kMaxAtlasSide; side *= 2) {
+        std::vector<unsigned char> coverage(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+        stbtt_pack_context pack;
+        if (!stbtt_PackBegin(&pack, coverage.data(), side, side, 0, 2, nullptr))
+            return false;
+        std::vector<std::vector<stbtt_packedchar>> chars;
+        std::vector<stbtt_pack_range> ranges;
+        for (const Range& r : kRanges)
+            chars.emplace_back(r.last - r.first + 1);
+        for (std::size_t i = 0; i < std::size(kRanges); ++i) {
+            stbtt_pack_range pr{};
+            pr.font_size = STBTT_POINT_SIZE(size);
+            pr.first_unicode_codepoint_in_range = static_cast<int>(kRanges[i].first);
+            pr.num_chars = static_cast<int>(chars[i].size());
+            pr.chardata_for_range = chars[i].data();
+            ranges.push_back(pr);
+        }
+        const int ok =
+            stbtt_PackFontRanges(&pack, data.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
+        stbtt_PackEnd(&pack);
+        if (!ok)
+            continue;  // did not fit: a larger atlas
+
+        out.bakeSize = size;
+        const float inv = 1.0f / static_cast<float>(side);
+        for (std::size_t i = 0; i < std::size(kRanges); ++i) {
+            for (std::size_t k = 0; k < chars[i].size(); ++k) {
+                const char32_t cp = kRanges[i].first + static_cast<char32_t>(k);
+                if (!stbtt_FindGlyphIndex(&info, static_cast<int>(cp)))
+                    continue;
+                const stbtt_packedchar& c = chars[i][k];
+                Font::Glyph g;
+                g.advance = c.xadvance;
+                g.offsetMin = {c.xoff, c.yoff};
+                g.offsetMax = {c.xoff2, c.yoff2};
+                g.uvMin = {static_cast<float>(c.x0) * inv, static_cast<float>(c.y0) * inv};
+                g.uvMax = {static_cast<float>(c.x1) * inv, static_cast<float>(c.y1) * inv};
+                g.visible = c.x1 > c.x0 && c.y1 > c.y0;
+                out.glyphs[cp] = g;
+            }
+        }
+        auto image = std::make_shared<Image>();
+        image->width = image->height = side;
+        image->rgba.resize(coverage.size() * 4);
+        for (std::size_t i = 0; i < coverage.size(); ++i) {
+            image->rgba[i * 4 + 0] = 255;
+            image->rgba[i * 4 + 1] = 255;
+            image->rgba[i * 4 + 2] = 255;
+            image->rgba[i * 4 + 3] = coverage[i];
+        }
+        out.image = image;
+        return true;
+    }
+    return false;
+}
 }  // namespace
 
 const Font& Font::builtin() {
@@ -54,10 +114,8 @@ std::unique_ptr<Font> Font::fromFiles(const std::string& regularPath, const std:
     auto font = std::make_unique<Font>();
     const bool regular = font->bake(regularPath, false);
     const bool bold = font->bake(boldPath, true);
-    if (!bold && regular) {
+    if (!bold && regular)
         font->bold_ = font->regular_;
-        font->boldAtlas_ = font->regularAtlas_;
-    }
     font->loaded_ = regular;
     if (!regular)
         log::error("Font: cannot load the default font. path={}", regularPath);
@@ -73,58 +131,15 @@ bool Font::bake(const std::string& path, bool bold) {
     stbtt_fontinfo info;
     if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
         return false;
-
-    std::vector<unsigned char> coverage(static_cast<std::size_t>(kAtlasSize) * kAtlasSize);
-    stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, coverage.data(), kAtlasSize, kAtlasSize, 0, 2, nullptr))
-        return false;
-    std::vector<std::vector<stbtt_packedchar>> chars;
-    std::vector<stbtt_pack_range> ranges;
-    for (const Range& r : kRanges)
-        chars.emplace_back(r.last - r.first + 1);
-    for (std::size_t i = 0; i < std::size(kRanges); ++i) {
-        stbtt_pack_range pr{};
-        pr.font_size = STBTT_POINT_SIZE(kBakeSize);
-        pr.first_unicode_codepoint_in_range = static_cast<int>(kRanges[i].first);
-        pr.num_chars = static_cast<int>(chars[i].size());
-        pr.chardata_for_range = chars[i].data();
-        ranges.push_back(pr);
-    }
-    const int ok =
-        stbtt_PackFontRanges(&pack, data.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
-    stbtt_PackEnd(&pack);
-    if (!ok)
-        log::warning("Font: some glyphs did not fit the atlas. path={}", path);
-
-    auto& glyphs = bold ? bold_ : regular_;
-    const float inv = 1.0f / static_cast<float>(kAtlasSize);
-    for (std::size_t i = 0; i < std::size(kRanges); ++i) {
-        for (std::size_t k = 0; k < chars[i].size(); ++k) {
-            const char32_t cp = kRanges[i].first + static_cast<char32_t>(k);
-            if (!stbtt_FindGlyphIndex(&info, static_cast<int>(cp)))
-                continue;
-            const stbtt_packedchar& c = chars[i][k];
-            Glyph g;
-            g.advance = c.xadvance;
-            g.offsetMin = {c.xoff, c.yoff};
-            g.offsetMax = {c.xoff2, c.yoff2};
-            g.uvMin = {static_cast<float>(c.x0) * inv, static_cast<float>(c.y0) * inv};
-            g.uvMax = {static_cast<float>(c.x1) * inv, static_cast<float>(c.y1) * inv};
-            g.visible = c.x1 > c.x0 && c.y1 > c.y0;
-            glyphs[cp] = g;
+    auto& atlases = bold ? bold_ : regular_;
+    for (float size : kBakeSizes) {
+        Atlas atlas;
+        if (!packAtlas(info, data, size, atlas)) {
+            log::error("Font: the glyphs do not fit an atlas. path={} size={}", path, size);
+            return false;
         }
+        atlases.push_back(std::move(atlas));
     }
-    auto image = std::make_shared<Image>();
-    image->width = image->height = kAtlasSize;
-    image->rgba.resize(coverage.size() * 4);
-    for (std::size_t i = 0; i < coverage.size(); ++i) {
-        image->rgba[i * 4 + 0] = 255;
-        image->rgba[i * 4 + 1] = 255;
-        image->rgba[i * 4 + 2] = 255;
-        image->rgba[i * 4 + 3] = coverage[i];
-    }
-    (bold ? boldAtlas_ : regularAtlas_) = image;
-
     if (!bold) {
         int a = 0, d = 0, gap = 0;
         stbtt_GetFontVMetrics(&info, &a, &d, &gap);
@@ -136,14 +151,28 @@ bool Font::bake(const std::string& path, bool bold) {
     return true;
 }
 
-const Font::Glyph& Font::glyph(char32_t cp, bool bold) const {
+const Font::Glyph& Font::Atlas::glyph(char32_t cp) const {
     static const Glyph none;
-    const auto& glyphs = bold ? bold_ : regular_;
     if (auto it = glyphs.find(cp); it != glyphs.end())
         return it->second;
     if (auto it = glyphs.find(U'?'); it != glyphs.end())
         return it->second;
     return none;
+}
+
+const Font::Atlas& Font::atlasFor(float pixelSize, bool bold) const {
+    static const Atlas empty;
+    const auto& atlases = bold ? bold_ : regular_;
+    for (const Atlas& a : atlases)
+        if (a.bakeSize >= pixelSize)
+            return a;
+    return atlases.empty() ? empty : atlases.back();
+}
+
+const Font::Glyph& Font::glyph(char32_t cp, bool bold) const {
+    static const Glyph none;
+    const auto& atlases = bold ? bold_ : regular_;
+    return atlases.empty() ? none : atlases.back().glyph(cp);
 }
 
 }  // namespace engine::ui

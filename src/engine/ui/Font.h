@@ -1,15 +1,19 @@
 #pragma once
-// A font baked into glyph atlases (one per weight) with stb_truetype, for labels. The built-in
-// default font is the Debian-packaged DejaVu Sans (regular and bold); when its files are missing the
-// font is empty (every glyph zero-sized) and an error is logged once. Italic is drawn by shearing.
+// A font baked into glyph atlases with stb_truetype, for labels: each weight at a few sizes, so that
+// small text is drawn from a small atlas (thin strokes survive) and large text from a large one.
+// The built-in default font is the Debian-packaged DejaVu Sans (regular and bold); when its files
+// are missing the font is empty (every glyph zero-sized) and an error is logged once. Italic is
+// drawn by shearing.
 //
-// Glyphs are baked at kBakeSize pixels per em and scaled to a label's size. The character set is
-// Latin-1 plus common punctuation, arrows, stars and check marks; other characters show as '?'.
+// Layout uses the metrics of the largest bake (kBakeSize pixels per em) whatever atlas draws, so
+// sizes do not change with the screen. The character set is Latin-1 plus common punctuation,
+// arrows, stars and check marks; other characters show as '?'.
 #include <glm/vec2.hpp>
 
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/Overlay.h"
 
@@ -17,7 +21,7 @@ namespace engine::ui {
 
 class Font {
   public:
-    static constexpr float kBakeSize = 48.0f;
+    static constexpr float kBakeSize = 64.0f;  // the largest bake; layout metrics come from it
 
     struct Glyph {
         float advance = 0.0f;
@@ -28,13 +32,25 @@ class Font {
         bool visible = false;
     };
 
+    // One weight at one size.
+    struct Atlas {
+        float bakeSize = 0.0f;
+        std::shared_ptr<const Image> image;
+        std::unordered_map<char32_t, Glyph> glyphs;
+        // The glyph, '?' for one the font lacks, an empty one without either.
+        const Glyph& glyph(char32_t cp) const;
+    };
+
     // The process-wide default font, baked on first use.
     static const Font& builtin();
     static std::unique_ptr<Font> fromFiles(const std::string& regularPath, const std::string& boldPath);
 
     bool loaded() const { return loaded_; }
+    // Metrics for layout (the largest bake).
     const Glyph& glyph(char32_t cp, bool bold) const;
-    const std::shared_ptr<const Image>& atlas(bool bold) const { return bold ? boldAtlas_ : regularAtlas_; }
+    // The atlas to draw text whose em is `pixelSize` screen pixels: the smallest bake at least that
+    // large (the largest for larger text).
+    const Atlas& atlasFor(float pixelSize, bool bold) const;
     // Line metrics per em (the regular face's): ascent above, descent below the baseline (positive).
     float ascent() const { return ascent_; }
     float descent() const { return descent_; }
@@ -47,10 +63,8 @@ class Font {
     float ascent_ = 0.8f;
     float descent_ = 0.2f;
     float lineGap_ = 0.0f;
-    std::unordered_map<char32_t, Glyph> regular_;
-    std::unordered_map<char32_t, Glyph> bold_;
-    std::shared_ptr<const Image> regularAtlas_;
-    std::shared_ptr<const Image> boldAtlas_;
+    std::vector<Atlas> regular_;  // ascending bake sizes, the last at kBakeSize
+    std::vector<Atlas> bold_;
 };
 
 }  // namespace engine::ui

@@ -1,5 +1,7 @@
 #include "engine/ui/Label.h"
 
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -117,13 +119,18 @@ void Label::emit(const DrawContext& context) {
     const TextLayout& layout = layoutFor(frame.size.x);
     if (context.clipped && !overlapsClip(context, layout))
         return;
-    const float scale = fontSize / Font::kBakeSize;
+    // The atlas baked nearest above the size the text has on screen.
+    const float pixelsPerUnit = glm::length(glm::vec2(frame.toScreen[1]));
+    const Font::Atlas* atlases[2] = {&f.atlasFor(fontSize * pixelsPerUnit, false),
+                                     &f.atlasFor(fontSize * pixelsPerUnit, true)};
     const glm::vec4 base = drawColor();
     for (std::size_t li = 0; li < layout.lines.size(); ++li) {
         const glm::vec2 origin = lineOrigin(frame, layout, li);
         const float baseline = origin.y - layout.ascent;
         for (const PlacedGlyph& pg : layout.lines[li].glyphs) {
-            const Font::Glyph& g = f.glyph(pg.cp, pg.bold);
+            const Font::Atlas& atlas = *atlases[pg.bold ? 1 : 0];
+            const Font::Glyph& g = atlas.glyph(pg.cp);
+            const float scale = fontSize / atlas.bakeSize;
             if (!g.visible)
                 continue;
             const float x0 = origin.x + pg.x + g.offsetMin.x * scale;
@@ -139,7 +146,7 @@ void Label::emit(const DrawContext& context) {
             glm::vec4 c = base;
             if (pg.color)
                 c = {pg.color->x * tint.x, pg.color->y * tint.y, pg.color->z * tint.z, pg.color->w * base.w};
-            context.quad(corners, c, f.atlas(pg.bold), g.uvMin, g.uvMax);
+            context.quad(corners, c, atlas.image, g.uvMin, g.uvMax);
         }
     }
 }

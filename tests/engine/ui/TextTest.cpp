@@ -155,6 +155,33 @@ TEST_F(LabelTest, AlignmentPlacesTheTextInItsRectangle) {
     }
 }
 
+TEST_F(LabelTest, SmallAndLargeTextDrawFromAtlasesBakedNearTheirScreenSize) {
+    const Font& f = Font::builtin();
+    const Font::Atlas& small = f.atlasFor(10.0f, false);
+    const Font::Atlas& large = f.atlasFor(200.0f, false);
+    EXPECT_GE(small.bakeSize, 10.0f);
+    EXPECT_LT(small.bakeSize, large.bakeSize);
+    EXPECT_EQ(large.bakeSize, Font::kBakeSize);
+    EXPECT_NE(small.image, large.image);
+    EXPECT_NE(f.atlasFor(10.0f, true).image, small.image);
+
+    // The same label on a half-scale canvas uses the smaller atlas, at the same place and size.
+    Label* l = label("Hi", {200, 100}, 30.0f);
+    sw.frame();
+    const auto full = quads();
+    Canvas* c = l->object().getComponent<UiRect>()->canvas();
+    c->constantScaleFactor = 0.5f;
+    sw.frame();
+    const auto half = quads();
+    ASSERT_EQ(full.size(), half.size());
+    EXPECT_EQ(full[0].texture, f.atlasFor(30.0f, false).image);
+    EXPECT_EQ(half[0].texture, f.atlasFor(15.0f, false).image);
+    EXPECT_NE(full[0].texture, half[0].texture);
+    const float fullWidth = full[1].corners[1].x - full[0].corners[0].x;
+    const float halfWidth = half[1].corners[1].x - half[0].corners[0].x;
+    EXPECT_NEAR(halfWidth, fullWidth * 0.5f, 1.0f);
+}
+
 TEST_F(LabelTest, DrawsOneTexturedQuadPerVisibleGlyphInTheRunColour) {
     Label* l = label("A <color=#FF0000>B</color> C", {400, 100});
     l->color = {0, 0, 1, 0.5f};
@@ -162,7 +189,7 @@ TEST_F(LabelTest, DrawsOneTexturedQuadPerVisibleGlyphInTheRunColour) {
     const auto q = quads();
     ASSERT_EQ(q.size(), 3u);  // spaces draw nothing
     for (const OverlayQuad& quad : q)
-        EXPECT_EQ(quad.texture, Font::builtin().atlas(false));
+        EXPECT_EQ(quad.texture, Font::builtin().atlasFor(20.0f, false).image);  // 20 pixels on screen
     EXPECT_EQ(q[0].color, glm::vec4(0, 0, 1, 0.5f));
     EXPECT_EQ(q[1].color, glm::vec4(1, 0, 0, 0.5f));
     EXPECT_LT(q[0].corners[1].x, q[1].corners[0].x + 1e-3f);  // left to right

@@ -59,10 +59,10 @@ TEST_F(ViewAssetTest, LoadsAViewWithEveryWidgetKindFoundByPath) {
     auto* scroll = view->find("Card/ScrollView")->getComponent<ScrollView>();
     EXPECT_EQ(scroll->content(), view->find("Card/ScrollView/Viewport/Content")->getComponent<UiRect>());
     EXPECT_FLOAT_EQ(scroll->scrollSensitivity, 18.0f);
-    auto* card = view->find("Card")->getComponent<Picture>();
-    ASSERT_NE(card->sprite, nullptr);
-    EXPECT_EQ(card->sprite->width, 2);
-    EXPECT_EQ(card->sprite->rgba[4 * 3 + 3], 128);  // the bottom-right pixel is half transparent
+    auto* icon = view->find("Card/Icon")->getComponent<Picture>();
+    ASSERT_NE(icon->sprite, nullptr);
+    EXPECT_EQ(icon->sprite->width, 2);
+    EXPECT_EQ(icon->sprite->rgba[4 * 3 + 3], 128);  // the bottom-right pixel is half transparent
     EXPECT_NE(view->find("CornerBlocker")->getComponent<TouchBlocker>(), nullptr);
     EXPECT_EQ(view->find("Card/Missing"), nullptr);
 }
