@@ -60,5 +60,19 @@ TEST_F(SdlTextInputTest, TakesTextAndEditingKeysOnlyWhileStarted) {
     EXPECT_FALSE(input.handleEvent(keyEvent(SDLK_BACKSPACE)));
 }
 
+TEST_F(SdlTextInputTest, WatchesTheEventQueueOnItsOwn) {
+    SdlTextInput input;
+    input.start({});
+    SDL_Event e = textEvent("q");
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    e = keyEvent(SDLK_BACKSPACE);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    const auto events = input.poll();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].text, "q");
+    EXPECT_EQ(events[1].key, EditKey::Backspace);
+    input.stop();
+}
+
 }  // namespace
 }  // namespace engine::ui

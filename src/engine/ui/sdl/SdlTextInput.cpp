@@ -4,6 +4,20 @@
 
 namespace engine::ui {
 
+namespace {
+int watch(void* self, SDL_Event* event) {
+    static_cast<SdlTextInput*>(self)->handleEvent(*event);
+    return 0;
+}
+}  // namespace
+
+SdlTextInput::SdlTextInput() {
+    SDL_AddEventWatch(&watch, this);
+}
+SdlTextInput::~SdlTextInput() {
+    SDL_DelEventWatch(&watch, this);
+}
+
 void SdlTextInput::start(const TextInputRequest& request) {
     active_ = true;
     queue_.clear();

@@ -4,7 +4,8 @@
 //         placement, typed text (SDL_TEXTINPUT), Backspace, Delete, Left, Right, Home, End,
 //         Enter (also keypad), Escape and Ctrl+A, Shift for selecting
 //   does not: IME composition display (SDL_TEXTEDITING), the clipboard, mouse selection in the text
-// The app's event loop hands every SDL event to handleEvent(); the rest is ignored.
+// It watches SDL's event queue itself (SDL_AddEventWatch) while it lives, so the app's event loop
+// needs no change; handleEvent() is the same entry for callers that feed events by hand.
 #include <SDL.h>
 
 #include "engine/ui/TextInput.h"
@@ -13,6 +14,11 @@ namespace engine::ui {
 
 class SdlTextInput final : public TextInput {
   public:
+    SdlTextInput();
+    ~SdlTextInput() override;
+    SdlTextInput(const SdlTextInput&) = delete;
+    SdlTextInput& operator=(const SdlTextInput&) = delete;
+
     void start(const TextInputRequest& request) override;
     void stop() override;
     bool active() const override { return active_; }
