@@ -4,6 +4,8 @@
 
 namespace engine {
 
-std::unique_ptr<AudioDevice> AudioDevice::createDefault() { return std::make_unique<RecordingAudio>(); }
+std::unique_ptr<AudioDevice> AudioDevice::createDefault() {
+    return std::make_unique<RecordingAudio>();
+}
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 namespace engine {
 
-std::unique_ptr<PointerDevice> PointerDevice::createDefault() { return std::make_unique<ScriptedPointer>(); }
+std::unique_ptr<PointerDevice> PointerDevice::createDefault() {
+    return std::make_unique<ScriptedPointer>();
+}
 
 }  // namespace engine
