@@ -1,9 +1,11 @@
 // The quillory executable: the composition root that picks the platform backends and runs the loop.
 //
 //   quillory [--profile DIR] [--scene NAME] [--level N] [--screenshot FILE] [--frames N]
+//   quillory --write-audio DIR
 //
 // --screenshot runs N frames (30 unless --frames says otherwise) at the fixed frame time, writes
-// the last one to FILE as PNG and exits; --frames alone stops after N frames.
+// the last one to FILE as PNG and exits; --frames alone stops after N frames. --write-audio writes
+// the game's synthesised sound clips and music as WAV files and exits (resources/Audio holds them).
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -11,12 +13,16 @@
 #include <string_view>
 
 #include "engine/app/DesktopApp.h"
+#include "engine/audio/sdl/SdlAudio.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/storage/Paths.h"
 #include "engine/storage/SqlitePreferences.h"
+#include "engine/ui/sdl/SdlTextInput.h"
 #include "game/art/DemoBoard.h"
+#include "game/art/SoundSynth.h"
 
 namespace {
 
@@ -25,6 +31,7 @@ struct Options {
     std::optional<int> level;
     std::string screenshot;
     std::optional<int> frames;
+    std::string writeAudio;
 };
 
 std::optional<int> parseCount(std::string_view text) {
@@ -46,6 +53,8 @@ int main(int argc, char** argv) {
             engine::setUserDataDirOverride(argv[++i]);
         } else if (arg == "--scene" && hasValue) {
             options.scene = argv[++i];
+        } else if (arg == "--write-audio" && hasValue) {
+            options.writeAudio = argv[++i];
         } else if (arg == "--screenshot" && hasValue) {
             options.screenshot = argv[++i];
         } else if ((arg == "--level" || arg == "--frames") && hasValue) {
@@ -59,6 +68,14 @@ int main(int argc, char** argv) {
             engine::log::error("Quillory: unknown argument \"{}\".", arg);
             return 2;
         }
+    }
+
+    if (!options.writeAudio.empty()) {
+        const int failed = Quillory::SoundSynth::writeAll(options.writeAudio);
+        if (failed)
+            engine::log::error("Quillory: {} sound files could not be written. dir={}", failed,
+                               options.writeAudio);
+        return failed ? 1 : 0;
     }
 
     engine::log::openFile((engine::userDataDir() / "quillory.log").string());
@@ -75,6 +92,16 @@ int main(int argc, char** argv) {
     }
 
     const std::string demo = Quillory::DemoBoard::sceneName;
+    std::string audioError;
+    if (auto audio = engine::SdlAudio::open(world.resources().root(), audioError))
+        world.services().set<engine::AudioDevice>(std::move(audio));
+    else
+        engine::log::warning("Quillory: no audio device; playing silently. error={}", audioError);
+    auto text = std::make_unique<engine::ui::SdlTextInput>();
+    engine::ui::SdlTextInput* textInput = text.get();
+    world.services().set<engine::ui::TextInput>(std::move(text));
+    app.addEventHandler([textInput](const SDL_Event& e) { return textInput->handleEvent(e); });
+
     world.scenes().registerScene(demo, [](engine::World& w) { Quillory::DemoBoard::build(w); });
     std::string scene = options.scene.empty() ? demo : options.scene;
     if (options.level)

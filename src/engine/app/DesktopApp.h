@@ -9,7 +9,9 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/render/Overlay.h"
@@ -57,6 +59,11 @@ class DesktopApp final : public World::FrameHook {
     SdlPointer& pointer() const { return *pointer_; }
     bool paused() const { return paused_; }
 
+    // Other SDL backends (text entry, ...) see every event first; a handler that returns true
+    // takes the event.
+    using EventHandler = std::function<bool(const SDL_Event&)>;
+    void addEventHandler(EventHandler handler) { handlers_.push_back(std::move(handler)); }
+
     void beginFrame(World& world) override;
 
   private:
@@ -73,6 +80,7 @@ class DesktopApp final : public World::FrameHook {
     std::filesystem::path screenshotRequest_;
     std::filesystem::path lastScreenshot_;
     int keyScreenshots_ = 0;
+    std::vector<EventHandler> handlers_;
 };
 
 }  // namespace engine
