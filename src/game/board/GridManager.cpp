@@ -1,15 +1,22 @@
 #include "game/board/GridManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+
+#include <glm/geometric.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Prefab.h"
+#include "game/board/BlockController.h"
+#include "game/board/CupController.h"
 #include "game/board/DoorController.h"
 #include "game/board/PieceController.h"
 #include "game/board/PoolManager.h"
 #include "game/board/TileController.h"
+#include "game/play/IngameManager.h"
 
 namespace Quillory {
 
@@ -210,6 +217,90 @@ bool GridManager::CanPlacePiece(const PieceController* piece, const std::vector<
             return false;
     }
     return true;
+}
+
+void GridManager::CheckDoorInteraction(PieceController* piece, std::function<void()> callback) {
+    if (piece && currentLevel) {
+        for (CellCoord cell : piece->CurrentGridPositions()) {
+            auto record = std::find_if(currentLevel->doors.begin(), currentLevel->doors.end(),
+                                       [cell](const DoorData& d) { return d.position == cell; });
+            if (record == currentLevel->doors.end() || record->color != piece->BlockData().color)
+                continue;
+            auto door = std::find_if(activeDoors.begin(), activeDoors.end(), [cell](const DoorController* d) {
+                return d && d->GridPosition() == cell;
+            });
+            if (door == activeDoors.end())
+                continue;
+            startRoutine(CRStaggerCupsExit(piece, *door, std::move(callback)));
+            return;
+        }
+    }
+    if (callback)
+        callback();
+}
+
+engine::Routine GridManager::CRStaggerCupsExit(engine::Ref<PieceController> piece,
+                                               engine::Ref<DoorController> door,
+                                               std::function<void()> callback) {
+    if (IngameManager* play = IngameManager::Instance())
+        play->stopControl = true;
+    const std::vector<BlockController*> blocks = piece->BlockViews();
+    for (BlockController* block : blocks)
+        if (block && block->BlockState() == BlockState::Decay)
+            block->StopDecayTime();
+
+    std::vector<engine::Ref<CupController>> frozen;
+    std::vector<engine::Ref<CupController>> leaving;
+    for (BlockController* block : blocks) {
+        if (!block)
+            continue;
+        auto& into = block->BlockState() == BlockState::Frozen ? frozen : leaving;
+        for (const auto& cup : block->Cups())
+            if (cup && cup->object().activeSelf())
+                into.push_back(cup);
+    }
+    const glm::vec3 doorPos = door->object().position();
+    std::stable_sort(leaving.begin(), leaving.end(), [&doorPos](const auto& a, const auto& b) {
+        return glm::distance(a->object().position(), doorPos) <
+               glm::distance(b->object().position(), doorPos);
+    });
+
+    // Shared with the cups, whose notices may come after this routine has ended.
+    auto remaining = std::make_shared<int>(static_cast<int>(leaving.size()));
+    for (const auto& cup : leaving) {
+        if (CupController* c = cup.get(); c && door)
+            c->OnInit(door->PathPoints(), [remaining] { --*remaining; });
+        else
+            --*remaining;  // a cup gone before its launch will not report
+        co_await engine::WaitForSeconds{0.1};
+    }
+    co_await engine::WaitUntil{[r = remaining.get()] { return *r <= 0; }};
+
+    if (!piece) {
+        // Put away while its cups flew (a rebuild): nothing is left to leave.
+        if (IngameManager* play = IngameManager::Instance())
+            play->stopControl = false;
+    } else if (frozen.empty()) {
+        FreeCells(piece.get());
+        std::erase(activePieces, piece.get());
+        piece->OnDeactive();
+        co_await engine::NextFrame{};
+        if (activePieces.empty()) {
+            co_await engine::WaitForSeconds{1.0};
+            if (IngameManager* play = IngameManager::Instance())
+                play->AllPiecesFinished();
+        } else if (IngameManager* play = IngameManager::Instance()) {
+            play->stopControl = false;
+        }
+    } else {
+        for (BlockController* block : piece->BlockViews())
+            if (block && block->BlockState() == BlockState::Decay)
+                block->ReInitDecay(block->DecayTimeLeft());
+        if (IngameManager* play = IngameManager::Instance())
+            play->stopControl = false;
+    }
+    if (callback)
+        callback();
 }
 
 glm::vec3 GridManager::GridToWorldPosition(std::int32_t x, std::int32_t y) const {

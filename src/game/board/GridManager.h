@@ -6,10 +6,13 @@
 // One per play scene, reached through Instance() (the newest replaces an older one). The play
 // controller owns the level record and calls OnInit once per attempt; every board object comes
 // from the PoolManager of the scene.
+#include <functional>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Singleton.h"
 #include "game/board/CellCoord.h"
 #include "game/board/CellData.h"
@@ -47,6 +50,10 @@ class GridManager : public engine::Singleton<GridManager, engine::SingletonPolic
     // Whether the piece may stand on exactly these cells: each inside the grid, enabled, and free or
     // the piece's own. An empty list may.
     bool CanPlacePiece(const PieceController* piece, const std::vector<CellCoord>& cells) const;
+    // The door test after a drop: the first of the piece's cells (in its order) that is the cell of
+    // a door of the piece's colour starts the exit routine through that door, which calls callback
+    // when it ends. Without such a cell callback (optional) is called at once.
+    void CheckDoorInteraction(PieceController* piece, std::function<void()> callback);
 
     glm::vec3 GridToWorldPosition(std::int32_t x, std::int32_t y) const;
     glm::vec3 GridToWorldPosition(CellCoord c) const { return GridToWorldPosition(c.x, c.y); }
@@ -67,6 +74,12 @@ class GridManager : public engine::Singleton<GridManager, engine::SingletonPolic
     const std::vector<CellData>& GridCells() const { return gridCells; }
 
   private:
+    // Takes the player's control, launches the cups of the piece's non-frozen blocks 0.1 s apart,
+    // nearest to the door first, and waits for every hop. A piece with no frozen block then leaves
+    // the board (the last one ends the level 1 s later); one with frozen blocks stays with their
+    // cups and its decay resumes. Runs on the board manager.
+    engine::Routine CRStaggerCupsExit(engine::Ref<PieceController> piece, engine::Ref<DoorController> door,
+                                      std::function<void()> callback);
     static DoorSide GetBorderSide(CellCoord pos, const GridData& grid);
     void BuildCells(const GridData& grid);
     void BuildPieces(const LevelData& level);

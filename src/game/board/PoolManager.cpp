@@ -4,6 +4,8 @@ namespace Quillory {
 
 PoolManager::PoolManager() {
     listTileController.prefab = &TileController::BuildTemplate;
+    listCupController.prefab = &CupController::BuildTemplate;
+    listDoorController.prefab = &DoorController::BuildTemplate;
 }
 
 void PoolManager::awake() {

@@ -1,0 +1,19 @@
+#include "game/board/BoardPaint.h"
+
+#include "engine/render/MeshRenderer.h"
+#include "game/board/BoardColors.h"
+#include "game/play/IngameManager.h"
+
+namespace Quillory {
+
+void BoardPaint::Apply(engine::MeshRenderer* renderer, PuzzleColor color) {
+    if (!renderer)
+        return;
+    static engine::MaterialPropertyBlock fallback;
+    IngameManager* play = IngameManager::Instance();
+    engine::MaterialPropertyBlock& block = play ? play->MPB() : fallback;
+    block.setColor("_Color", BoardColors::GetColor(color));
+    renderer->setPropertyBlock(block);
+}
+
+}  // namespace Quillory
