@@ -65,8 +65,8 @@ TEST_F(PieceControllerTest, BuildsOneTurnedBlockPerCellInRecordOrder) {
         float yaw;
     };
     const std::vector<std::vector<Expect>> expected = {
-        {{"CapBlock", 90.0f}, {"CapBlock", 270.0f}},                            // two cells side by side
-        {{"SingleBlock", 0.0f}},                                                // one cell
+        {{"CapBlock", 90.0f}, {"CapBlock", 270.0f}},                          // two cells side by side
+        {{"SingleBlock", 0.0f}},                                              // one cell
         {{"CapBlock", 180.0f}, {"CornerBlock", 0.0f}, {"CapBlock", 270.0f}},  // an L, bend at (0, 2)
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -205,9 +205,9 @@ TEST_F(PieceDragTest, RefusedStepsLoseTheirTravelButKeepTheOtherAxis) {
     struct Blocked {
         const char* name;
         CellCoord start;
-        glm::vec2 push;     // towards the obstacle, per frame
-        glm::vec2 aside;    // travel on the other axis, per frame
-        CellCoord sideways; // where the kept travel finally takes the piece
+        glm::vec2 push;      // towards the obstacle, per frame
+        glm::vec2 aside;     // travel on the other axis, per frame
+        CellCoord sideways;  // where the kept travel finally takes the piece
     };
     const std::vector<Blocked> cases = {
         {"wall", {0, 1}, {-0.4f, 0.0f}, {0.0f, 0.16f}, {0, 2}},
@@ -370,8 +370,8 @@ TEST_F(PieceAnimationTest, ASphereCastFromTheCameraFindsTheTappedBlock) {
     BlockController* block = piece->BlockViews().front();
     for (glm::vec3 offset : {glm::vec3(0.0f), glm::vec3(0.4f, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, -0.4f)}) {
         const glm::vec3 screen = camera->worldToScreenPoint(block->object().position() + offset);
-        const auto hit =
-            engine::physics::sphereCast(world.world(), camera->screenPointToRay({screen.x, screen.y}), 0.3f, 100.0f);
+        const auto hit = engine::physics::sphereCast(
+            world.world(), camera->screenPointToRay({screen.x, screen.y}), 0.3f, 100.0f);
         ASSERT_TRUE(hit);
         EXPECT_EQ(hit->collider->object().getComponent<BlockController>(), block);
     }

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "game/board/BoardPlayFixture.h"
+
+namespace Quillory {
+namespace {
+
+using testing::BoardPlayFixture;
+using testing::Piece;
+
+// A 5 x 3 board with a red door on the left border at (0, 1).
+class DoorExitTest : public BoardPlayFixture {
+  protected:
+    int callbacks = 0;
+    int finished = 0;
+    double finishedAt = -1.0;
+    double t = 0.0;
+
+    void SetUp() override {
+        Open(5, 3);
+        level.doors = {DoorData({0, 1}, PuzzleColor::Red)};
+        play->onAllPiecesFinished = [this] {
+            ++finished;
+            finishedAt = t;
+        };
+    }
+    void Frame() {
+        world.frame();
+        t += world.frameTime();
+    }
+    void Frames(double seconds) {
+        const double end = t + seconds;
+        while (t < end - 1e-9)
+            Frame();
+    }
+    void Drop(PieceController* piece) {
+        grid->CheckDoorInteraction(piece, [this] { ++callbacks; });
+    }
+    static bool OnItsBlock(const CupController* cup) {
+        const engine::Object* parent = cup->object().parent();
+        return parent && parent->getComponent<BlockController>();
+    }
+};
+
+TEST_F(DoorExitTest, NoExitWithoutADoorOfThePieceColourUnderIt) {
+    level.doors.push_back(DoorData({4, 1}, PuzzleColor::Blue));
+    level.blocks = {Piece(1, PuzzleColor::Red, {{3, 1}, {4, 1}}),    // its cell is on the blue door
+                    Piece(2, PuzzleColor::Blue, {{1, 0}, {2, 0}})};  // on no door
+    Build();
+    for (PieceController* piece : std::vector<PieceController*>(grid->activePieces)) {
+        const int before = callbacks;
+        Drop(piece);
+        EXPECT_EQ(callbacks, before + 1);  // at once
+        EXPECT_FALSE(play->StopControl());
+        Frames(1.0);
+        for (CupController* cup : piece->GetAllCups())
+            EXPECT_TRUE(OnItsBlock(cup));
+        EXPECT_FALSE(piece->isDisable);
+    }
+    Drop(nullptr);
+    EXPECT_EQ(callbacks, 3);
+}
+
+TEST_F(DoorExitTest, CupsLeaveNearestFirstAndThePieceAfterTheLastHop) {
+    level.blocks = {Piece(1, PuzzleColor::Red, {{0, 1}, {1, 1}, {2, 1}})};
+    Build();
+    PieceController* piece = OnlyPiece();
+    const std::vector<CupController*> cups = piece->GetAllCups();
+    ASSERT_EQ(cups.size(), 12u);
+    const glm::vec3 door = grid->activeDoors.front()->object().position();
+    std::map<CupController*, float> startDistance;
+    for (CupController* cup : cups)
+        startDistance[cup] = glm::distance(cup->object().position(), door);
+
+    std::vector<std::pair<CupController*, double>> launches;
+    double leftAt = -1.0;
+    auto watch = [&] {
+        for (CupController* cup : cups)
+            if (!OnItsBlock(cup) && std::none_of(launches.begin(), launches.end(),
+                                                 [cup](const auto& l) { return l.first == cup; }))
+                launches.emplace_back(cup, t);
+        if (piece->isDisable && leftAt < 0.0)
+            leftAt = t;
+    };
+    Drop(piece);
+    watch();
+    EXPECT_TRUE(play->StopControl());
+    while (t < 4.0) {
+        Frame();
+        watch();
+    }
+
+    const double dt = world.frameTime();
+    ASSERT_EQ(launches.size(), 12u);
+    EXPECT_EQ(launches.front().second, 0.0);  // the first cup leaves with the drop
+    for (std::size_t i = 1; i < launches.size(); ++i) {
+        const double gap = launches[i].second - launches[i - 1].second;
+        EXPECT_GE(gap, 0.1 - 1e-9) << i;
+        EXPECT_LE(gap, 0.1 + dt + 1e-9) << i;
+        EXPECT_LE(startDistance[launches[i - 1].first], startDistance[launches[i].first] + 1e-5f) << i;
+    }
+    // The hop takes 21 frames; the piece leaves once the last cup has made it.
+    const double lastHop = launches.back().second + 21 * dt;
+    EXPECT_GE(leftAt, lastHop - 1e-9);
+    EXPECT_LE(leftAt, lastHop + dt + 1e-9);
+    EXPECT_TRUE(grid->activePieces.empty());
+    EXPECT_EQ(PieceAt({0, 1}), nullptr);
+    // The last piece ends the level a second later, then the callback.
+    EXPECT_EQ(finished, 1);
+    EXPECT_NEAR(finishedAt - leftAt, 1.0 + dt, dt + 1e-9);
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_TRUE(play->StopControl());
+    for (CupController* cup : cups)
+        EXPECT_FALSE(cup->object().activeSelf());  // every cup reached the end of its path
+}
+
+TEST_F(DoorExitTest, ControlReturnsWhenOtherPiecesAreLeft) {
+    level.blocks = {Piece(1, PuzzleColor::Red, {{0, 1}}), Piece(2, PuzzleColor::Blue, {{4, 2}})};
+    Build();
+    Drop(grid->activePieces.front());
+    Frames(1.0);
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_FALSE(play->StopControl());
+    EXPECT_EQ(finished, 0);
+    ASSERT_EQ(grid->activePieces.size(), 1u);
+    EXPECT_EQ(grid->activePieces.front()->BlockData().blockID, 2);
+}
+
+TEST_F(DoorExitTest, FrozenBlocksKeepTheirCupsAndThePiece) {
+    BlockData data = Piece(1, PuzzleColor::Red, {{0, 1}, {1, 1}, {2, 1}});
+    data.SetCellState({1, 1}, BlockState::Frozen);
+    data.SetCellState({2, 1}, BlockState::Decay);
+    level.blocks = {data};
+    Build();
+    PieceController* piece = OnlyPiece();
+    BlockController* frozen = piece->BlockViews()[1];
+    BlockController* decaying = piece->BlockViews()[2];
+    decaying->ReInitDecay(12.5f);
+
+    Drop(piece);
+    EXPECT_TRUE(decaying->DecayStopped());
+    Frames(0.5);
+    EXPECT_TRUE(decaying->DecayStopped());  // while cups still leave
+    EXPECT_EQ(callbacks, 0);
+    Frames(1.5);
+
+    int left = 0;
+    for (CupController* cup : piece->GetAllCups())
+        left += OnItsBlock(cup) ? 0 : 1;
+    EXPECT_EQ(left, 8);
+    for (const auto& cup : frozen->Cups())
+        EXPECT_TRUE(OnItsBlock(cup.get()));
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_FALSE(play->StopControl());
+    EXPECT_FALSE(piece->isDisable);
+    EXPECT_EQ(grid->activePieces.size(), 1u);
+    EXPECT_EQ(PieceAt({1, 1}), piece);
+    EXPECT_FALSE(decaying->DecayStopped());
+    EXPECT_FLOAT_EQ(decaying->DecayTimeLeft(), 12.5f);
+    EXPECT_EQ(finished, 0);
+}
+
+TEST_F(DoorExitTest, AnAllFrozenPieceStillCallsBack) {
+    BlockData data = Piece(1, PuzzleColor::Red, {{0, 1}, {1, 1}});
+    data.SetCellState({0, 1}, BlockState::Frozen);
+    data.SetCellState({1, 1}, BlockState::Frozen);
+    level.blocks = {data};
+    Build();
+    PieceController* piece = OnlyPiece();
+    Drop(piece);
+    Frames(0.05);
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_FALSE(play->StopControl());
+    for (CupController* cup : piece->GetAllCups())
+        EXPECT_TRUE(OnItsBlock(cup));
+    EXPECT_FALSE(piece->isDisable);
+}
+
+TEST_F(DoorExitTest, APieceOnTwoOfItsDoorsLeavesOnceThroughTheFirst) {
+    level.doors = {DoorData({0, 1}, PuzzleColor::Red), DoorData({0, 2}, PuzzleColor::Red)};
+    level.blocks = {Piece(1, PuzzleColor::Red, {{0, 2}, {0, 1}})};
+    Build();
+    PieceController* piece = OnlyPiece();
+    DoorController* first = grid->activeDoors[1];  // the door of the piece's first cell
+    ASSERT_EQ(first->GridPosition(), (CellCoord{0, 2}));
+    const glm::vec3 firstDoorPoint = first->PathPoints().front()->position();
+    const std::vector<CupController*> cups = piece->GetAllCups();
+    Drop(piece);
+    world.frames(20);  // the first cup has hopped onto the first point of its door's path
+    EXPECT_TRUE(std::any_of(cups.begin(), cups.end(), [&](CupController* c) {
+        return glm::distance(c->object().position(), firstDoorPoint) < 1e-4f;
+    }));
+    Frames(3.0);
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(finished, 1);
+}
+
+// ---- Cup flight
+
+class CupFlightTest : public BoardPlayFixture {
+  protected:
+    CupController* cup = nullptr;
+    std::vector<engine::Ref<engine::Object>> path;
+    int notices = 0;
+
+    void SetUp() override {
+        cup = CupController::BuildTemplate(world.world());
+        engine::Object* block = world->createObject("Block");
+        cup->object().setParent(block, false);
+        cup->object().setLocalPosition({1.0f, 0.0f, 0.0f});
+        for (glm::vec3 p :
+             {glm::vec3(1.0f, 0.0f, 4.0f), glm::vec3(1.0f, 0.0f, 6.0f), glm::vec3(4.0f, 0.0f, 6.0f)}) {
+            engine::Object* o = world->createObject("Point");
+            o->setPosition(p);
+            path.emplace_back(o);
+        }
+    }
+    void Launch() {
+        cup->OnInit(path, [this] { ++notices; });
+    }
+};
+
+TEST_F(CupFlightTest, HopsInTwentyOneFramesThenFollowsTheLegsAtItsSpeed) {
+    const glm::vec3 s{1.0f, 0.0f, 0.0f};
+    const glm::vec3 p0{1.0f, 0.0f, 4.0f};
+    const glm::vec3 m = (s + p0) * 0.5f + glm::vec3(0.0f, 2.0f, 0.0f);
+    Launch();
+    EXPECT_EQ(cup->object().parent(), nullptr);
+    EXPECT_EQ(cup->object().position(), s);
+    for (int j = 1; j <= 20; ++j) {
+        world.frame();
+        const glm::vec3 expected = CupController::CalculateQuadraticBezierPoint(j / 20.0f, s, m, p0);
+        EXPECT_NEAR(glm::distance(cup->object().position(), expected), 0.0f, 1e-5) << j;
+        EXPECT_EQ(notices, 0);
+    }
+    EXPECT_NEAR(cup->object().position().y, 0.0f, 1e-5);
+    world.frame();
+    EXPECT_EQ(notices, 1);
+    // Straight on at moveSpeed x frame time per frame.
+    const float step = cup->moveSpeed * static_cast<float>(world.frameTime());
+    EXPECT_NEAR(glm::distance(cup->object().position(), p0), step, 1e-4);
+
+    path[2]->setPosition({5.0f, 0.0f, 6.0f});  // read when its leg starts
+    world.seconds(2.0);
+    EXPECT_FALSE(cup->object().activeSelf());
+    EXPECT_EQ(cup->object().position(), glm::vec3(5.0f, 0.0f, 6.0f));
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(CupFlightTest, AbsentPointsAreSkippedAndAnEmptyPathEndsAtOnce) {
+    path[1]->destroy();
+    Launch();
+    world.seconds(2.0);
+    EXPECT_FALSE(cup->object().activeSelf());
+    EXPECT_EQ(cup->object().position(), glm::vec3(4.0f, 0.0f, 6.0f));
+
+    CupController* idle = CupController::BuildTemplate(world.world());
+    idle->OnInit({}, [this] { ++notices; });
+    world.seconds(1.0);
+    EXPECT_EQ(notices, 1);  // only the first cup's
+    EXPECT_TRUE(idle->object().activeSelf());
+}
+
+// ---- Doors
+
+class DoorTest : public BoardPlayFixture {
+  protected:
+    explicit DoorTest() : BoardPlayFixture(1.0 / 120.0) {}
+};
+
+TEST_F(DoorTest, ArrowsLightBottomToTopThenGoDarkTogether) {
+    Open(3, 3);
+    level.doors = {DoorData({1, 2}, PuzzleColor::Blue)};
+    Build();
+    DoorController* door = grid->activeDoors.front();
+    EXPECT_EQ(door->doorRenderer->color(), testing::kBlue);
+    const std::array<engine::SpriteRenderer*, 3> arrows{door->bottomArrow.get(), door->centerArrow.get(),
+                                                        door->topArrow.get()};
+    for (auto* a : arrows)
+        EXPECT_EQ(a->color.w, 0.0f);
+
+    std::vector<std::vector<double>> litAt(3);
+    std::vector<double> darkAt;
+    std::array<bool, 3> lit{};
+    double t = 0.0;
+    while (t < 1.6) {
+        world.frame();
+        t += world.frameTime();
+        for (std::size_t i = 0; i < 3; ++i) {
+            const bool now = arrows[i]->color.w >= 1.0f;
+            if (now && !lit[i])
+                litAt[i].push_back(t);
+            lit[i] = now;
+        }
+        const bool allDark =
+            std::all_of(arrows.begin(), arrows.end(), [](auto* a) { return a->color.w == 0.0f; });
+        if (allDark && (darkAt.empty() || darkAt.size() < litAt[2].size()))
+            darkAt.push_back(t);
+    }
+    const double tol = 2 * world.frameTime();
+    ASSERT_GE(litAt[0].size(), 2u);
+    EXPECT_NEAR(litAt[0][0], 0.1, tol);
+    EXPECT_NEAR(litAt[1][0], 0.325, tol);
+    EXPECT_NEAR(litAt[2][0], 0.55, tol);
+    ASSERT_FALSE(darkAt.empty());
+    EXPECT_NEAR(darkAt[0], 0.675, tol);
+    EXPECT_NEAR(litAt[0][1], 0.85, tol);  // and again
+}
+
+TEST_F(DoorTest, EachBuildShowsOneDrawnPathAndTakesItsPoints) {
+    Open(3, 3);
+    level.doors = {DoorData({0, 1}, PuzzleColor::Red)};
+    world->random().seed(7);
+    std::set<int> seen;
+    for (int i = 0; i < 24; ++i) {
+        Build();
+        DoorController* door = grid->activeDoors.front();
+        const std::array<engine::Object*, 4> paths{door->path_0.get(), door->path_1.get(), door->path_2.get(),
+                                                   door->path_3.get()};
+        const std::array<const DoorController::Path*, 4> points{&door->pathPoints_0, &door->pathPoints_1,
+                                                                &door->pathPoints_2, &door->pathPoints_3};
+        const auto k = static_cast<std::size_t>(door->PathIndex());
+        ASSERT_LT(k, 4u);
+        seen.insert(door->PathIndex());
+        for (std::size_t p = 0; p < 4; ++p)
+            EXPECT_EQ(paths[p]->activeSelf(), p == k);
+        EXPECT_EQ(door->PathPoints(), *points[k]);
+        // The path turns with the door: the left door sends its cups out towards -x.
+        EXPECT_LT(door->PathPoints().back()->position().x, door->object().position().x - 1.0f);
+    }
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST(DoorTemplateTest, ATemplateWithAnEmptyPathIsRefused) {
+    engine::testing::SteppedWorld world;
+    auto prefab = [](nlohmann::ordered_json third) {
+        nlohmann::ordered_json door = {{"type", "DoorController"},
+                                       {"pathPoints_0", {{0, 0, 1}}},
+                                       {"pathPoints_1", {{0, 0, 1}, {0, 0, 2}}},
+                                       {"pathPoints_3", {{1, 0, 1}}}};
+        if (!third.is_null())
+            door["pathPoints_2"] = third;
+        return nlohmann::ordered_json{{"name", "Door"}, {"components", {door}}};
+    };
+    for (const auto& bad :
+         {nlohmann::ordered_json(), nlohmann::ordered_json::array(), nlohmann::ordered_json{{0, 1}}}) {
+        std::string error;
+        EXPECT_EQ(engine::prefab::instantiate(world.world(), prefab(bad), nullptr, "Door.json", error),
+                  nullptr);
+        EXPECT_NE(error.find("pathPoints_2"), std::string::npos) << error;
+    }
+
+    std::string error;
+    engine::Object* made = engine::prefab::instantiate(world.world(), prefab({{2, 0, 1}, {2, 0, 3}}), nullptr,
+                                                       "Door.json", error);
+    ASSERT_NE(made, nullptr) << error;
+    made->setEulerAngles({0.0f, 90.0f, 0.0f});
+    auto* door = made->getComponent<DoorController>();
+    ASSERT_EQ(door->pathPoints_2.size(), 2u);
+    EXPECT_EQ(door->pathPoints_1.size(), 2u);
+    // Points are relative to the door: turned 90 degrees, local +z points along world +x.
+    EXPECT_NEAR(glm::distance(door->pathPoints_2[1]->position(), glm::vec3(3.0f, 0.0f, -2.0f)), 0.0f, 1e-5);
+}
+
+}  // namespace
+}  // namespace Quillory
