@@ -296,8 +296,9 @@ TEST_F(PieceAnimationTest, BounceSquashesAfterItsDelayAndEndsOnTheOldScale) {
         world.frame();
         t += dt;
         const glm::vec3 s = piece->object().localScale();
-        if (t < 0.5 - 1e-9)
+        if (t < 0.5 - 1e-9) {
             EXPECT_EQ(s, glm::vec3(2.0f)) << t;
+        }
         EXPECT_NEAR(s.x, s.z, 1e-6);
         if (s.y < lowest - 1e-6f)
             lowest = s.y, squashedAt = t;
@@ -326,8 +327,9 @@ TEST_F(PieceAnimationTest, ExitRisesShrinksRewardsAndPutsThePieceAway) {
         t += dt;
         lowest = std::min(lowest, piece->object().localScale().y);
         highest = std::max(highest, piece->object().position().y);
-        if (t > 0.4 + 2 * dt && t < 0.6 - 2 * dt)  // shrinking at the top
+        if (t > 0.4 + 2 * dt && t < 0.6 - 2 * dt) {  // shrinking at the top
             EXPECT_FLOAT_EQ(piece->object().position().y, start.y + 3.0f);
+        }
     }
     EXPECT_NEAR(lowest, 0.0f, 1e-5);
     EXPECT_FLOAT_EQ(highest, start.y + 3.0f);
