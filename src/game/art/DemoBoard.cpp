@@ -17,6 +17,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "game/art/ArtPalette.h"
 #include "game/art/BoardModels.h"
+#include "game/art/ToolModels.h"
 
 namespace Quillory {
 
@@ -202,6 +203,25 @@ DemoBoard::Built DemoBoard::build(engine::World& world) {
             }
             director->blocks.push_back(b);
             built.blocks.push_back({b, p.color, b->position() + glm::vec3(0.0f, blockTopOffset, 0.0f)});
+        }
+    }
+
+    // The five tools on a shelf in front of the board.
+    const auto toolMat = engine::Material::create("Tool", engine::Shading::Lit);
+    const std::pair<engine::MeshPtr, glm::vec3> tools[] = {
+        {ToolModels::sawBody(), {0, 60, 0}}, {ToolModels::hammer(), {-30, 0, -35}},
+        {ToolModels::key(), {-30, 0, 20}},   {ToolModels::cooler(), {-20, 0, 0}},
+        {ToolModels::magnet(), {-30, 0, 0}},
+    };
+    for (int i = 0; i < 5; ++i) {
+        Object* tool = world.createObject("Tool", board);
+        tool->setPosition({-2.1f + 1.05f * static_cast<float>(i), 0.35f, -4.25f});
+        tool->setEulerAngles(tools[i].second);
+        tool->setLocalScale(glm::vec3(0.7f));
+        tool->addComponent<engine::MeshRenderer>(tools[i].first, toolMat);
+        if (i == 0) {
+            Object* blade = world.createObject("Blade", tool);
+            blade->addComponent<engine::MeshRenderer>(ToolModels::sawBlade(), toolMat);
         }
     }
 

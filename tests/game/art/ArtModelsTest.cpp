@@ -1,0 +1,131 @@
+// The game's models: the measures the board, pieces, doors and map rely on.
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "game/art/BoardModels.h"
+#include "game/art/MapModels.h"
+#include "game/art/ToolModels.h"
+
+namespace Quillory {
+namespace {
+
+using Shape = BoardModels::Shape;
+
+// Whether the mesh reaches the exact corner (x, z) of its footprint at some height: a square corner.
+bool hasSquareCorner(const engine::Mesh& m, float x, float z) {
+    for (const engine::Vertex& v : m.vertices)
+        if (std::abs(v.position.x - x) < 1e-4f && std::abs(v.position.z - z) < 1e-4f)
+            return true;
+    return false;
+}
+
+TEST(BoardModels, BlockShapesShareTheCellAndRoundOnlyTheirFreeCorners) {
+    struct Case {
+        Shape shape;
+        const char* name;
+        bool square[4];  // corners (+x,+z), (-x,+z), (-x,-z), (+x,-z)
+    };
+    // At rotation 0 a cap opens towards +z and a corner joins +z and +x.
+    const Case cases[] = {
+        {Shape::Single, "single", {false, false, false, false}},
+        {Shape::Cap, "cap", {true, true, false, false}},
+        {Shape::Corner, "corner", {true, true, false, true}},
+        {Shape::Cross, "cross", {true, true, true, true}},
+    };
+    const glm::vec2 corners[4] = {{0.49f, 0.49f}, {-0.49f, 0.49f}, {-0.49f, -0.49f}, {0.49f, -0.49f}};
+    for (const Case& c : cases) {
+        const engine::MeshPtr m = BoardModels::block(c.shape);
+        ASSERT_FALSE(m->empty()) << c.name;
+        EXPECT_EQ(BoardModels::block(c.shape), m) << "one shared mesh per shape";
+        EXPECT_NEAR(m->boundsMax().x, 0.49f, 1e-4f) << c.name << " reaches its cell's edges, less a seam";
+        EXPECT_NEAR(m->boundsMin().z, -0.49f, 1e-4f) << c.name;
+        EXPECT_NEAR(m->boundsMax().y, BoardModels::blockTop, 1e-4f) << c.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(hasSquareCorner(*m, corners[i].x, corners[i].y), c.square[i])
+                << c.name << " corner " << i;
+    }
+}
+
+TEST(BoardModels, FourCupAnchorsSitApartOnTheBlockTop) {
+    const auto& anchors = BoardModels::cupAnchors();
+    const engine::MeshPtr cup = BoardModels::cup();
+    const float cupRadius = std::max(cup->boundsMax().x, cup->boundsMax().z);
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        EXPECT_FLOAT_EQ(anchors[i].y, BoardModels::blockTop);
+        EXPECT_LE(std::abs(anchors[i].x) + cupRadius, 0.49f) << "cup " << i << " stays on the block";
+        EXPECT_LE(std::abs(anchors[i].z) + cupRadius, 0.49f) << "cup " << i;
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_GE(glm::distance(anchors[i], anchors[j]), 2.0f * cupRadius)
+                << "cups " << i << " and " << j;
+    }
+    EXPECT_NEAR(cup->boundsMin().y, 0.0f, 1e-4f) << "a cup stands on its anchor";
+}
+
+TEST(BoardModels, FloorTileBordersCornersAndDoorMeetAtTheCellEdge) {
+    EXPECT_NEAR(BoardModels::tile()->boundsMax().y, 0.0f, 1e-4f) << "the floor is y = 0";
+    const engine::MeshPtr border = BoardModels::tileBorder(), corner = BoardModels::tileCorner();
+    EXPECT_GE(border->boundsMin().z, 0.49f) << "the border lies outside the +z edge";
+    EXPECT_NEAR(border->boundsMax().x - border->boundsMin().x, 1.0f, 1e-4f) << "borders join along a side";
+    EXPECT_NEAR(corner->boundsMin().x, border->boundsMin().z, 1e-4f)
+        << "the corner fills the gap of two borders";
+    EXPECT_NEAR(corner->boundsMax().z, border->boundsMax().z, 1e-4f);
+
+    const engine::MeshPtr door = BoardModels::door();
+    EXPECT_LE(door->boundsMin().z, 0.0f) << "the door reaches from the cell centre";
+    EXPECT_GE(door->boundsMax().z, 0.5f) << "to the outer edge";
+    for (const glm::vec3& a : BoardModels::arrowPositions())
+        EXPECT_GT(a.y, door->boundsMin().y);
+    EXPECT_LT(BoardModels::arrowPositions()[0].z, BoardModels::arrowPositions()[2].z)
+        << "bottom to top, outwards";
+
+    const auto arrow = BoardModels::arrowSprite();
+    ASSERT_EQ(arrow->rgba.size(), static_cast<std::size_t>(arrow->width * arrow->height * 4));
+    auto alpha = [&](int x, int y) {
+        return arrow->rgba[static_cast<std::size_t>((y * arrow->width + x) * 4 + 3)];
+    };
+    EXPECT_EQ(alpha(0, 0), 0) << "transparent around the arrow";
+    EXPECT_GT(alpha(arrow->width / 2, arrow->height / 2 - arrow->height / 8), 200)
+        << "the tip points up the picture";
+}
+
+TEST(BoardModels, EveryDoorPathLeadsOutAndAway) {
+    for (const auto& path : BoardModels::doorPaths()) {
+        ASSERT_FALSE(path.empty()) << "an empty path would keep a cup from finishing";
+        EXPECT_GT(path.front().z, 0.5f) << "the first point is past the door";
+        EXPECT_GT(glm::length(path.back()), 3.0f) << "the last point is well away from the board";
+    }
+}
+
+TEST(ArtModels, ToolsAndMapPiecesAreSolidAndSized) {
+    struct Case {
+        const char* name;
+        engine::MeshPtr mesh;
+        float minSize, maxSize;  // largest extent, world units
+    };
+    const Case cases[] = {
+        {"saw body", ToolModels::sawBody(), 0.8f, 2.0f}, {"saw blade", ToolModels::sawBlade(), 0.8f, 1.2f},
+        {"hammer", ToolModels::hammer(), 0.8f, 1.6f},    {"key", ToolModels::key(), 0.8f, 1.6f},
+        {"cooler", ToolModels::cooler(), 0.6f, 1.4f},    {"magnet", ToolModels::magnet(), 0.6f, 1.4f},
+        {"map dot", MapModels::dot(), 0.8f, 1.2f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.mesh->empty()) << c.name;
+        const glm::vec3 size = c.mesh->boundsMax() - c.mesh->boundsMin();
+        const float largest = std::max({size.x, size.y, size.z});
+        EXPECT_GE(largest, c.minSize) << c.name;
+        EXPECT_LE(largest, c.maxSize) << c.name;
+        for (const engine::Vertex& v : c.mesh->vertices)
+            ASSERT_NEAR(glm::length(v.normal), 1.0f, 1e-3f) << c.name;
+    }
+    for (int v = 0; v < MapModels::variantCount; ++v) {
+        const engine::MeshPtr piece = MapModels::mapPiece(v);
+        EXPECT_NEAR(piece->boundsMax().z - piece->boundsMin().z, MapModels::pieceLength, 1e-3f)
+            << "variant " << v;
+        EXPECT_NE(MapModels::mapPiece(v), MapModels::mapPiece(v + 1)) << "variants differ";
+    }
+    EXPECT_EQ(MapModels::mapPiece(MapModels::variantCount), MapModels::mapPiece(0)) << "variants cycle";
+}
+
+}  // namespace
+}  // namespace Quillory
