@@ -62,8 +62,10 @@ TEST_F(BoardArtTest, PiecesAndDoorsShowTheirColoursWhereTheyStand) {
         EXPECT_EQ(nearestPuzzleColor(colourAt(d.visiblePoint)), d.color) << "door of colour " << d.color;
 
     // The board does not cost a draw call per block: one per model and material, plus the rest.
-    EXPECT_LT(app->renderer().stats().drawCalls, 16);
-    EXPECT_GT(board.blocks.size() * 5, 60u) << "blocks and their cups outnumber the draw calls";
+    const RenderFrame& drawn = app->renderer().lastFrame();
+    EXPECT_EQ(app->renderer().stats().drawCalls, drawn.drawCalls())
+        << "the GL backend submits the batched frame";
+    EXPECT_LT(static_cast<std::size_t>(drawn.drawCalls()) * 4, drawn.meshInstanceCount());
 }
 
 }  // namespace
