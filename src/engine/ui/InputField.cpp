@@ -69,10 +69,32 @@ void InputField::setText(std::string text) {
 void InputField::refreshDisplay() {
     if (Label* l = textComponent()) {
         l->richText = false;
+        l->wrap = false;  // one line
         l->text = text_;
     }
     if (Object* ph = placeholder())
         ph->setActive(text_.empty());
+}
+
+void InputField::keepCaretInView() {
+    Label* l = textComponent();
+    if (!l)
+        return;
+    if (!focused_) {
+        l->horizontalScroll = 0.0f;
+        return;
+    }
+    const RectFrame frame = UiRect::frameOf(l->object());
+    const float width = l->layoutFor(0.0f).width;
+    float scroll = l->horizontalScroll;
+    const float caret = l->caretPosition(caret_).x + scroll - frame.min.x;  // from the text's start
+    const float room = frame.size.x - caretWidth;
+    if (caret - scroll > room)
+        scroll = caret - room;
+    if (caret < scroll)
+        scroll = caret;
+    scroll = std::min(scroll, std::max(0.0f, width - room));  // no gap after the end
+    l->horizontalScroll = std::max(0.0f, scroll);
 }
 
 void InputField::activateInputField() {
@@ -98,6 +120,7 @@ void InputField::deactivateInputField() {
     focused_ = false;
     anchor_ = caret_;
     world().services().get<TextInput>().stop();
+    keepCaretInView();
     if (UiSystem* s = UiSystem::find(world()))
         if (EventDispatcher* d = s->dispatcher(); d && d->selected() == this)
             d->setSelected(nullptr);
@@ -205,6 +228,7 @@ void InputField::update(float dt) {
             break;
         apply(e);
     }
+    keepCaretInView();
 }
 
 void InputField::onEnable() {

@@ -5,6 +5,8 @@
 // typing replaces the selection, line breaks are dropped, and the text never grows past
 // characterLimit characters (0: no limit). Its label shows the text (without markup), the
 // placeholder shows while the text is empty, and it draws the selection and a blinking caret.
+// Text wider than the label scrolls sideways to keep the caret in view while focused (a ClipRect on
+// the field cuts what lies outside); unfocused, it shows from its start.
 #include <glm/vec4.hpp>
 
 #include <string>
@@ -61,6 +63,7 @@ class InputField : public Selectable, public Emitter {
     void insert(std::u32string typed);
     void eraseSelection();
     void refreshDisplay();
+    void keepCaretInView();
     std::size_t length() const;
 
     std::string text_;

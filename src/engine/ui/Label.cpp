@@ -73,6 +73,7 @@ glm::vec2 Label::lineOrigin(const RectFrame& frame, const TextLayout& layout, st
         x = frame.min.x + (frame.size.x - lineWidth) * 0.5f;
     if (column == 2)
         x = frame.max().x - lineWidth;
+    x -= horizontalScroll;
     return {x, y - layout.lineStep * static_cast<float>(line)};
 }
 

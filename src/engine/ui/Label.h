@@ -39,6 +39,8 @@ class Label : public Graphic, public LayoutSource {
     bool wrap = true;
     float lineSpacing = 1.0f;
     bool richText = true;
+    // Shifts the lines left by this many units (an input field keeps its caret in view with it).
+    float horizontalScroll = 0.0f;
 
     const Font& font() const;
     std::vector<TextRun> runs() const;

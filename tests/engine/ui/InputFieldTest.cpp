@@ -123,6 +123,34 @@ TEST_F(InputFieldTest, ANonInteractableFieldTakesNoFocus) {
     EXPECT_FALSE(text->active());
 }
 
+TEST_F(InputFieldTest, LongTextScrollsToKeepTheCaretInView) {
+    field->characterLimit = 0;
+    field->activateInputField();
+    const RectFrame frame = UiRect::frameOf(label->object());
+    auto caretInside = [&] {
+        const float x = label->caretPosition(field->caretPosition()).x;
+        return x >= frame.min.x - 1e-3f && x <= frame.max().x;
+    };
+    type(std::string(80, 'W'));
+    ASSERT_GT(label->preferredWidth(), frame.size.x * 2);
+    EXPECT_GT(label->horizontalScroll, 0.0f);
+    EXPECT_TRUE(caretInside());
+    key(EditKey::Home);
+    EXPECT_EQ(label->horizontalScroll, 0.0f);
+    EXPECT_TRUE(caretInside());
+    for (int i = 0; i < 40; ++i)
+        text->press(EditKey::Right);
+    sw.frame();
+    EXPECT_TRUE(caretInside());
+    field->deactivateInputField();
+    EXPECT_EQ(label->horizontalScroll, 0.0f);  // shown from its start
+    // Short text never scrolls.
+    field->activateInputField();
+    key(EditKey::SelectAll);
+    type("WW");
+    EXPECT_EQ(label->horizontalScroll, 0.0f);
+}
+
 TEST_F(InputFieldTest, DrawsTheSelectionAndABlinkingCaret) {
     field->setText("CODE");
     tap(centre());  // focus selects everything
