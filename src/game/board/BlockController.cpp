@@ -3,8 +3,8 @@
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
+#include "game/art/BoardModels.h"
 #include "game/board/BoardPaint.h"
-#include "game/board/BoardShapes.h"
 #include "game/board/CupController.h"
 #include "game/board/PoolManager.h"
 
@@ -62,12 +62,16 @@ BlockController* BlockController::BuildTemplate(engine::World& world, BlockShape
     static const char* const names[] = {"CrossBlock", "CornerBlock", "CapBlock", "SingleBlock"};
     engine::Object* o = world.createObject(names[static_cast<int>(shape)]);
     auto* block = o->addComponent<BlockController>();
-    block->meshRenderer =
-        o->addComponent<engine::MeshRenderer>(BoardShapes::BlockMesh(), BoardShapes::SharedMaterial());
+    static const BoardModels::Shape models[] = {BoardModels::Shape::Cross, BoardModels::Shape::Corner,
+                                                BoardModels::Shape::Cap, BoardModels::Shape::Single};
+    block->meshRenderer = o->addComponent<engine::MeshRenderer>(
+        BoardModels::block(models[static_cast<int>(shape)]), BoardPaint::SharedMaterial());
+    // The body's box, whatever the shape: a tap anywhere on the cell finds the block.
     auto* collider = o->addComponent<engine::BoxCollider>();
-    collider->size = {0.92f, 0.5f, 0.92f};
-    block->listCupPos = {
-        {-0.22f, 0.25f, 0.22f}, {0.22f, 0.25f, 0.22f}, {-0.22f, 0.25f, -0.22f}, {0.22f, 0.25f, -0.22f}};
+    collider->center = {0.0f, BoardModels::blockTop - BoardModels::blockHeight * 0.5f, 0.0f};
+    collider->size = {0.96f, BoardModels::blockHeight, 0.96f};
+    const auto& anchors = BoardModels::cupAnchors();
+    block->listCupPos.assign(anchors.begin(), anchors.end());
     return block;
 }
 

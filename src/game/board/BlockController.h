@@ -58,8 +58,9 @@ class BlockController : public engine::Component {
     float DecayTimeLeft() const { return decayTimeLeft; }
     bool DecayStopped() const { return decayStopped; }
 
-    // The default template of a shape: a soft block model with a collider a 0.3 sphere cast from
-    // the camera finds, and four cup anchors on its top.
+    // The default template of a shape: the board's block model of that shape, a box collider over
+    // its body (a 0.3 sphere cast from the camera through a tap on the cell finds it) and the
+    // model's four cup anchors.
     static BlockController* BuildTemplate(engine::World& world, BlockShape shape);
 
   private:

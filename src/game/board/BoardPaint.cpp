@@ -16,4 +16,9 @@ void BoardPaint::Apply(engine::MeshRenderer* renderer, PuzzleColor color) {
     renderer->setPropertyBlock(block);
 }
 
+const engine::MaterialPtr& BoardPaint::SharedMaterial() {
+    static const engine::MaterialPtr material = engine::Material::create("BoardColour", engine::Shading::Lit);
+    return material;
+}
+
 }  // namespace Quillory

@@ -5,8 +5,8 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/World.h"
+#include "game/art/BoardModels.h"
 #include "game/board/BoardPaint.h"
-#include "game/board/BoardShapes.h"
 #include "game/progress/SoundManager.h"
 
 namespace Quillory {
@@ -79,7 +79,7 @@ CupController* CupController::BuildTemplate(engine::World& world) {
     engine::Object* o = world.createObject("Cup");
     auto* cup = o->addComponent<CupController>();
     cup->meshRenderer =
-        o->addComponent<engine::MeshRenderer>(BoardShapes::CupMesh(), BoardShapes::SharedMaterial());
+        o->addComponent<engine::MeshRenderer>(BoardModels::cup(), BoardPaint::SharedMaterial());
     return cup;
 }
 

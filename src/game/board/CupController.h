@@ -40,7 +40,7 @@ class CupController : public engine::Component {
     static glm::vec3 CalculateQuadraticBezierPoint(float t, const glm::vec3& from, const glm::vec3& middle,
                                                    const glm::vec3& to);
 
-    // The default template: a small cup model.
+    // The default template: the board's cup model.
     static CupController* BuildTemplate(engine::World& world);
 
   private:

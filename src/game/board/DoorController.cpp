@@ -8,9 +8,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/World.h"
+#include "game/art/BoardModels.h"
 #include "game/board/BoardColors.h"
 #include "game/board/BoardPaint.h"
-#include "game/board/BoardShapes.h"
 
 namespace Quillory {
 
@@ -182,28 +182,28 @@ DoorController* DoorController::BuildTemplate(engine::World& world) {
     engine::Object* o = world.createObject("Door");
     auto* door = o->addComponent<DoorController>();
     door->doorRenderer =
-        o->addComponent<engine::MeshRenderer>(BoardShapes::DoorMesh(), BoardShapes::SharedMaterial());
-    auto arrow = [&](const char* name, float z) {
+        o->addComponent<engine::MeshRenderer>(BoardModels::door(), BoardPaint::SharedMaterial());
+    auto arrow = [&](const char* name, std::size_t index) {
         engine::Object* a = world.createObject(name, o);
-        a->setLocalPosition({0.0f, 0.02f, z});
-        a->setLocalEulerAngles({90.0f, 0.0f, 0.0f});  // flat on the cell
+        a->setLocalPosition(BoardModels::arrowPositions()[index]);
+        a->setLocalEulerAngles({90.0f, 0.0f, 0.0f});  // flat on the floor, pointing out
         auto* sprite = a->addComponent<engine::SpriteRenderer>();
-        sprite->size = {0.3f, 0.1f};
+        sprite->sprite = BoardModels::arrowSprite();
+        sprite->size = {0.34f, 0.34f};
+        sprite->color = {1.0f, 1.0f, 1.0f, 0.0f};
         return engine::Ref<engine::SpriteRenderer>(sprite);
     };
-    door->bottomArrow = arrow("BottomArrow", -0.2f);
-    door->centerArrow = arrow("CenterArrow", 0.0f);
-    door->topArrow = arrow("TopArrow", 0.2f);
-    // Out through the door's edge (local +z), on and away, dropping out of sight.
-    const std::array<float, 4> lanes{-0.24f, -0.08f, 0.08f, 0.24f};
+    door->bottomArrow = arrow("BottomArrow", 0);
+    door->centerArrow = arrow("CenterArrow", 1);
+    door->topArrow = arrow("TopArrow", 2);
     const std::array<engine::Ref<engine::Object>*, 4> paths{&door->path_0, &door->path_1, &door->path_2,
                                                             &door->path_3};
     const std::array<Path*, 4> points{&door->pathPoints_0, &door->pathPoints_1, &door->pathPoints_2,
                                       &door->pathPoints_3};
     for (std::size_t i = 0; i < 4; ++i) {
-        const float x = lanes[i];
-        *paths[i] = door->MakePath(PathNames[i], {{x, 0.5f, 0.9f}, {x, 0.5f, 2.5f}, {2.0f * x, -3.0f, 5.0f}},
-                                   *points[i]);
+        const auto& local = BoardModels::doorPaths()[i];
+        *paths[i] =
+            door->MakePath(PathNames[i], std::vector<glm::vec3>(local.begin(), local.end()), *points[i]);
     }
     return door;
 }

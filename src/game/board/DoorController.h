@@ -58,8 +58,8 @@ class DoorController : public engine::Component {
     // the door's own MeshRenderer.
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
 
-    // The default template: a low frame at the cell's outer edge, three arrows pointing out of the
-    // board and four paths that leave through the door and fall away behind it.
+    // The default template: the board's door model, its three arrows lying on the floor (dark until
+    // the loop lights them) and its four cup paths.
     static DoorController* BuildTemplate(engine::World& world);
 
   protected:
