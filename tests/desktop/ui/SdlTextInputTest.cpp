@@ -60,8 +60,10 @@ TEST_F(SdlTextInputTest, TakesTextAndEditingKeysOnlyWhileStarted) {
     EXPECT_FALSE(input.handleEvent(keyEvent(SDLK_BACKSPACE)));
 }
 
-TEST_F(SdlTextInputTest, WatchesTheEventQueueOnItsOwn) {
-    SdlTextInput input;
+TEST_F(SdlTextInputTest, WatchesTheEventQueueOnlyWhenAsked) {
+    SdlTextInput fed;  // fed by the app's loop: the queue alone delivers nothing to it
+    fed.start({});
+    SdlTextInput input(true);
     input.start({});
     SDL_Event e = textEvent("q");
     ASSERT_EQ(SDL_PushEvent(&e), 1);
@@ -71,7 +73,9 @@ TEST_F(SdlTextInputTest, WatchesTheEventQueueOnItsOwn) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].text, "q");
     EXPECT_EQ(events[1].key, EditKey::Backspace);
+    EXPECT_TRUE(fed.poll().empty());
     input.stop();
+    fed.stop();
 }
 
 }  // namespace

@@ -11,11 +11,14 @@ int watch(void* self, SDL_Event* event) {
 }
 }  // namespace
 
-SdlTextInput::SdlTextInput() {
-    SDL_AddEventWatch(&watch, this);
+SdlTextInput::SdlTextInput(bool watchQueue) : watching_(watchQueue) {
+    if (watching_)
+        SDL_AddEventWatch(&watch, this);
 }
+
 SdlTextInput::~SdlTextInput() {
-    SDL_DelEventWatch(&watch, this);
+    if (watching_)
+        SDL_DelEventWatch(&watch, this);
 }
 
 void SdlTextInput::start(const TextInputRequest& request) {

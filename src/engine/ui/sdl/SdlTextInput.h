@@ -4,8 +4,8 @@
 //         placement, typed text (SDL_TEXTINPUT), Backspace, Delete, Left, Right, Home, End,
 //         Enter (also keypad), Escape and Ctrl+A, Shift for selecting
 //   does not: IME composition display (SDL_TEXTEDITING), the clipboard, mouse selection in the text
-// It watches SDL's event queue itself (SDL_AddEventWatch) while it lives, so the app's event loop
-// needs no change; handleEvent() is the same entry for callers that feed events by hand.
+// Events arrive one of two ways, never both: the app's event loop hands each to handleEvent(), or,
+// made with watchQueue, it watches SDL's event queue itself (SDL_AddEventWatch) while it lives.
 #include <SDL.h>
 
 #include "engine/ui/TextInput.h"
@@ -14,7 +14,7 @@ namespace engine::ui {
 
 class SdlTextInput final : public TextInput {
   public:
-    SdlTextInput();
+    explicit SdlTextInput(bool watchQueue = false);
     ~SdlTextInput() override;
     SdlTextInput(const SdlTextInput&) = delete;
     SdlTextInput& operator=(const SdlTextInput&) = delete;
@@ -28,6 +28,7 @@ class SdlTextInput final : public TextInput {
     bool handleEvent(const SDL_Event& event);
 
   private:
+    bool watching_ = false;
     bool active_ = false;
     std::vector<TextInputEvent> queue_;
 };
