@@ -64,9 +64,10 @@ MeshPtr makeBlock(BoardModels::Shape shape) {
 MeshPtr makeCup() {
     Mesh m;
     MeshBuilder b(m);
-    b.color(shade(0.9f)).cylinder({0, 0, 0}, 0.095f, 0.125f, 0.2f, 20, true, false);
-    b.color(shade(1.05f)).torus({0, 0.2f, 0}, 0.115f, 0.022f, 0.0f, glm::two_pi<float>(), 24, 8);
-    b.color(shade(0.5f)).cylinder({0, 0.15f, 0}, 0.108f, 0.114f, 0.04f, 20, false, true);  // the inside
+    // Light on triangles: a board holds hundreds of cups.
+    b.color(shade(0.9f)).cylinder({0, 0, 0}, 0.095f, 0.125f, 0.2f, 16, true, false);
+    b.color(shade(1.05f)).torus({0, 0.2f, 0}, 0.115f, 0.022f, 0.0f, glm::two_pi<float>(), 16, 6);
+    b.color(shade(0.5f)).cylinder({0, 0.15f, 0}, 0.108f, 0.114f, 0.04f, 16, false, true);  // the inside
     return finish(std::move(m), "Cup");
 }
 
