@@ -204,6 +204,34 @@ TEST_F(DoorExitTest, APieceOnTwoOfItsDoorsLeavesOnceThroughTheFirst) {
     EXPECT_EQ(finished, 1);
 }
 
+TEST_F(DoorExitTest, ADraggedPieceDroppedOnItsDoorLeavesAndFreesItsCellsAtOnce) {
+    level.blocks = {Piece(1, PuzzleColor::Red, {{2, 1}}), Piece(2, PuzzleColor::Blue, {{1, 2}})};
+    Build();
+    PieceController* other = grid->activePieces[1];
+    glm::vec3 pointer = grid->GridToWorldPosition({2, 1});
+    PieceController* piece = grid->TryPickUpPiece(grid->GetCellAt({2, 1}), pointer);
+    ASSERT_NE(piece, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        pointer.x -= 0.5f;
+        piece->OnDragging(pointer);
+        Frame();
+    }
+    piece->OnDragEnd();
+    EXPECT_EQ(PieceAt({0, 1}), piece);
+    Drop(piece);
+
+    bool freedWhileLeaving = false;
+    while (t < 3.0) {
+        Frame();
+        if (piece->isDisable && piece->object().activeSelf())
+            freedWhileLeaving = freedWhileLeaving || grid->CanPlacePiece(other, {{0, 1}});
+    }
+    EXPECT_TRUE(freedWhileLeaving);  // the exit animation does not hold the cell
+    EXPECT_FALSE(piece->object().activeSelf());
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(grid->activePieces, std::vector<PieceController*>{other});
+}
+
 // ---- Cup flight
 
 class CupFlightTest : public BoardPlayFixture {
