@@ -8,6 +8,7 @@
 // The canvas rectangle is the whole screen in canvas units, centred on the screen's centre.
 //
 // A persistent canvas is simply one on a persistent root object (Object::setPersistent).
+// A canvas below another canvas is simply part of the outer one (its own order and scaling unused).
 #include <glm/vec2.hpp>
 
 #include <string>

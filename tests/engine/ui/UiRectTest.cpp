@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "UiFixture.h"
 #include "engine/ui/Canvas.h"
 
@@ -101,6 +103,18 @@ TEST_F(UiRectTest, ZeroThirdScaleComponentStillDrawsAndCatchesPresses) {
     sw.frame();
     EXPECT_TRUE(quads().empty());
     EXPECT_TRUE(hits(centre()).empty());
+}
+
+TEST_F(UiRectTest, ATurnAboutZTurnsTheRectangleAndWhatItCatches) {
+    Canvas* c = canvas();
+    Picture* bar = picture("Spinner", &c->object(), {200, 20});
+    bar->object().setLocalEulerAngles({0.0f, 0.0f, 90.0f});
+    const auto corners = rectOf(bar->object()).frame().screenCorners();
+    // Standing upright now: 20 wide, 200 high, about the same centre.
+    EXPECT_NEAR(std::abs(corners[2].x - corners[0].x), 20.0f, 1e-3f);
+    EXPECT_NEAR(std::abs(corners[2].y - corners[0].y), 200.0f, 1e-3f);
+    EXPECT_EQ(hits(centre({0, 90})), std::vector<Object*>{&bar->object()});
+    EXPECT_TRUE(hits(centre({90, 0})).empty());
 }
 
 TEST_F(UiRectTest, SetSizeHonoursStretchedAnchors) {
