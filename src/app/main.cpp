@@ -22,6 +22,7 @@
 #include "engine/storage/SqlitePreferences.h"
 #include "engine/ui/sdl/SdlTextInput.h"
 #include "game/art/DemoBoard.h"
+#include "game/art/LevelPreview.h"
 #include "game/art/SoundSynth.h"
 
 namespace {
@@ -103,9 +104,19 @@ int main(int argc, char** argv) {
     app.addEventHandler([textInput](const SDL_Event& e) { return textInput->handleEvent(e); });
 
     world.scenes().registerScene(demo, [](engine::World& w) { Quillory::DemoBoard::build(w); });
-    std::string scene = options.scene.empty() ? demo : options.scene;
-    if (options.level)
-        engine::log::warning("Quillory: no level scene is available yet; showing the demo board.");
+    // Until the game registers its own scenes: --level shows that level's board, otherwise the
+    // showcase board.
+    std::string scene = options.scene;
+    if (scene.empty() && options.level) {
+        const int level = *options.level;
+        scene = "LevelPreview";
+        world.scenes().registerScene(scene, [level, demo](engine::World& w) {
+            if (!Quillory::LevelPreview::build(w, level).camera)
+                Quillory::DemoBoard::build(w);
+        });
+    }
+    if (scene.empty())
+        scene = demo;
     if (!world.scenes().hasScene(scene)) {
         engine::log::warning("Quillory: unknown scene \"{}\"; showing the demo board.", scene);
         scene = demo;

@@ -9,7 +9,13 @@
 #include "engine/render/Camera.h"
 #include "engine/render/gles/GlesRenderDevice.h"
 #include "game/art/ArtPalette.h"
+#include "game/art/BoardModels.h"
 #include "game/art/DemoBoard.h"
+#include "game/art/LevelPreview.h"
+#include "game/board/BlockController.h"
+#include "game/board/DoorController.h"
+#include "game/board/GridManager.h"
+#include "game/board/PieceController.h"
 
 namespace engine::testing {
 namespace {
@@ -36,7 +42,50 @@ int nearestPuzzleColor(glm::vec3 rgb) {
     return best;
 }
 
-class BoardArtTest : public DesktopFixture {};
+class BoardArtTest : public DesktopFixture {
+  protected:
+    // The pixel colour at a world point, seen by the camera, in the frame just drawn.
+    glm::vec3 colourAt(const Camera& camera, const Image& img, const glm::vec3& worldPoint) {
+        const glm::vec3 s = camera.worldToScreenPoint(worldPoint);
+        const int x = static_cast<int>(s.x), y = img.height - 1 - static_cast<int>(s.y);
+        EXPECT_TRUE(x >= 0 && x < img.width && y >= 0 && y < img.height) << "on screen";
+        if (x < 0 || x >= img.width || y < 0 || y >= img.height)
+            return glm::vec3(0.0f);
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
+                               static_cast<std::size_t>(x)) *
+                              4;
+        return glm::vec3(img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]) / 255.0f;
+    }
+};
+
+TEST_F(BoardArtTest, ALevelsBoardShowsItsPiecesAndDoorsInTheirColours) {
+    const auto preview = Quillory::LevelPreview::build(world, 2);
+    ASSERT_NE(preview.camera, nullptr) << "the packaged level 2";
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const Image img = app->capture();
+    ASSERT_FALSE(preview.grid->activePieces.empty());
+    for (Quillory::PieceController* piece : preview.grid->activePieces)
+        for (Quillory::BlockController* block : piece->BlockViews())
+            EXPECT_EQ(nearestPuzzleColor(colourAt(
+                          *preview.camera, img,
+                          block->object().position() + glm::vec3(0, Quillory::BoardModels::blockTop, 0))),
+                      static_cast<int>(piece->BlockData().color));
+    ASSERT_FALSE(preview.grid->activeDoors.empty());
+    for (Quillory::DoorController* door : preview.grid->activeDoors)
+        EXPECT_EQ(nearestPuzzleColor(
+                      colourAt(*preview.camera, img, door->object().transformPoint({0.32f, 0.04f, 0.3f}))),
+                  static_cast<int>(door->DoorColor()));
+    // A floor tile between them is neither blank background nor a piece colour.
+    const glm::vec3 floor = colourAt(*preview.camera, img, preview.grid->GridToWorldPosition(0, 1));
+    EXPECT_EQ(nearestPuzzleColor(floor), -1);
+    EXPECT_GT(std::min({floor.x, floor.y, floor.z}), 0.6f) << "a light floor";
+}
+
+TEST_F(BoardArtTest, AMissingLevelBuildsNothing) {
+    EXPECT_EQ(Quillory::LevelPreview::build(world, 987654).camera, nullptr);
+    EXPECT_TRUE(world.roots().empty());
+}
 
 TEST_F(BoardArtTest, PiecesAndDoorsShowTheirColoursWhereTheyStand) {
     const DemoBoard::Built board = DemoBoard::build(world);
