@@ -15,6 +15,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/WorldText.h"
+#include "engine/ui/Font.h"
 
 namespace engine {
 
@@ -133,6 +135,81 @@ void addParticles(const ParticleEmitter& e, const ViewBasis& eye, std::vector<Pe
     out.push_back(std::move(q));
 }
 
+// Latin-1 is what the font holds; other code points come out as the font's placeholder.
+std::u32string decodeUtf8(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int extra = c < 0x80           ? 0
+                          : (c >> 5) == 0x6  ? 1
+                          : (c >> 4) == 0xe  ? 2
+                          : (c >> 3) == 0x1e ? 3
+                                             : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size() + (extra == 0 ? 1u : 0u)) {
+            // A stray or cut-off byte sequence.
+            out.push_back(U'?');
+            ++i;
+            continue;
+        }
+        char32_t cp = extra == 0 ? c : (c & (0x3f >> extra));
+        for (int k = 1; k <= extra; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3f);
+        out.push_back(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+void addText(const WorldText& t, const ViewBasis& eye, std::vector<PendingQuads>& out) {
+    if (t.text.empty() || t.size <= 0.0f)
+        return;
+    const ui::Font& font = ui::Font::builtin();
+    if (!font.loaded())
+        return;
+    const ui::Font::Atlas& atlas = font.atlasFor(ui::Font::kBakeSize, t.bold);
+    if (!atlas.image || atlas.bakeSize <= 0.0f)
+        return;
+    const std::u32string cps = decodeUtf8(t.text);
+    const float scale = t.size / atlas.bakeSize;
+    float width = 0.0f;
+    for (char32_t cp : cps)
+        width += atlas.glyph(cp).advance * scale;
+    // The line box (ascent over descent) centred on the object.
+    const float baseline = (font.descent() - font.ascent()) * 0.5f * t.size;
+    const Object& o = t.object();
+    const glm::mat4 m = o.localToWorld();
+    const glm::vec3 p = o.position(), scaleXY = o.lossyScale();
+    auto place = [&](glm::vec2 local) {
+        if (t.billboard)
+            return p + eye.right * (local.x * scaleXY.x) + eye.up * (local.y * scaleXY.y);
+        return glm::vec3(m * glm::vec4(local, 0.0f, 1.0f));
+    };
+    PendingQuads q;
+    q.sortingOrder = t.sortingOrder;
+    q.depth = eye.depthOf(p);
+    q.batch.kind = QuadKind::Sprite;
+    q.batch.texture = atlas.image;
+    float pen = -width * 0.5f;
+    for (char32_t cp : cps) {
+        const ui::Font::Glyph& g = atlas.glyph(cp);
+        if (g.visible) {
+            const float x0 = pen + g.offsetMin.x * scale, x1 = pen + g.offsetMax.x * scale;
+            const float yTop = baseline - g.offsetMin.y * scale, yBottom = baseline - g.offsetMax.y * scale;
+            const glm::vec3 corners[4] = {place({x0, yBottom}), place({x1, yBottom}), place({x1, yTop}),
+                                          place({x0, yTop})};
+            const glm::vec2 uv[4] = {{g.uvMin.x, g.uvMax.y},
+                                     {g.uvMax.x, g.uvMax.y},
+                                     {g.uvMax.x, g.uvMin.y},
+                                     {g.uvMin.x, g.uvMin.y}};
+            for (int i = 0; i < 4; ++i)
+                q.batch.vertices.push_back({corners[i], uv[i], t.color});
+        }
+        pen += g.advance * scale;
+    }
+    if (!q.batch.vertices.empty())
+        out.push_back(std::move(q));
+}
+
 bool sameBatch(const QuadBatch& a, const QuadBatch& b) {
     return a.kind == b.kind && a.texture == b.texture && a.blend == b.blend;
 }
@@ -219,6 +296,9 @@ RenderFrame FrameBuilder::build(World& world, int width, int height) {
         for (SpriteRenderer* s : world.findComponents<SpriteRenderer>())
             if (s->enabled() && s->color.w > 0.0f)
                 addSprite(*s, eye, quads);
+        for (WorldText* t : world.findComponents<WorldText>())
+            if (t->enabled() && t->color.w > 0.0f)
+                addText(*t, eye, quads);
         for (LineRenderer* l : world.findComponents<LineRenderer>())
             if (l->enabled())
                 addLine(*l, eye, quads);

@@ -15,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/WorldText.h"
 #include "game/art/ArtPalette.h"
 #include "game/art/BoardModels.h"
 #include "game/art/ToolModels.h"
@@ -205,6 +206,18 @@ DemoBoard::Built DemoBoard::build(engine::World& world) {
             built.blocks.push_back({b, p.color, b->position() + glm::vec3(0.0f, blockTopOffset, 0.0f)});
         }
     }
+
+    // A countdown over the single yellow block, as a decaying block shows it.
+    for (const Shown& b : built.blocks)
+        if (b.color == 3) {
+            Object* label = world.createObject("Countdown", b.object);
+            label->setLocalPosition({0.0f, 0.75f, 0.0f});
+            auto* text = label->addComponent<engine::WorldText>();
+            text->text = "5";
+            text->size = 0.7f;
+            text->billboard = true;
+            text->color = {0.25f, 0.2f, 0.35f, 1.0f};
+        }
 
     // The five tools on a shelf in front of the board.
     const auto toolMat = engine::Material::create("Tool", engine::Shading::Lit);

@@ -13,6 +13,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/WorldText.h"
+#include "engine/ui/Font.h"
 #include "support/SteppedWorld.h"
 
 namespace engine {
@@ -204,6 +206,37 @@ TEST_F(RenderFrameTest, SpritesLinesAndParticlesBecomeCameraSortedQuads) {
     EXPECT_FLOAT_EQ(spriteBatch->vertices[0].position.z, 4.0f);
     // The billboard spans its size across the screen.
     EXPECT_FLOAT_EQ(spriteBatch->vertices[1].position.x - spriteBatch->vertices[0].position.x, 2.0f);
+}
+
+TEST_F(RenderFrameTest, WorldTextBecomesGlyphQuadsCentredOnItsObject) {
+    if (!ui::Font::builtin().loaded())
+        GTEST_SKIP() << "no built-in font on this machine";
+    Object* o = world->createObject("Countdown");
+    o->setPosition({1, 0, 2});
+    auto* text = o->addComponent<WorldText>();
+    text->size = 0.5f;
+    struct Case {
+        const char* text;
+        std::size_t quads;
+    };
+    for (const Case& c :
+         {Case{"12", 2}, Case{"1 2", 2}, Case{"", 0}, Case{"\xc3\xa9t\xc3\xa9", 3}, Case{"\xff", 1}}) {
+        text->text = c.text;
+        world.frame();
+        std::size_t quads = 0;
+        float minX = 1e9f, maxX = -1e9f;
+        for (const QuadBatch& q : frame().quads) {
+            quads += q.quadCount();
+            EXPECT_EQ(q.texture, ui::Font::builtin().atlasFor(ui::Font::kBakeSize, true).image);
+            for (const QuadVertex& v : q.vertices)
+                minX = std::min(minX, v.position.x), maxX = std::max(maxX, v.position.x);
+        }
+        EXPECT_EQ(quads, c.quads) << c.text;
+        if (quads > 0) {
+            EXPECT_NEAR((minX + maxX) * 0.5f, 1.0f, 0.06f) << c.text << " is centred";
+            EXPECT_LT(maxX - minX, 0.5f * 4) << c.text;
+        }
+    }
 }
 
 TEST_F(RenderFrameTest, OverlayLayersAreDrawnInSortingOrderAndTheQueueIsCleared) {
