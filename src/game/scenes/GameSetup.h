@@ -1,0 +1,34 @@
+#pragma once
+// The game's entry point: registers the component types and the four scenes ("Home", "Level",
+// "Ingame", "Loading") with the world's scene manager, and opens the home scene.
+//
+//   Home     the service registry and the view manager (both kept for the whole process), and the
+//            home manager, which starts the game and shows the home view
+//   Level    the level map: camera, light, the strip root and the map manager, the labels' canvas
+//   Ingame   the play scene; until the play controller joins it only shows the in-game view slot
+//   Loading  the loading manager, which fills the bar and loads the recorded target
+namespace engine {
+class World;
+}
+
+namespace Quillory {
+
+class GameSetup {
+  public:
+    static constexpr const char* HomeScene = "Home";
+    static constexpr const char* LevelScene = "Level";
+    static constexpr const char* IngameScene = "Ingame";
+    static constexpr const char* LoadingScene = "Loading";
+
+    // Registers everything, then loads "Home" at once.
+    static void Install(engine::World& world);
+    // Registers the components and scenes only.
+    static void Register(engine::World& world);
+
+    static void BuildHome(engine::World& world);
+    static void BuildLevel(engine::World& world);
+    static void BuildIngame(engine::World& world);
+    static void BuildLoading(engine::World& world);
+};
+
+}  // namespace Quillory

@@ -1,0 +1,19 @@
+#include "game/scenes/HomeManager.h"
+
+#include "engine/core/World.h"
+#include "game/scenes/MireloOnlineBootstrapper.h"
+#include "game/scenes/MireloProjectStartupAdapter.h"
+
+namespace Quillory {
+
+bool HomeManager::EnsureTessivanePlayerData() {
+    return MireloProjectStartupAdapter::EnsureProjectData();
+}
+
+void HomeManager::awake() {
+    EnsureTessivanePlayerData();
+    world().setTargetFrameRate(MireloProjectStartupAdapter::TargetFrameRate);
+    MireloOnlineBootstrapper::BeginFromHome(this);
+}
+
+}  // namespace Quillory

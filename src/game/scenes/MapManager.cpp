@@ -1,0 +1,224 @@
+#include "game/scenes/MapManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "game/input/InputManager.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/scenes/MapItemController.h"
+#include "game/views/LevelItemController.h"
+#include "game/views/LevelViewController.h"
+#include "game/views/Utilities.h"
+#include "game/views/ViewManager.h"
+
+namespace Quillory {
+
+float MapManager::SmoothDamp(float current, float target, float& velocity, float smoothTime,
+                             float deltaTime) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * deltaTime;
+    const float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float c = current - target;
+    const float k = (velocity + omega * c) * deltaTime;
+    velocity = (velocity - omega * k) * e;
+    float output = target + (c + k) * e;
+    if ((target - current > 0.0f) == (output > target)) {
+        output = target;
+        velocity = 0.0f;
+    }
+    return output;
+}
+
+void MapManager::start() {
+    world().setTargetFrameRate(60);
+    if (ViewManager* views = ViewManager::Instance())
+        views->OnShowView(ViewType::LEVEL_VIEW);
+    InputManager::Initialize();
+    Build();
+}
+
+void MapManager::Build() {
+    if (!mapTrans || mapTemplates.empty() || levelItemPerMap <= 0 || totalLevels <= 0) {
+        engine::log::error("MapManager: cannot build the map. templates={} totalLevels={} levelItemPerMap={}",
+                           mapTemplates.size(), totalLevels, levelItemPerMap);
+        return;
+    }
+    const std::int32_t current = std::min(PlayerDataHandler::GetCurrentLevel(), totalLevels);
+    const int pieces = (totalLevels + levelItemPerMap - 1) / levelItemPerMap;
+    glm::vec3 p(0.0f);
+    std::int32_t b = 1;
+    float firstLength = 0.0f;
+    for (int i = 0; i < pieces; ++i) {
+        const PieceTemplate& make = mapTemplates[static_cast<std::size_t>(i) % mapTemplates.size()];
+        engine::Object* pieceObject = make(*mapTrans);
+        auto* piece = pieceObject ? pieceObject->getComponent<MapItemController>() : nullptr;
+        if (!piece) {
+            engine::log::error("MapManager: a map template made no map piece. index={}", i);
+            return;
+        }
+        pieceObject->setPosition(p);
+        pieceObject->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        const std::int32_t n = std::min(levelItemPerMap, totalLevels - b + 1);
+        std::vector<std::int32_t> levels;
+        for (std::int32_t l = b; l < b + n; ++l)
+            levels.push_back(l);
+        piece->OnInit(levels);
+        for (std::int32_t l : levels) {
+            LevelItemController* item = piece->FindLevelItem(l);
+            if (!item)
+                continue;
+            levelItems.emplace_back(item);
+            if (l == current) {
+                currentItem = item;
+                closestItem = item;
+            }
+        }
+        if (i == 0)
+            firstLength = piece->Length();
+        mapItems.emplace_back(piece);
+        p = pieceObject->position() + glm::vec3(0.0f, 0.0f, piece->Length());
+        b += n;
+    }
+    upperLimit = 0.0f;
+    lowerLimit = -(p.z - firstLength);
+    const float currentZ = currentItem ? currentItem->object().position().z : 0.0f;
+    originalZ = std::clamp(-currentZ, lowerLimit, upperLimit);
+    targetZ = originalZ;
+    for (std::size_t i = 0; i < levelItems.size(); ++i)
+        if (LevelItemController* item = levelItems[i].get())
+            item->CacheNextLevel(i + 1 < levelItems.size() ? levelItems[i + 1].get() : nullptr);
+}
+
+float MapManager::StripZ() const {
+    return mapTrans ? mapTrans->position().z : 0.0f;
+}
+
+void MapManager::update(float dt) {
+    InputManager::Update();
+    InputStep();
+    if (!mapTrans)
+        return;
+    const float z = SmoothDamp(StripZ(), targetZ, velocityY, smoothing, dt);
+    mapTrans->setPosition({0.0f, 0.0f, z});
+    const engine::Camera* camera = engine::Camera::main(world());
+    for (const auto& item : levelItems)
+        if (item)
+            item->PlaceLabel(camera);
+    if (std::abs(z - targetZ) <= FocusDistance && closestItem && closestItem != targetItem) {
+        targetItem = closestItem;
+        startRoutine(CRScaleItem(targetItem, true));
+    }
+}
+
+void MapManager::InputStep() {
+    const glm::vec2 pointer = InputManager::GetMousePosition();
+    if (InputManager::GetMouseButtonDown(false) && !Utilities::IsPointerOverUIObject()) {
+        engine::Camera* camera = engine::Camera::main(world());
+        std::optional<engine::RaycastHit> hit;
+        if (camera)
+            hit = engine::physics::raycast(world(), camera->screenPointToRay(pointer), RayLength);
+        if (hit) {
+            if (LevelItemController* item = FindLevelItem(&hit->collider->object()))
+                ShowConfirmPanel(item->Level());
+            return;
+        }
+        dragging = true;
+        lastInputPos = pointer;
+        return;
+    }
+    if (InputManager::isPressed && dragging) {
+        ScrollMap(pointer.y - lastInputPos.y);
+        lastInputPos = pointer;
+        return;
+    }
+    if (InputManager::GetMouseButtonUp(false) && dragging) {
+        if (closestItem)
+            startRoutine(CRScaleItem(closestItem, false));
+        dragging = false;
+        closestItem = nullptr;
+        SnapToClosest();
+    }
+}
+
+void MapManager::ShowConfirmPanel(std::int32_t level) {
+    ViewManager* views = ViewManager::Instance();
+    if (Quillory::LevelViewController* view = views ? views->LevelViewController() : nullptr)
+        view->ShowConfirmPanel(level);
+}
+
+void MapManager::ScrollMap(float delta) {
+    const float dt = static_cast<float>(world().time().deltaTime);
+    float z = StripZ() + scrollSpeed * delta * dt;
+    const float pull = std::min(dt * elasticity, 1.0f);
+    if (z > upperLimit)
+        z += (upperLimit - z) * pull;
+    else if (z < lowerLimit)
+        z += (lowerLimit - z) * pull;
+    targetZ = std::clamp(z, lowerLimit - Overshoot, upperLimit + Overshoot);
+}
+
+void MapManager::SnapToClosest() {
+    const float stripZ = StripZ();
+    LevelItemController* best = nullptr;
+    float bestDistance = 0.0f;
+    for (const auto& ref : levelItems) {
+        LevelItemController* item = ref.get();
+        if (!item)
+            continue;
+        const float distance = std::abs(item->object().position().z - stripZ + targetZ);
+        if (!best || distance < bestDistance) {
+            best = item;
+            bestDistance = distance;
+        }
+    }
+    if (best) {
+        closestItem = best;
+        targetZ = std::clamp(-(best->object().position().z - stripZ), lowerLimit, upperLimit);
+    }
+    if (stripZ > upperLimit)
+        targetZ = upperLimit;
+    else if (stripZ < lowerLimit)
+        targetZ = lowerLimit;
+}
+
+void MapManager::SnapToCurrent() {
+    if (closestItem)
+        startRoutine(CRScaleItem(closestItem, false));
+    targetZ = originalZ;
+    closestItem = currentItem;
+}
+
+LevelItemController* MapManager::FindLevelItem(const engine::Object* node) const {
+    for (const auto& item : levelItems)
+        if (item && &item->object() == node)
+            return item.get();
+    return nullptr;
+}
+
+engine::Routine MapManager::CRScaleItem(engine::Ref<LevelItemController> levelItem, bool focus) {
+    engine::Object* visual = levelItem ? levelItem->visual() : nullptr;
+    if (!visual)
+        co_return;
+    const engine::Ref<engine::Object> node(visual);
+    const glm::vec3 from = visual->localScale();
+    const float s = focus ? FocusScale : RestScale;
+    const glm::vec3 to(s, s, 1.0f);
+    float t = 0.0f;
+    while (t < FocusTime) {
+        t += static_cast<float>(world().time().deltaTime);
+        if (!node)
+            co_return;
+        const float f = std::clamp(t / FocusTime, 0.0f, 1.0f);
+        node->setLocalScale(from + (to - from) * f);
+        co_await engine::NextFrame{};
+    }
+    if (node)
+        node->setLocalScale(to);
+}
+
+}  // namespace Quillory

@@ -1,0 +1,77 @@
+#pragma once
+// The level map scene's manager: lays every level out as dots along a winding path on a strip of
+// map pieces, scrolls the strip along z as the player drags (smoothed, with elastic ends), snaps the
+// dot nearest the middle into focus on release, and opens the level view's confirm panel when an
+// unlocked dot is tapped. Rebuilt with the scene, so the dots reflect the stored progress.
+//
+// A stored current level above totalLevels is shown on the last dot (the strip needs a dot to centre
+// on); that dot then counts as the current one.
+#include <functional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Singleton.h"
+
+#include "game/scenes/MapItemController.h"
+#include "game/views/LevelItemController.h"
+
+namespace Quillory {
+
+class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy::Replace> {
+  public:
+    // Makes one map piece (with its MapItemController) under the strip.
+    using PieceTemplate = std::function<engine::Object*(engine::Object& parent)>;
+
+    std::int32_t totalLevels = 100;
+    std::int32_t levelItemPerMap = 5;
+    engine::Ref<engine::Object> mapTrans;
+    std::vector<PieceTemplate> mapTemplates;
+    std::vector<engine::Ref<LevelItemController>> levelItems;
+    std::vector<engine::Ref<MapItemController>> mapItems;
+    engine::Ref<LevelItemController> currentItem;
+    engine::Ref<LevelItemController> closestItem;
+    engine::Ref<LevelItemController> targetItem;
+    glm::vec2 lastInputPos{0.0f};
+    float scrollSpeed = 10.0f;
+    float elasticity = 50.0f;
+    float smoothing = 0.2f;
+    float upperLimit = 0.0f;
+    float lowerLimit = 0.0f;
+    float velocityY = 0.0f;
+    float targetZ = 0.0f;
+    float originalZ = 0.0f;
+    bool dragging = false;
+
+    static constexpr float FocusScale = 0.015f;
+    static constexpr float RestScale = 0.01f;
+    static constexpr float FocusTime = 0.25f;
+    static constexpr float FocusDistance = 0.2f;
+    static constexpr float Overshoot = 5.0f;
+    static constexpr float RayLength = 1000.0f;
+
+    void SnapToCurrent();
+    void SnapToClosest();
+    void ScrollMap(float delta);
+    // The dot whose object is the given one, or absent.
+    LevelItemController* FindLevelItem(const engine::Object* node) const;
+    float StripZ() const;
+
+    // One step of the critically damped smoothing of `current` towards `target` (no speed limit);
+    // never passes the target: when it would, it lands on it with no velocity left.
+    static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
+
+    engine::Routine CRScaleItem(engine::Ref<LevelItemController> levelItem, bool focus);
+
+  protected:
+    void start() override;
+    void update(float dt) override;
+
+  private:
+    void Build();
+    void InputStep();
+    void ShowConfirmPanel(std::int32_t level);
+};
+
+}  // namespace Quillory

@@ -1,0 +1,178 @@
+#include "game/scenes/MapModels.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <array>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Properties.h"
+#include "game/scenes/MapItemController.h"
+#include "game/views/LevelItemController.h"
+
+namespace Quillory {
+
+namespace {
+
+glm::vec4 Hex(const char* hex) {
+    return engine::ui::props::parseHexColor(hex).value_or(glm::vec4(1.0f));
+}
+
+engine::MaterialPtr LitMaterial() {
+    static const engine::MaterialPtr m = engine::Material::create("MapLit", engine::Shading::Lit);
+    return m;
+}
+
+// The dot's visual lies in its local x-y plane, turned flat by its parent and scaled by 0.01 in x and
+// y; its models are written in plain world units (y up) and mapped to that frame here.
+glm::mat4 DotFrame() {
+    glm::mat4 m(0.0f);
+    m[0] = {100.0f, 0.0f, 0.0f, 0.0f};
+    m[1] = {0.0f, 0.0f, -1.0f, 0.0f};
+    m[2] = {0.0f, 100.0f, 0.0f, 0.0f};
+    m[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+    return m;
+}
+
+engine::MeshPtr GroundMesh(int variant) {
+    static std::array<engine::MeshPtr, MapModels::PieceVariants> meshes;
+    auto& slot = meshes[static_cast<std::size_t>(variant)];
+    if (slot)
+        return slot;
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->name = "MapGround" + std::to_string(variant);
+    engine::MeshBuilder b(*mesh);
+    b.color(variant == 0 ? Hex("#8ED47E") : Hex("#80C972"));
+    b.box({1.0f, -0.25f, 0.0f}, {14.0f, 0.5f, MapModels::PieceLength});
+    slot = mesh;
+    return slot;
+}
+
+engine::MeshPtr DecorMesh(int variant) {
+    static std::array<engine::MeshPtr, MapModels::PieceVariants> meshes;
+    auto& slot = meshes[static_cast<std::size_t>(variant)];
+    if (slot)
+        return slot;
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->name = "MapDecor" + std::to_string(variant);
+    engine::MeshBuilder b(*mesh);
+    struct Tree {
+        float x, z, size;
+    };
+    const std::array<Tree, 6> trees = variant == 0 ? std::array<Tree, 6>{{{-3.4f, -3.5f, 1.0f},
+                                                                          {-4.2f, 1.5f, 1.25f},
+                                                                          {5.3f, -1.0f, 1.1f},
+                                                                          {4.6f, 3.8f, 0.85f},
+                                                                          {-2.9f, 4.2f, 0.8f},
+                                                                          {5.8f, -4.3f, 0.9f}}}
+                                                   : std::array<Tree, 6>{{{-4.0f, -2.0f, 1.2f},
+                                                                          {-3.1f, 2.8f, 0.9f},
+                                                                          {5.0f, 0.5f, 1.2f},
+                                                                          {5.7f, 4.4f, 0.9f},
+                                                                          {-4.4f, 4.8f, 1.0f},
+                                                                          {4.4f, -3.6f, 0.8f}}};
+    for (const Tree& t : trees) {
+        b.color(Hex("#8B5E3C"));
+        b.cylinder({t.x, 0.0f, t.z}, 0.12f * t.size, 0.1f * t.size, 0.5f * t.size, 10);
+        b.color(variant == 0 ? Hex("#3E9B4F") : Hex("#4AA55A"));
+        b.sphere({t.x, 0.85f * t.size, t.z}, glm::vec3(0.5f * t.size), 8, 12);
+    }
+    // A few pebbles beside the path.
+    b.color(Hex("#C9D1D9"));
+    b.sphere({-1.6f, 0.05f, variant == 0 ? 0.8f : -2.4f}, {0.28f, 0.14f, 0.22f}, 6, 10);
+    b.sphere({3.6f, 0.05f, variant == 0 ? -2.2f : 2.0f}, {0.22f, 0.12f, 0.2f}, 6, 10);
+    slot = mesh;
+    return slot;
+}
+
+engine::MeshPtr DiscMesh(bool active) {
+    static engine::MeshPtr meshes[2];
+    auto& slot = meshes[active ? 1 : 0];
+    if (slot)
+        return slot;
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->name = active ? "LevelDotActive" : "LevelDotLocked";
+    engine::MeshBuilder b(*mesh);
+    b.transform(DotFrame());
+    b.color(active ? Hex("#FFFFFF") : Hex("#A7B0BC"));
+    b.extrude(engine::Outline::circle(0.62f, 32), 0.0f, 0.12f, 0.03f);
+    b.color(active ? Hex("#FFC83D") : Hex("#7F8A98"));
+    b.extrude(engine::Outline::circle(0.5f, 32), 0.12f, 0.22f, 0.04f);
+    slot = mesh;
+    return slot;
+}
+
+engine::MeshPtr StarMesh() {
+    static engine::MeshPtr mesh = [] {
+        auto m = std::make_shared<engine::Mesh>();
+        m->name = "LevelDotStar";
+        engine::MeshBuilder b(*m);
+        b.transform(DotFrame());
+        b.color(Hex("#FFD43B"));
+        b.extrude(engine::Outline::circle(0.15f, 5), 0.0f, 0.1f, 0.03f);
+        return m;
+    }();
+    return mesh;
+}
+
+engine::MeshPtr LineMesh() {
+    static engine::MeshPtr mesh = [] {
+        auto m = std::make_shared<engine::Mesh>();
+        m->name = "LevelPathLine";
+        engine::MeshBuilder b(*m);
+        b.color(Hex("#F6E7C1"));
+        b.box({0.0f, 0.02f, 0.5f}, {0.22f, 0.04f, 1.0f});
+        return m;
+    }();
+    return mesh;
+}
+
+engine::Object* Renderer(engine::World& world, const char* name, engine::Object* parent,
+                         engine::MeshPtr mesh) {
+    engine::Object* o = world.createObject(name, parent);
+    o->addComponent<engine::MeshRenderer>(std::move(mesh), LitMaterial());
+    return o;
+}
+
+}  // namespace
+
+engine::Object* MapModels::MapPiece(engine::Object& parent, int variant) {
+    engine::World& world = parent.world();
+    variant = ((variant % PieceVariants) + PieceVariants) % PieceVariants;
+    engine::Object* piece = world.createObject("MapPiece", &parent);
+    engine::Object* ground = Renderer(world, "Ground", piece, GroundMesh(variant));
+    Renderer(world, "Decor", piece, DecorMesh(variant));
+    auto* item = piece->addComponent<MapItemController>();
+    item->mapSprite = ground->getComponent<engine::MeshRenderer>();
+    item->dotTemplate = [](engine::Object& p) { return LevelDot(p); };
+    return piece;
+}
+
+engine::Object* MapModels::LevelDot(engine::Object& parent) {
+    engine::World& world = parent.world();
+    engine::Object* dot = world.createObject("LevelItem", &parent);
+    engine::Object* visual = world.createObject("Visual", dot);
+    visual->setLocalEulerAngles({90.0f, 0.0f, 0.0f});
+    visual->setLocalScale({0.01f, 0.01f, 1.0f});
+    Renderer(world, "Active", visual, DiscMesh(true));
+    Renderer(world, "Disable", visual, DiscMesh(false));
+    const std::pair<const char*, glm::vec3> stars[] = {{"LeftStar", {-0.48f, 0.25f, 0.62f}},
+                                                       {"CenterStar", {0.0f, 0.3f, 0.78f}},
+                                                       {"RightStar", {0.48f, 0.25f, 0.62f}}};
+    for (const auto& [name, at] : stars) {
+        engine::Object* star = Renderer(world, name, visual, StarMesh());
+        // Local frame of the visual: x, z * 100 and -y (see DotFrame).
+        star->setLocalPosition({at.x * 100.0f, at.z * 100.0f, -at.y});
+    }
+    Renderer(world, "Line", dot, LineMesh());
+    auto* hit = dot->addComponent<engine::SphereCollider>();
+    hit->radius = 0.7f;
+    dot->addComponent<LevelItemController>();
+    return dot;
+}
+
+}  // namespace Quillory

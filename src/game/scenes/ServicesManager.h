@@ -1,0 +1,42 @@
+#pragma once
+// The registry of the long-lived managers (sound, coins, share link, notifications; the store joins
+// later). It lives on a persistent object for the whole process; a later registry, brought by a
+// reloaded home scene, destroys its own object at once and the first one stays.
+#include "engine/core/Ref.h"
+#include "engine/core/Singleton.h"
+
+#include "game/progress/CoinManager.h"
+#include "game/progress/SoundManager.h"
+#include "game/scenes/NotificationManager.h"
+#include "game/scenes/ShareManager.h"
+
+namespace engine {
+class World;
+}
+
+namespace Quillory {
+
+class ServicesManager : public engine::Singleton<ServicesManager, engine::SingletonPolicy::KeepFirst> {
+  public:
+    Quillory::SoundManager* SoundManager() const { return sound_.get(); }
+    Quillory::CoinManager* CoinManager() const { return coins_.get(); }
+    Quillory::ShareManager* ShareManager() const { return share_.get(); }
+    Quillory::NotificationManager* NotificationManager() const { return notifications_.get(); }
+
+    // Makes the registry object "ServicesManager" with one child per manager; when a registry exists
+    // already, the new object destroys itself and the existing registry is returned.
+    static ServicesManager* Create(engine::World& world);
+
+  protected:
+    void awake() override;
+
+  private:
+    void CreateManagers();
+
+    engine::Ref<Quillory::SoundManager> sound_;
+    engine::Ref<Quillory::CoinManager> coins_;
+    engine::Ref<Quillory::ShareManager> share_;
+    engine::Ref<Quillory::NotificationManager> notifications_;
+};
+
+}  // namespace Quillory

@@ -1,0 +1,91 @@
+#include "game/views/LevelViewController.h"
+
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Picture.h"
+#include "engine/ui/Properties.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/scenes/MapManager.h"
+#include "game/views/ViewSounds.h"
+
+namespace Quillory {
+
+using engine::ui::Button;
+
+void LevelViewController::awake() {
+    confirmPanel_ = Child("ConfirmPanel");
+    levelText_ = ChildComponent<engine::ui::Label>("ConfirmPanel/Card/Header/LevelText");
+    stars_[0] = ChildComponent<engine::ui::Picture>("ConfirmPanel/Card/Stars/LeftStar");
+    stars_[1] = ChildComponent<engine::ui::Picture>("ConfirmPanel/Card/Stars/CenterStar");
+    stars_[2] = ChildComponent<engine::ui::Picture>("ConfirmPanel/Card/Stars/RightStar");
+    const std::pair<const char*, void (LevelViewController::*)()> buttons[] = {
+        {"ConfirmPanel/Card/StartButton", &LevelViewController::OnClickStartButton},
+        {"ConfirmPanel/Card/CloseButton", &LevelViewController::OnClickCloseButton},
+        {"BottomBar/CurrentLevelButton", &LevelViewController::OnClickCurrentLevelButton},
+        {"TopBar/HomeButton", &LevelViewController::OnClickHomeButton},
+    };
+    for (const auto& [path, handler] : buttons)
+        if (auto* button = ChildComponent<Button>(path))
+            button->onClick.add([this, handler = handler] { (this->*handler)(); }, this);
+}
+
+void LevelViewController::OnShow() {
+    if (engine::Object* panel = confirmPanel_.get())
+        panel->setActive(false);
+    if (!mapManager)
+        mapManager = world().findComponent<MapManager>();
+}
+
+void LevelViewController::OnClose() {
+    if (engine::Object* panel = confirmPanel_.get())
+        panel->setActive(false);
+    object().setActive(false);
+}
+
+void LevelViewController::ShowConfirmPanel(std::int32_t level) {
+    targetLevel = level;
+    if (engine::ui::Label* text = levelText_.get())
+        text->text = "LEVEL: " + std::to_string(level);
+    if (engine::Object* panel = confirmPanel_.get())
+        panel->setActive(true);
+    const glm::vec4& color = level == PlayerDataHandler::GetCurrentLevel() ? lockedColor : unlockedColor;
+    for (const auto& star : stars_)
+        if (engine::ui::Picture* p = star.get())
+            p->color = color;
+}
+
+void LevelViewController::OnClickStartButton() {
+    ViewSounds::PlayButton();
+    PlayerDataHandler::UpdateTargetLevel(targetLevel);
+    LoadScene("Ingame", 0.25f);
+}
+
+void LevelViewController::OnClickCloseButton() {
+    ViewSounds::PlayButton();
+    if (engine::Object* panel = confirmPanel_.get())
+        panel->setActive(false);
+}
+
+void LevelViewController::OnClickCurrentLevelButton() {
+    ViewSounds::PlayButton();
+    if (!mapManager)
+        mapManager = world().findComponent<MapManager>();
+    if (MapManager* map = mapManager.get())
+        map->SnapToCurrent();
+}
+
+void LevelViewController::OnClickHomeButton() {
+    ViewSounds::PlayButton();
+    LoadScene("Home", 0.25f);
+}
+
+bool LevelViewController::loadProperties(const nlohmann::ordered_json& props, std::string& error) {
+    return BaseViewController::loadProperties(props, error) &&
+           engine::ui::props::readColor(props, "lockedColor", lockedColor, error) &&
+           engine::ui::props::readColor(props, "unlockedColor", unlockedColor, error);
+}
+
+}  // namespace Quillory

@@ -1,0 +1,130 @@
+#include "game/views/SettingPanelController.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/UiRect.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/progress/SoundManager.h"
+#include "game/scenes/ServicesManager.h"
+#include "game/scenes/ShareManager.h"
+#include "game/views/BaseViewController.h"
+#include "game/views/ViewSounds.h"
+
+namespace Quillory {
+
+using engine::ui::Button;
+using engine::ui::Slider;
+using engine::ui::UiRect;
+
+namespace {
+
+engine::Object* Find(engine::Object& root, const char* path) {
+    engine::Object* o = root.find(path);
+    if (!o)
+        engine::log::warning("SettingPanelController: no child \"{}\".", path);
+    return o;
+}
+
+template <class T>
+T* FindComponent(engine::Object& root, const char* path) {
+    engine::Object* o = Find(root, path);
+    return o ? o->getComponent<T>() : nullptr;
+}
+
+void OnClick(engine::Object& root, const char* path, std::function<void()> handler, const void* owner) {
+    if (auto* button = FindComponent<Button>(root, path))
+        button->onClick.add(std::move(handler), owner);
+}
+
+void ShowPair(engine::Object* on, engine::Object* off, bool audible) {
+    if (on)
+        on->setActive(audible);
+    if (off)
+        off->setActive(!audible);
+}
+
+}  // namespace
+
+void SettingPanelController::awake() {
+    engine::Object& root = object();
+    mainPanelTrans_ = FindComponent<UiRect>(root, "MainPanel");
+    soundSlider_ = FindComponent<Slider>(root, "MainPanel/SoundRow/SoundSlider");
+    musicSlider_ = FindComponent<Slider>(root, "MainPanel/MusicRow/MusicSlider");
+    soundOnTrans_ = Find(root, "MainPanel/SoundRow/SoundOn");
+    soundOffTrans_ = Find(root, "MainPanel/SoundRow/SoundOff");
+    musicOnTrans_ = Find(root, "MainPanel/MusicRow/MusicOn");
+    musicOffTrans_ = Find(root, "MainPanel/MusicRow/MusicOff");
+    if (Slider* s = soundSlider_.get())
+        s->onValueChanged.add([this](float) { OnSoundValueChanged(); }, this);
+    if (Slider* s = musicSlider_.get())
+        s->onValueChanged.add([this](float) { OnMusicValueChanged(); }, this);
+    OnClick(
+        root, "MainPanel/RateButton", [this] { OnClickRateAppButton(); }, this);
+    OnClick(
+        root, "MainPanel/RemoveAdsButton", [this] { OnClickRemoveAdsButton(); }, this);
+    OnClick(
+        root, "MainPanel/CloseButton", [this] { OnClickCloseButton(); }, this);
+}
+
+engine::RoutineHandle SettingPanelController::ScaleRect(UiRect* rect, glm::vec2 startScale,
+                                                        glm::vec2 endScale, float scalingTime) {
+    return startRoutine(BaseViewController::CRScaleRect(rect, startScale, endScale, scalingTime, {}));
+}
+
+void SettingPanelController::OnShow() {
+    ScaleRect(mainPanelTrans_.get(), {0.0f, 0.0f}, {1.0f, 1.0f}, 0.5f);
+    if (Slider* s = soundSlider_.get())
+        s->setValueWithoutNotify(PlayerDataHandler::GetSoundValue());
+    if (Slider* s = musicSlider_.get())
+        s->setValueWithoutNotify(PlayerDataHandler::GetMusicValue());
+    UpdateImages();
+}
+
+void SettingPanelController::OnHide() {
+    if (UiRect* panel = mainPanelTrans_.get())
+        panel->object().setLocalScale({0.0f, 0.0f, 0.0f});
+    object().setActive(false);
+}
+
+void SettingPanelController::UpdateImages() {
+    if (const Slider* s = soundSlider_.get())
+        ShowPair(soundOnTrans_.get(), soundOffTrans_.get(), s->value() != 0.0f);
+    if (const Slider* s = musicSlider_.get())
+        ShowPair(musicOnTrans_.get(), musicOffTrans_.get(), s->value() != 0.0f);
+}
+
+void SettingPanelController::OnSoundValueChanged() {
+    if (const Slider* s = soundSlider_.get())
+        PlayerDataHandler::UpdateSoundValue(s->value());
+    if (SoundManager* sound = SoundManager::Instance())
+        sound->UpdateVolumes();
+    UpdateImages();
+}
+
+void SettingPanelController::OnMusicValueChanged() {
+    if (const Slider* s = musicSlider_.get())
+        PlayerDataHandler::UpdateMusicValue(s->value());
+    if (SoundManager* sound = SoundManager::Instance())
+        sound->UpdateVolumes();
+    UpdateImages();
+}
+
+void SettingPanelController::OnClickRateAppButton() {
+    ViewSounds::PlayButton();
+    ServicesManager* services = ServicesManager::Instance();
+    if (Quillory::ShareManager* share = services ? services->ShareManager() : nullptr)
+        share->OpenAppUrl();
+}
+
+void SettingPanelController::OnClickRemoveAdsButton() {
+    ViewSounds::PlayButton();
+}
+
+void SettingPanelController::OnClickCloseButton() {
+    ViewSounds::PlayButton();
+    OnHide();
+}
+
+}  // namespace Quillory

@@ -1,0 +1,56 @@
+#pragma once
+// The settings panel inside the home view: the sound and music volume sliders with their on/off
+// pictures, the rate button (the store-page link) and the remove-ads button (its sound only: the
+// game shows no ads). Opened and closed by the home view without a view switch.
+//
+// Children it expects: "MainPanel" with "SoundRow/SoundOn", "SoundRow/SoundOff", "SoundRow/SoundSlider",
+// "MusicRow/MusicOn", "MusicRow/MusicOff", "MusicRow/MusicSlider", "RateButton", "RemoveAdsButton" and
+// "CloseButton".
+#include <glm/vec2.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+#include "engine/core/Object.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/UiRect.h"
+
+namespace Quillory {
+
+class SettingPanelController : public engine::Component {
+  public:
+    void OnShow();
+    void OnHide();
+    void OnSoundValueChanged();
+    void OnMusicValueChanged();
+    void UpdateImages();
+    // The panel's own scale routine: EaseOutQuart, third scale component 0, no callback.
+    engine::RoutineHandle ScaleRect(engine::ui::UiRect* rect, glm::vec2 startScale, glm::vec2 endScale,
+                                    float scalingTime);
+
+    void OnClickRateAppButton();
+    void OnClickRemoveAdsButton();
+    void OnClickCloseButton();
+
+    engine::ui::UiRect* mainPanelTrans() const { return mainPanelTrans_.get(); }
+    engine::ui::Slider* soundSlider() const { return soundSlider_.get(); }
+    engine::ui::Slider* musicSlider() const { return musicSlider_.get(); }
+    engine::Object* soundOnTrans() const { return soundOnTrans_.get(); }
+    engine::Object* soundOffTrans() const { return soundOffTrans_.get(); }
+    engine::Object* musicOnTrans() const { return musicOnTrans_.get(); }
+    engine::Object* musicOffTrans() const { return musicOffTrans_.get(); }
+
+  protected:
+    void awake() override;
+
+  private:
+    engine::Ref<engine::ui::UiRect> mainPanelTrans_;
+    engine::Ref<engine::ui::Slider> soundSlider_;
+    engine::Ref<engine::ui::Slider> musicSlider_;
+    engine::Ref<engine::Object> soundOnTrans_;
+    engine::Ref<engine::Object> soundOffTrans_;
+    engine::Ref<engine::Object> musicOnTrans_;
+    engine::Ref<engine::Object> musicOffTrans_;
+};
+
+}  // namespace Quillory

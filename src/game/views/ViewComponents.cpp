@@ -1,0 +1,22 @@
+#include "game/views/ViewComponents.h"
+
+#include "engine/core/Prefab.h"
+#include "engine/ui/UiSystem.h"
+#include "game/views/HomeViewController.h"
+#include "game/views/LevelViewController.h"
+#include "game/views/LoadingViewController.h"
+#include "game/views/RoundedPicture.h"
+#include "game/views/SettingPanelController.h"
+
+namespace Quillory {
+
+void RegisterViewComponents() {
+    engine::ui::registerUiComponents();
+    engine::ComponentRegistry::add<HomeViewController>("HomeViewController");
+    engine::ComponentRegistry::add<SettingPanelController>("SettingPanelController");
+    engine::ComponentRegistry::add<LoadingViewController>("LoadingViewController");
+    engine::ComponentRegistry::add<LevelViewController>("LevelViewController");
+    engine::ComponentRegistry::add<RoundedPicture>("RoundedPicture");
+}
+
+}  // namespace Quillory

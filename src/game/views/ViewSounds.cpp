@@ -1,0 +1,15 @@
+#include "game/views/ViewSounds.h"
+
+#include "game/progress/SoundManager.h"
+#include "game/scenes/ServicesManager.h"
+
+namespace Quillory {
+
+void ViewSounds::PlayButton() {
+    ServicesManager* services = ServicesManager::Instance();
+    Quillory::SoundManager* sound = services ? services->SoundManager() : nullptr;
+    if (sound)
+        sound->PlaySound(sound->Button());
+}
+
+}  // namespace Quillory
