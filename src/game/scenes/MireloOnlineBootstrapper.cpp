@@ -21,7 +21,7 @@ void MireloOnlineBootstrapper::BeginFromHome(engine::Component* runner) {
 
 void MireloOnlineBootstrapper::OnBootstrapCompleted(engine::Ref<engine::Component> runner) {
     engine::Component* host = runner.get();
-    if (!host || !host->isActiveAndEnabled()) {
+    if (!host || !host->object().activeInHierarchy()) {
         CompleteBootstrapEntry();
         return;
     }
