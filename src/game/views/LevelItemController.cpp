@@ -74,7 +74,11 @@ void LevelItemController::ColorStar(int index, const glm::vec4& color) {
 
 void LevelItemController::CacheNextLevel(LevelItemController* next) {
     engine::Object* line = lineTrans_.get();
-    if (!next || !line)
+    if (!line)
+        return;
+    // The last dot has no line: its unit-length model would point at nothing.
+    line->setActive(next != nullptr);
+    if (!next)
         return;
     const glm::vec3 from = object().position();
     const glm::vec3 to = next->object().position();

@@ -31,6 +31,8 @@ class LevelItemController : public engine::Component {
 
     std::int32_t Level() const { return level_; }
     void OnInit(std::int32_t level);
+    // Points the path line at `next` and stretches it to the distance; without a next dot the line
+    // is hidden.
     void CacheNextLevel(LevelItemController* next);
     // Puts the number label over the dot as `camera` sees it (the map calls it after each move).
     void PlaceLabel(const engine::Camera* camera);

@@ -81,8 +81,8 @@ TEST_F(LoadingManagerTest, AnEmptyOrUnknownTargetGoesHome) {
 
 TEST(LoadingViewText, PercentInShortestFormToTwoDecimals) {
     const std::pair<float, const char*> cases[] = {
-        {0.0f, "0%"}, {0.02f, "2%"}, {0.5f, "50%"}, {0.96f, "96%"}, {1.0f, "100%"}, {0.33333f, "33.33%"},
-        {0.1234f, "12.34%"}, {0.0005f, "0.05%"}};
+        {0.0f, "0%"},   {0.02f, "2%"},        {0.5f, "50%"},       {0.96f, "96%"},
+        {1.0f, "100%"}, {0.33333f, "33.33%"}, {0.1234f, "12.34%"}, {0.0005f, "0.05%"}};
     for (const auto& [amount, text] : cases)
         EXPECT_EQ(LoadingViewController::PercentText(amount), text) << amount;
 }

@@ -24,7 +24,8 @@ namespace {
 class StartupTest : public testing::GameFixture {
   protected:
     engine::RecordingNotifications& notifications() {
-        return static_cast<engine::RecordingNotifications&>(world().services().get<engine::LocalNotifications>());
+        return static_cast<engine::RecordingNotifications&>(
+            world().services().get<engine::LocalNotifications>());
     }
 };
 
@@ -102,7 +103,8 @@ TEST_F(StartupTest, ASecondRegistryDestroysItselfAndTheFirstStays) {
     ASSERT_NE(first->NotificationManager(), nullptr);
     EXPECT_TRUE(first->object().persistent());
 
-    engine::Ref<ServicesManager> second = world().createObject("ServicesManager")->addComponent<ServicesManager>();
+    engine::Ref<ServicesManager> second =
+        world().createObject("ServicesManager")->addComponent<ServicesManager>();
     EXPECT_FALSE(second);
     EXPECT_EQ(ServicesManager::Instance(), first);
     EXPECT_EQ(ServicesManager::Create(world()), first);
@@ -147,7 +149,8 @@ TEST_F(StartupTest, TwoPausesLeaveOneNotificationDueADayAfterTheSecond) {
 }
 
 TEST_F(StartupTest, TheRateButtonOpensTheConfiguredStoreLink) {
-    world().resources().addOverride(ShareManager::ConfigResource, R"({"appUrl": "https://example.org/app/quillory"})");
+    world().resources().addOverride(ShareManager::ConfigResource,
+                                    R"({"appUrl": "https://example.org/app/quillory"})");
     start();
     sw.seconds(1.0);
     EXPECT_EQ(ServicesManager::Instance()->ShareManager()->AppUrl(), "https://example.org/app/quillory");

@@ -33,8 +33,9 @@ class ViewManagerTest : public ::testing::Test {
         const char* names[] = {"Store", "Home", "Loading", "Ingame", "Revive", "EndGame", "Level"};
         for (int i = 0; i < ViewManager::TemplateCount; ++i) {
             const std::string path = std::string("UI/Test") + names[i];
-            sw->resources().addOverride(path, std::string(R"({"name": "Test)") + names[i] +
-                                                  R"(", "components": [{"type": "Rect"}, {"type": "JournalView"}]})");
+            sw->resources().addOverride(
+                path, std::string(R"({"name": "Test)") + names[i] +
+                          R"(", "components": [{"type": "Rect"}, {"type": "JournalView"}]})");
             templates[static_cast<std::size_t>(i)] = path;
         }
     }
