@@ -13,7 +13,7 @@
 #include "game/scenes/HomeManager.h"
 #include "game/scenes/LoadingManager.h"
 #include "game/scenes/MapManager.h"
-#include "game/scenes/MapModels.h"
+#include "game/scenes/MapPieceTemplates.h"
 #include "game/scenes/ServicesManager.h"
 #include "game/views/LevelItemController.h"
 #include "game/views/ViewComponents.h"
@@ -90,9 +90,9 @@ void GameSetup::BuildLevel(engine::World& world) {
     engine::Object* strip = world.createObject("MapTrans");
     auto* map = world.createObject("MapManager")->addComponent<MapManager>();
     map->mapTrans = strip;
-    for (int v = 0; v < MapModels::PieceVariants; ++v)
+    for (int v = 0; v < MapPieceTemplates::PieceVariants; ++v)
         map->mapTemplates.emplace_back(
-            [v](engine::Object& parent) { return MapModels::MapPiece(parent, v); });
+            [v](engine::Object& parent) { return MapPieceTemplates::MapPiece(parent, v); });
 }
 
 void GameSetup::BuildIngame(engine::World& world) {

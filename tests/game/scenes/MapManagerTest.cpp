@@ -8,13 +8,13 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/MaterialPropertyBlock.h"
 #include "game/scenes/GameFixture.h"
-#include "game/scenes/MapModels.h"
+#include "game/scenes/MapPieceTemplates.h"
 #include "game/views/LevelViewController.h"
 
 namespace Quillory {
 namespace {
 
-constexpr float L = MapModels::PieceLength;
+constexpr float L = MapPieceTemplates::PieceLength;
 
 class MapManagerTest : public testing::GameFixture {
   protected:
@@ -199,8 +199,9 @@ TEST_F(MapManagerTest, LockedDotsCannotBeHitAndShowTheLockedLook) {
         const auto hit = engine::physics::raycast(
             world(), {at + glm::vec3(0.0f, 10.0f, 0.0f), {0.0f, -1.0f, 0.0f}}, 100.0f);
         EXPECT_EQ(hit.has_value(), !locked) << item->Level();
-        if (hit)
+        if (hit) {
             EXPECT_EQ(map.FindLevelItem(&hit->collider->object()), item.get());
+        }
     }
 }
 

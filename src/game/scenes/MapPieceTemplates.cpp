@@ -1,8 +1,7 @@
-#include "game/scenes/MapModels.h"
+#include "game/scenes/MapPieceTemplates.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <array>
 #include <string>
 
 #include "engine/core/World.h"
@@ -36,57 +35,6 @@ glm::mat4 DotFrame() {
     m[2] = {0.0f, 100.0f, 0.0f, 0.0f};
     m[3] = {0.0f, 0.0f, 0.0f, 1.0f};
     return m;
-}
-
-engine::MeshPtr GroundMesh(int variant) {
-    static std::array<engine::MeshPtr, MapModels::PieceVariants> meshes;
-    auto& slot = meshes[static_cast<std::size_t>(variant)];
-    if (slot)
-        return slot;
-    auto mesh = std::make_shared<engine::Mesh>();
-    mesh->name = "MapGround" + std::to_string(variant);
-    engine::MeshBuilder b(*mesh);
-    b.color(variant == 0 ? Hex("#8ED47E") : Hex("#80C972"));
-    b.box({1.0f, -0.25f, 0.0f}, {14.0f, 0.5f, MapModels::PieceLength});
-    slot = mesh;
-    return slot;
-}
-
-engine::MeshPtr DecorMesh(int variant) {
-    static std::array<engine::MeshPtr, MapModels::PieceVariants> meshes;
-    auto& slot = meshes[static_cast<std::size_t>(variant)];
-    if (slot)
-        return slot;
-    auto mesh = std::make_shared<engine::Mesh>();
-    mesh->name = "MapDecor" + std::to_string(variant);
-    engine::MeshBuilder b(*mesh);
-    struct Tree {
-        float x, z, size;
-    };
-    const std::array<Tree, 6> trees = variant == 0 ? std::array<Tree, 6>{{{-3.4f, -3.5f, 1.0f},
-                                                                          {-4.2f, 1.5f, 1.25f},
-                                                                          {5.3f, -1.0f, 1.1f},
-                                                                          {4.6f, 3.8f, 0.85f},
-                                                                          {-2.9f, 4.2f, 0.8f},
-                                                                          {5.8f, -4.3f, 0.9f}}}
-                                                   : std::array<Tree, 6>{{{-4.0f, -2.0f, 1.2f},
-                                                                          {-3.1f, 2.8f, 0.9f},
-                                                                          {5.0f, 0.5f, 1.2f},
-                                                                          {5.7f, 4.4f, 0.9f},
-                                                                          {-4.4f, 4.8f, 1.0f},
-                                                                          {4.4f, -3.6f, 0.8f}}};
-    for (const Tree& t : trees) {
-        b.color(Hex("#8B5E3C"));
-        b.cylinder({t.x, 0.0f, t.z}, 0.12f * t.size, 0.1f * t.size, 0.5f * t.size, 10);
-        b.color(variant == 0 ? Hex("#3E9B4F") : Hex("#4AA55A"));
-        b.sphere({t.x, 0.85f * t.size, t.z}, glm::vec3(0.5f * t.size), 8, 12);
-    }
-    // A few pebbles beside the path.
-    b.color(Hex("#C9D1D9"));
-    b.sphere({-1.6f, 0.05f, variant == 0 ? 0.8f : -2.4f}, {0.28f, 0.14f, 0.22f}, 6, 10);
-    b.sphere({3.6f, 0.05f, variant == 0 ? -2.2f : 2.0f}, {0.22f, 0.12f, 0.2f}, 6, 10);
-    slot = mesh;
-    return slot;
 }
 
 engine::MeshPtr DiscMesh(bool active) {
@@ -140,19 +88,18 @@ engine::Object* Renderer(engine::World& world, const char* name, engine::Object*
 
 }  // namespace
 
-engine::Object* MapModels::MapPiece(engine::Object& parent, int variant) {
+engine::Object* MapPieceTemplates::MapPiece(engine::Object& parent, int variant) {
     engine::World& world = parent.world();
     variant = ((variant % PieceVariants) + PieceVariants) % PieceVariants;
     engine::Object* piece = world.createObject("MapPiece", &parent);
-    engine::Object* ground = Renderer(world, "Ground", piece, GroundMesh(variant));
-    Renderer(world, "Decor", piece, DecorMesh(variant));
+    engine::Object* ground = Renderer(world, "Ground", piece, MapModels::mapPiece(variant));
     auto* item = piece->addComponent<MapItemController>();
     item->mapSprite = ground->getComponent<engine::MeshRenderer>();
     item->dotTemplate = [](engine::Object& p) { return LevelDot(p); };
     return piece;
 }
 
-engine::Object* MapModels::LevelDot(engine::Object& parent) {
+engine::Object* MapPieceTemplates::LevelDot(engine::Object& parent) {
     engine::World& world = parent.world();
     engine::Object* dot = world.createObject("LevelItem", &parent);
     engine::Object* visual = world.createObject("Visual", dot);

@@ -1,7 +1,7 @@
 #pragma once
-// The level map's models, made in code: the map pieces (a grass slab with trees, in two shades that
-// alternate along the strip) and the level dot with its two looks, three stars and path line.
-#include "engine/render/Mesh.h"
+// The level map's templates: a map piece (one of the art's grassy strip pieces with its
+// MapItemController) and the level dot with its two looks, three stars, path line and hit volume.
+#include "game/art/MapModels.h"
 
 namespace engine {
 class Object;
@@ -9,10 +9,10 @@ class Object;
 
 namespace Quillory {
 
-class MapModels {
+class MapPieceTemplates {
   public:
-    static constexpr float PieceLength = 10.0f;
-    static constexpr int PieceVariants = 2;
+    static constexpr float PieceLength = MapModels::pieceLength;
+    static constexpr int PieceVariants = MapModels::variantCount;
 
     // A map piece with its MapItemController (dots from LevelDot) under `parent`.
     static engine::Object* MapPiece(engine::Object& parent, int variant);
