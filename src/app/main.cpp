@@ -14,16 +14,19 @@
 
 #include "engine/app/DesktopApp.h"
 #include "engine/audio/sdl/SdlAudio.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/notifications/FileNotifications.h"
 #include "engine/storage/Paths.h"
 #include "engine/storage/SqlitePreferences.h"
 #include "engine/ui/sdl/SdlTextInput.h"
 #include "game/art/DemoBoard.h"
 #include "game/art/LevelPreview.h"
 #include "game/art/SoundSynth.h"
+#include "game/scenes/GameSetup.h"
 
 namespace {
 
@@ -84,6 +87,11 @@ int main(int argc, char** argv) {
     if (auto prefs = engine::SqlitePreferences::open(engine::SqlitePreferences::defaultFile()))
         world.services().set<engine::Preferences>(std::move(prefs));
     engine::log::info("Quillory: started. dataDir={}", engine::userDataDir().string());
+    auto notifications = std::make_unique<engine::FileNotifications>(
+        engine::userDataDir() / "notifications.json", engine::unixTimeSeconds());
+    for (const engine::ScheduledNotification& n : notifications->shownAtStart())
+        engine::log::info("Quillory: notification. title={} text={}", n.title, n.text);
+    world.services().set<engine::LocalNotifications>(std::move(notifications));
 
     engine::DesktopApp app(world);
     std::string error;
@@ -104,8 +112,8 @@ int main(int argc, char** argv) {
     app.addEventHandler([textInput](const SDL_Event& e) { return textInput->handleEvent(e); });
 
     world.scenes().registerScene(demo, [](engine::World& w) { Quillory::DemoBoard::build(w); });
-    // Until the game registers its own scenes: --level shows that level's board, otherwise the
-    // showcase board.
+    Quillory::GameSetup::Register(world);
+    // --level shows that level's board; otherwise the game opens on its home scene.
     std::string scene = options.scene;
     if (scene.empty() && options.level) {
         const int level = *options.level;
@@ -116,7 +124,7 @@ int main(int argc, char** argv) {
         });
     }
     if (scene.empty())
-        scene = demo;
+        scene = Quillory::GameSetup::HomeScene;
     if (!world.scenes().hasScene(scene)) {
         engine::log::warning("Quillory: unknown scene \"{}\"; showing the demo board.", scene);
         scene = demo;

@@ -81,7 +81,7 @@ void GameSetup::BuildHome(engine::World& world) {
 }
 
 void GameSetup::BuildLevel(engine::World& world) {
-    AddCamera(world, {1.0f, 11.5f, -7.2f}, {58.0f, 0.0f, 0.0f});
+    AddCamera(world, {0.6f, 11.5f, -7.2f}, {58.0f, 0.0f, 0.0f});
     AddBackdrop(world, "#BDE8FF", "#7CC7F2");
     engine::Object* sun = world.createObject("Directional Light");
     sun->setEulerAngles({55.0f, -30.0f, 0.0f});

@@ -1,0 +1,108 @@
+// The menus drawn for real: the home view, its settings panel and the level map, each written as a
+// screenshot (into QUILLORY_SCREENSHOT_DIR, or the system's temporary folder) and checked by a few
+// of its pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "DesktopFixture.h"
+#include "engine/core/SceneManager.h"
+#include "engine/render/Overlay.h"
+#include "engine/storage/MemoryPreferences.h"
+#include "game/input/InputManager.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/scenes/GameSetup.h"
+#include "game/scenes/LoadingManager.h"
+#include "game/scenes/MapManager.h"
+#include "game/views/HomeViewController.h"
+#include "game/views/ViewManager.h"
+
+namespace Quillory {
+namespace {
+
+class MenuScreensTest : public engine::testing::DesktopFixture {
+  protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        if (IsSkipped())
+            return;
+        InputManager::Reset();
+        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
+        PlayerDataHandler::SetStore(nullptr);
+        PlayerData d = PlayerDataHandler::FirstRunData(500);
+        d.CurrentLevel = 12;
+        d.TotalCoins = 1280;
+        for (int level = 1; level < 12; ++level)
+            d.ListStarData.push_back({level, 1 + level % 3});
+        PlayerDataHandler::SaveData(d);
+        GameSetup::Install(world);
+    }
+    void TearDown() override {
+        PlayerDataHandler::ResetCaches();
+        InputManager::Reset();
+        DesktopFixture::TearDown();
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            frame();
+    }
+    // Draws one more frame and keeps it as `name`.png; returns its pixels.
+    engine::Image shoot(const std::string& name) {
+        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
+        const std::filesystem::path folder =
+            dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+        std::filesystem::create_directories(folder);
+        app->requestScreenshot(folder / (name + ".png"));
+        frame();
+        EXPECT_FALSE(app->lastScreenshot().empty()) << name;
+        return app->capture();
+    }
+    static glm::ivec3 pixel(const engine::Image& img, float fx, float fyFromTop) {
+        const int x = static_cast<int>(fx * static_cast<float>(img.width - 1));
+        const int y = static_cast<int>(fyFromTop * static_cast<float>(img.height - 1));
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
+                               static_cast<std::size_t>(x)) *
+                              4;
+        return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
+    }
+};
+
+TEST_F(MenuScreensTest, HomeViewAndSettingsPanel) {
+    frames(90);
+    ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::HOME_VIEW);
+    const engine::Image home = shoot("quillory-home");
+    // The play button sits just below the middle: green, brighter in green than in red or blue.
+    const glm::ivec3 play = pixel(home, 0.5f, 0.58f);
+    EXPECT_GT(play.y, play.x + 40);
+    EXPECT_GT(play.y, play.z + 40);
+
+    ViewManager::Instance()->HomeViewController()->OnClickSettingButton();
+    frames(45);
+    const engine::Image settings = shoot("quillory-settings");
+    // The panel's card is white-ish in its middle band, the dimmed backdrop dark at the edge.
+    const glm::ivec3 card = pixel(settings, 0.2f, 0.5f);
+    EXPECT_GT(card.x + card.y + card.z, 600);
+    const glm::ivec3 edge = pixel(settings, 0.02f, 0.5f);
+    EXPECT_LT(edge.x + edge.y + edge.z, card.x + card.y + card.z - 200);
+}
+
+TEST_F(MenuScreensTest, LevelMap) {
+    frames(30);
+    LoadingManager::SetTargetScene("Level");
+    world.scenes().loadScene("Loading");
+    for (int i = 0; i < 200 && world.scenes().activeScene() != "Level"; ++i)
+        frame();
+    ASSERT_EQ(world.scenes().activeScene(), "Level");
+    frames(90);
+    ASSERT_NE(MapManager::Instance(), nullptr);
+    const engine::Image map = shoot("quillory-map");
+    // Grass fills the middle of the screen around the dots.
+    const glm::ivec3 grass = pixel(map, 0.15f, 0.7f);
+    EXPECT_GT(grass.y, grass.z);
+}
+
+}  // namespace
+}  // namespace Quillory
