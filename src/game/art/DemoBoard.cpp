@@ -18,6 +18,7 @@
 #include "engine/render/WorldText.h"
 #include "game/art/ArtPalette.h"
 #include "game/art/BoardModels.h"
+#include "game/art/StateSprites.h"
 #include "game/art/ToolModels.h"
 
 namespace Quillory {
@@ -72,6 +73,7 @@ class DemoDirector final : public engine::Component {
     std::vector<engine::Object*> blocks;
     std::vector<std::array<engine::SpriteRenderer*, 3>> arrows;
     engine::ParticleEmitter* sparkle = nullptr;
+    engine::SpriteRenderer* flame = nullptr;
 
   protected:
     void update(float dt) override {
@@ -83,6 +85,10 @@ class DemoDirector final : public engine::Component {
                 world().random().rangeExclusive(0, static_cast<int>(blocks.size())))];
             sparkle->object().setPosition(b->position() + glm::vec3(0, 0.4f, 0));
             sparkle->play();
+        }
+        if (flame) {
+            const auto& frames = StateSprites::flames();
+            flame->sprite = frames[static_cast<std::size_t>(t_ * 12.0f) % frames.size()];
         }
         const float cycle = std::fmod(t_, 0.9f);
         for (auto& set : arrows)
@@ -205,6 +211,39 @@ DemoBoard::Built DemoBoard::build(engine::World& world) {
             director->blocks.push_back(b);
             built.blocks.push_back({b, p.color, b->position() + glm::vec3(0.0f, blockTopOffset, 0.0f)});
         }
+    }
+
+    // The three block states: a padlock, a plate of ice and flames, each on one block.
+    auto onBlock = [&](int color, int nth) -> Object* {
+        for (const Shown& b : built.blocks)
+            if (b.color == color && nth-- == 0)
+                return b.object;
+        return nullptr;
+    };
+    if (Object* b = onBlock(5, 0)) {
+        Object* lock = world.createObject("Lock", b);
+        lock->setLocalPosition({0.0f, 0.55f, 0.0f});
+        auto* s = lock->addComponent<engine::SpriteRenderer>();
+        s->sprite = StateSprites::lock();
+        s->size = {0.62f, 0.62f};
+        s->billboard = true;
+    }
+    if (Object* b = onBlock(7, 1)) {
+        Object* ice = world.createObject("Ice", b);
+        ice->setLocalPosition({0.0f, 0.31f, 0.0f});
+        ice->setLocalEulerAngles({90.0f, 0.0f, 0.0f});
+        auto* s = ice->addComponent<engine::SpriteRenderer>();
+        s->sprite = StateSprites::ice();
+        s->size = {0.96f, 0.96f};
+    }
+    if (Object* b = onBlock(1, 1)) {
+        Object* fire = world.createObject("Flames", b);
+        fire->setLocalPosition({0.0f, 0.5f, 0.0f});
+        auto* s = fire->addComponent<engine::SpriteRenderer>();
+        s->sprite = StateSprites::flames().front();
+        s->size = {0.6f, 0.6f};
+        s->billboard = true;
+        director->flame = s;
     }
 
     // A countdown over the single yellow block, as a decaying block shows it.
