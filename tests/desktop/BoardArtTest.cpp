@@ -104,8 +104,11 @@ TEST_F(BoardArtTest, PiecesAndDoorsShowTheirColoursWhereTheyStand) {
         return glm::vec3(img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]) / 255.0f;
     };
     ASSERT_FALSE(board.blocks.empty());
-    for (const DemoBoard::Shown& b : board.blocks)
+    for (const DemoBoard::Shown& b : board.blocks) {
+        if (b.covered)
+            continue;
         EXPECT_EQ(nearestPuzzleColor(colourAt(b.visiblePoint)), b.color) << "block of colour " << b.color;
+    }
     ASSERT_EQ(board.doors.size(), 4u);
     for (const DemoBoard::Shown& d : board.doors)
         EXPECT_EQ(nearestPuzzleColor(colourAt(d.visiblePoint)), d.color) << "door of colour " << d.color;

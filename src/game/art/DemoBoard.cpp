@@ -209,7 +209,8 @@ DemoBoard::Built DemoBoard::build(engine::World& world) {
                     ->setPropertyBlock(block);
             }
             director->blocks.push_back(b);
-            built.blocks.push_back({b, p.color, b->position() + glm::vec3(0.0f, blockTopOffset, 0.0f)});
+            // The top near the front edge, between the front cups: clear of pictures over the block.
+            built.blocks.push_back({b, p.color, b->position() + glm::vec3(0.0f, blockTopOffset, -0.4f)});
         }
     }
 

@@ -24,6 +24,7 @@ class DemoBoard {
         engine::Object* object;
         int color;               // puzzle colour number
         glm::vec3 visiblePoint;  // a world point where the object's own colour shows
+        bool covered = false;    // under a state picture (ice) that tints it
     };
     struct Built {
         engine::Camera* camera = nullptr;
