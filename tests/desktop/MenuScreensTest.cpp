@@ -17,6 +17,7 @@
 #include "game/scenes/LoadingManager.h"
 #include "game/scenes/MapManager.h"
 #include "game/views/HomeViewController.h"
+#include "game/views/LevelViewController.h"
 #include "game/views/ViewManager.h"
 
 namespace Quillory {
@@ -93,6 +94,12 @@ TEST_F(MenuScreensTest, LevelMap) {
     frames(30);
     LoadingManager::SetTargetScene("Level");
     world.scenes().loadScene("Loading");
+    frames(24);
+    ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::LOADING_VIEW);
+    const engine::Image loading = shoot("quillory-loading");
+    // The bar is partly filled with yellow on its left, still dark on its right.
+    const glm::ivec3 filled = pixel(loading, 0.2f, 0.578f);
+    EXPECT_GT(filled.x, filled.z + 60);
     for (int i = 0; i < 200 && world.scenes().activeScene() != "Level"; ++i)
         frame();
     ASSERT_EQ(world.scenes().activeScene(), "Level");
@@ -102,6 +109,12 @@ TEST_F(MenuScreensTest, LevelMap) {
     // Grass fills the middle of the screen around the dots.
     const glm::ivec3 grass = pixel(map, 0.15f, 0.7f);
     EXPECT_GT(grass.y, grass.z);
+
+    ViewManager::Instance()->LevelViewController()->ShowConfirmPanel(9);
+    frames(2);
+    const engine::Image confirm = shoot("quillory-confirm");
+    const glm::ivec3 card = pixel(confirm, 0.16f, 0.58f);
+    EXPECT_GT(card.x + card.y + card.z, 600);
 }
 
 }  // namespace
