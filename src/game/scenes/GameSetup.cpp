@@ -9,6 +9,8 @@
 #include "engine/render/Material.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Properties.h"
+#include "game/art/LevelPreview.h"
+#include "game/progress/PlayerDataHandler.h"
 #include "game/progress/ProgressComponents.h"
 #include "game/scenes/HomeManager.h"
 #include "game/scenes/LoadingManager.h"
@@ -96,8 +98,11 @@ void GameSetup::BuildLevel(engine::World& world) {
 }
 
 void GameSetup::BuildIngame(engine::World& world) {
-    AddCamera(world, {0.0f, 10.0f, -6.0f}, {60.0f, 0.0f, 0.0f});
-    AddBackdrop(world, "#A8D8FF", "#6FA8E8");
+    // Until level play joins, the scene shows the chosen level's board as it stands.
+    if (!LevelPreview::build(world, PlayerDataHandler::GetTargetLevel()).camera) {
+        AddCamera(world, {0.0f, 10.0f, -6.0f}, {60.0f, 0.0f, 0.0f});
+        AddBackdrop(world, "#A8D8FF", "#6FA8E8");
+    }
     world.createObject("IngameScene")->addComponent<IngameSceneEntry>();
 }
 
