@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
@@ -16,11 +17,13 @@
 #include "engine/core/Singleton.h"
 #include "game/board/CellCoord.h"
 #include "game/board/CellData.h"
+#include "game/board/CellStateSnapshot.h"
 #include "game/board/DoorSide.h"
 #include "game/board/LevelData.h"
 
 namespace Quillory {
 
+class BlockController;
 class DoorController;
 class PieceController;
 
@@ -65,6 +68,24 @@ class GridManager : public engine::Singleton<GridManager, engine::SingletonPolic
     CellData* GetCellAt(CellCoord c);
     const CellData* GetCellAt(CellCoord c) const;
 
+    // Tools, applied by the play controller at a tap's screen point once it has taken the player's
+    // control; callback(true) reports the tool used, callback(false) not (nothing changed). The
+    // animations run as routines of this manager. (GridManagerSaw.cpp, GridManagerTools.cpp)
+    //
+    // The saw cuts the tapped block's piece in two at the end of its 2.65 s animation.
+    void HandleSaw(glm::vec2 screenPos, std::function<void(bool)> callback);
+    // Replaces the cut piece by two new pieces of its colour on the given cells, their blocks taking
+    // the states and decay times of the snapshots at their cells. The first bounces at once, the
+    // second 0.5 s later.
+    void ExecuteSplit(PieceController* original, const std::vector<CellCoord>& leftPositions,
+                      const std::vector<CellCoord>& rightPositions,
+                      const std::vector<CellStateSnapshot>& snapshots);
+    // The block a tap hits: a 0.3 sphere swept 100 units along the main camera's ray through the
+    // screen point; absent without a camera, without a hit, or when the first hit is not a block.
+    BlockController* GetTappedBlock(glm::vec2 screenPos);
+    // The first piece on the board that has the block.
+    PieceController* GetPieceOfBlock(const BlockController* block) const;
+
     const LevelData* currentLevel = nullptr;
     // Pieces on the board in creation order: level order, then pieces made by splits.
     std::vector<PieceController*> activePieces;
@@ -80,6 +101,8 @@ class GridManager : public engine::Singleton<GridManager, engine::SingletonPolic
     // cups and its decay resumes. Runs on the board manager.
     engine::Routine CRStaggerCupsExit(engine::Ref<PieceController> piece, engine::Ref<DoorController> door,
                                       std::function<void()> callback);
+    PieceController* SpawnSplitPiece(const std::vector<CellCoord>& positions, PuzzleColor color,
+                                     const std::vector<CellStateSnapshot>& snapshots);
     static DoorSide GetBorderSide(CellCoord pos, const GridData& grid);
     void BuildCells(const GridData& grid);
     void BuildPieces(const LevelData& level);

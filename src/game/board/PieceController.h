@@ -17,6 +17,7 @@
 #include "game/board/BlockData.h"
 #include "game/board/BlockShape.h"
 #include "game/board/CellCoord.h"
+#include "game/board/CellStateSnapshot.h"
 
 namespace engine {
 class World;
@@ -72,6 +73,17 @@ class PieceController : public engine::Component {
     std::vector<CupController*> GetAllCups() const;
     // True when one of the piece's blocks is Locked.
     bool IsLocked() const;
+
+    // The saw's cut (PieceControllerSplit.cpp). The line between column s and s + 1: the largest
+    // s <= tappedX, down to 0, with current cells on both sides of it; -1 without one (or for a
+    // negative tappedX). ResolveSplitY is the same on rows.
+    std::int32_t ResolveSplitX(std::int32_t tappedX) const;
+    std::int32_t ResolveSplitY(std::int32_t tappedY) const;
+    bool CanSplit(CellCoord tappedPos) const;
+    // Cuts on x when a column line exists, else on y: the current cells on the lower side and those
+    // on the upper side (each in the piece's cell order), with one snapshot per block, go to the
+    // board's ExecuteSplit, which puts this piece away. Nothing happens without a line.
+    void SplitAt(CellCoord tappedPos);
 
     glm::vec3 visualPivot{0.0f};
     glm::vec3 lastDragWorldPos{0.0f};

@@ -6,6 +6,7 @@ PoolManager::PoolManager() {
     listTileController.prefab = &TileController::BuildTemplate;
     listCupController.prefab = &CupController::BuildTemplate;
     listDoorController.prefab = &DoorController::BuildTemplate;
+    listSawController.prefab = &SawController::BuildTemplate;
 }
 
 void PoolManager::awake() {
