@@ -4,11 +4,11 @@
 #include "engine/core/Prefab.h"
 #include "engine/core/World.h"
 #include "engine/ui/EventDispatcher.h"
-#include "engine/ui/UiSystem.h"
 #include "game/views/BaseViewController.h"
 #include "game/views/HomeViewController.h"
 #include "game/views/LevelViewController.h"
 #include "game/views/LoadingViewController.h"
+#include "game/views/ViewComponents.h"
 
 namespace Quillory {
 
@@ -38,7 +38,7 @@ void ViewManager::awake() {
 }
 
 void ViewManager::CreateViews() {
-    engine::ui::registerUiComponents();
+    RegisterViewComponents();
     for (int i = 0; i < TemplateCount; ++i) {
         const std::string& path = viewTemplates[static_cast<std::size_t>(i)];
         if (path.empty())
