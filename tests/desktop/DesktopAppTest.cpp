@@ -17,6 +17,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/gles/GlesRenderDevice.h"
 
 namespace engine::testing {
@@ -122,6 +123,52 @@ TEST_F(DesktopAppTest, PropertyBlockColoursShowPerObjectInOneDrawCall) {
         expectNear(pixelAt(img, static_cast<int>(p.x), static_cast<int>(p.y)),
                    glm::ivec3(glm::vec3(colors[i]) * 255.0f), 3, i == 0 ? "left box" : "right box");
     }
+}
+
+TEST_F(DesktopAppTest, BlendedSurfacesAndSpritesMixWithWhatIsBehind) {
+    centredBox({0, 0, 1, 1});  // blue, filling the middle of the screen
+    auto mesh = std::make_shared<Mesh>();
+    MeshBuilder(*mesh).box({0, 0, 0}, {0.5f, 0.5f, 0.1f});
+    const MaterialPtr glass = Material::create("Glass", Shading::Unlit, {1, 0, 0, 0.5f});
+    glass->blend = BlendMode::Transparent;
+    Object* pane = world.createObject("Pane");
+    pane->setPosition({-0.25f, 0, -1.0f});  // in front of the box, left of the middle
+    pane->addComponent<MeshRenderer>(mesh, glass);
+
+    auto texture = std::make_shared<Image>();
+    texture->width = texture->height = 2;
+    texture->rgba = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    Object* sprite = world.createObject("Sprite");
+    sprite->setPosition({0.25f, 0, -1.0f});
+    auto* s = sprite->addComponent<SpriteRenderer>();
+    s->sprite = texture;
+    s->size = {0.4f, 0.4f};
+    s->color = {1, 1, 1, 0.5f};
+    // A flat pane whose front faces the camera is drawn; its twin turned away is not.
+    auto flat = std::make_shared<Mesh>();
+    MeshBuilder(*flat).quad({0.1f, -0.1f, 0}, {-0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0});
+    Object* facing = world.createObject("Facing");
+    facing->setPosition({0, 0.3f, -1.0f});
+    facing->addComponent<MeshRenderer>(flat, glass);
+    Object* away = world.createObject("Away");
+    away->setPosition({0, -0.3f, -1.0f});
+    away->setEulerAngles({0, 180, 0});
+    away->addComponent<MeshRenderer>(flat, glass);
+    frame();
+
+    const Image img = app->capture();
+    auto* camera = world.find("Camera")->getComponent<Camera>();
+    for (Object* o : {facing, away}) {
+        const glm::vec3 p = camera->worldToScreenPoint(o->position());
+        expectNear(pixelAt(img, static_cast<int>(p.x), static_cast<int>(p.y)),
+                   o == facing ? glm::ivec3{128, 0, 128} : glm::ivec3{0, 0, 255}, 4, o->name().c_str());
+    }
+    const glm::vec3 left = camera->worldToScreenPoint(pane->position());
+    const glm::vec3 right = camera->worldToScreenPoint(sprite->position());
+    expectNear(pixelAt(img, static_cast<int>(left.x), static_cast<int>(left.y)), {128, 0, 128}, 4,
+               "half red over blue");
+    expectNear(pixelAt(img, static_cast<int>(right.x), static_cast<int>(right.y)), {0, 128, 128}, 4,
+               "half green sprite over blue");
 }
 
 TEST_F(DesktopAppTest, ScreenshotWritesThePngOfTheFrameDrawn) {

@@ -164,6 +164,10 @@ GLuint link(const char* vs, const char* fs, std::string& error) {
     return p;
 }
 
+// Models face outwards counter-clockwise in world space; the left-handed view (x to the right while
+// looking along +z) mirrors them, so on screen their fronts turn clockwise.
+constexpr GLenum kFrontFace = GL_CW;
+
 struct MeshUpload {
     std::weak_ptr<const Mesh> source;
     std::uint32_t version = 0;
@@ -491,10 +495,15 @@ void GlesRenderDevice::render(World& world) {
         for (const MeshBatch& b : f.opaque)
             drawBatch(b);
         glDepthMask(GL_FALSE);
+        // A see-through solid shows its front only: its far side would blend in a second time.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(kFrontFace);
         for (const MeshBatch& b : f.transparent) {
             setBlend(b.material->blend);
             drawBatch(b);
         }
+        glDisable(GL_CULL_FACE);
         glUseProgram(g.quadProgram);
         glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniform1i(g.quadTexture, 0);
