@@ -25,6 +25,7 @@ namespace Quillory {
 
 class BlockController;
 class DoorController;
+class MagnetController;
 class PieceController;
 
 class GridManager : public engine::Singleton<GridManager, engine::SingletonPolicy::Replace> {
@@ -80,6 +81,9 @@ class GridManager : public engine::Singleton<GridManager, engine::SingletonPolic
     void ExecuteSplit(PieceController* original, const std::vector<CellCoord>& leftPositions,
                       const std::vector<CellCoord>& rightPositions,
                       const std::vector<CellStateSnapshot>& snapshots);
+    // The magnet, tapped within 2 units of a door, pulls the cups of every piece of the door's
+    // colour out through it 0.65 s later; the pieces without a state block leave with them.
+    void HandleMagnet(glm::vec2 screenPos, std::function<void(bool)> callback);
     // The block a tap hits: a 0.3 sphere swept 100 units along the main camera's ray through the
     // screen point; absent without a camera, without a hit, or when the first hit is not a block.
     BlockController* GetTappedBlock(glm::vec2 screenPos);
@@ -101,6 +105,12 @@ class GridManager : public engine::Singleton<GridManager, engine::SingletonPolic
     // cups and its decay resumes. Runs on the board manager.
     engine::Routine CRStaggerCupsExit(engine::Ref<PieceController> piece, engine::Ref<DoorController> door,
                                       std::function<void()> callback);
+    // Launches the pullable cups of each piece in turn, 0.1 s apart and nearest to the door first,
+    // waits for their hops, lets the pieces without a state block leave, puts the magnet away and
+    // reports; when the board is empty the level is decided 1 s later.
+    engine::Routine CRMagnetCupsExit(std::vector<engine::Ref<PieceController>> pieces,
+                                     engine::Ref<DoorController> door, engine::Ref<MagnetController> magnet,
+                                     std::function<void(bool)> callback);
     PieceController* SpawnSplitPiece(const std::vector<CellCoord>& positions, PuzzleColor color,
                                      const std::vector<CellStateSnapshot>& snapshots);
     static DoorSide GetBorderSide(CellCoord pos, const GridData& grid);

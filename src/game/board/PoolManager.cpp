@@ -7,6 +7,10 @@ PoolManager::PoolManager() {
     listCupController.prefab = &CupController::BuildTemplate;
     listDoorController.prefab = &DoorController::BuildTemplate;
     listSawController.prefab = &SawController::BuildTemplate;
+    listHammerController.prefab = &HammerController::BuildTemplate;
+    listKeyController.prefab = &KeyController::BuildTemplate;
+    listCoolerController.prefab = &CoolerController::BuildTemplate;
+    listMagnetController.prefab = &MagnetController::BuildTemplate;
 }
 
 void PoolManager::awake() {

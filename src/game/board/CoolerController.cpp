@@ -1,0 +1,89 @@
+#include "game/board/CoolerController.h"
+
+#include "engine/core/World.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/art/ToolModels.h"
+#include "game/board/BoardPaint.h"
+
+namespace Quillory {
+
+namespace {
+
+const glm::vec3 Aim{-20.0f, -70.0f, 0.0f};
+const glm::vec3 Spray{40.0f, -70.0f, 0.0f};
+
+}  // namespace
+
+engine::Routine CoolerController::CRCoolerAnim(std::function<void()> callback) {
+    const engine::Ref<CoolerController> self = this;
+    const engine::Ref<engine::Object> body = Body();
+    initialPosition = body->position();
+    initialRotation = body->localRotation();
+    if (engine::ParticleEmitter* spray = particle.get())
+        spray->stop();
+
+    glm::quat from = body->localRotation();
+    glm::quat to = engine::eulerToQuat(Aim);
+    float elapsed = 0.0f;
+    while (elapsed < 0.3f) {
+        elapsed += static_cast<float>(world().time().deltaTime);
+        body->setLocalRotation(glm::slerp(from, to, ToolCurveFactor(animationCurve, elapsed, 0.3f)));
+        co_await engine::NextFrame{};
+        if (!self || !body)
+            co_return;
+    }
+    co_await engine::WaitForSeconds{0.15};
+    if (!self || !body)
+        co_return;
+
+    from = object().localRotation();
+    to = engine::eulerToQuat(Spray);
+    elapsed = 0.0f;
+    while (elapsed < 0.2f) {
+        elapsed += static_cast<float>(world().time().deltaTime);
+        body->setLocalRotation(glm::slerp(from, to, ToolCurveFactor(animationCurve, elapsed, 0.2f)));
+        co_await engine::NextFrame{};
+        if (!self || !body)
+            co_return;
+    }
+    if (engine::ParticleEmitter* spray = particle.get())
+        spray->play();
+    co_await engine::WaitForSeconds{1.0};
+    if (!self || !body)
+        co_return;
+
+    if (callback)
+        callback();
+    if (!self || !body)
+        co_return;
+    body->setPosition(initialPosition);
+    body->setLocalRotation(initialRotation);
+    object().setActive(false);
+}
+
+CoolerController* CoolerController::BuildTemplate(engine::World& world) {
+    engine::Object* root = world.createObject("Cooler");
+    auto* cooler = root->addComponent<CoolerController>();
+    // Beside the block on its right, so that the nozzle, turned 70 degrees to the left, points at it.
+    engine::Object* body = world.createObject("CoolerBody", root);
+    body->setLocalPosition({0.75f, 0.45f, -0.2f});
+    body->setLocalScale(glm::vec3(0.7f));
+    body->addComponent<engine::MeshRenderer>(ToolModels::cooler(), BoardPaint::SharedMaterial());
+    // The spray is a child of the root, over the block, so it does not swing with the body.
+    engine::Object* spray = world.createObject("Spray", root);
+    spray->setLocalPosition({0.0f, 0.45f, 0.0f});
+    auto* emitter = spray->addComponent<engine::ParticleEmitter>();
+    emitter->settings.burstCount = 40;
+    emitter->settings.lifetime = 0.9f;
+    emitter->settings.speedMin = 0.6f;
+    emitter->settings.speedMax = 1.6f;
+    emitter->settings.sizeStart = 0.2f;
+    emitter->settings.gravity = -1.0f;
+    emitter->settings.colorStart = {0.75f, 0.93f, 1.0f, 0.9f};
+    emitter->settings.colorEnd = {1.0f, 1.0f, 1.0f, 0.0f};
+    cooler->coolerTrans = body;
+    cooler->particle = emitter;
+    return cooler;
+}
+
+}  // namespace Quillory
