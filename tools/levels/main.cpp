@@ -1,0 +1,446 @@
+// quillory-levels: the authoring tool of the level records.
+//
+// Exit codes: 0 done, 1 faults found (or no solution), 2 usage error.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/core/Resources.h"
+#include "game/authoring/BoardPreview.h"
+#include "game/authoring/CameraFraming.h"
+#include "game/authoring/DifficultyCurve.h"
+#include "game/authoring/LevelGenerator.h"
+#include "game/authoring/LevelSolution.h"
+#include "game/authoring/LevelSolver.h"
+#include "game/authoring/LevelValidator.h"
+#include "game/board/LevelJson.h"
+#include "game/board/PuzzleEnumNames.h"
+
+namespace fs = std::filesystem;
+using namespace Quillory;
+using engine::Json;
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFaults = 1;
+constexpr int kUsage = 2;
+
+const char* kUsageText = R"(usage: quillory-levels <command> [options]
+
+commands:
+  generate [--resources DIR] [--seed N] [--first A] [--last B] [--pace S]
+      Makes levels A..B (default 1..100) from the difficulty curve, seeded (default seed 11), and
+      writes DIR/Levels/Level_<n>.json with its solution in DIR/Levels/Solutions/Level_<n>.json.
+      Generating level 1 also writes DIR/Config/Tutorial.json; every run rewrites
+      DIR/Config/CameraConfigs.json for the board widths of the levels in DIR.
+  validate [--resources DIR] [--count N] [FILE...]
+      Checks Level_1..Level_N (default 100) in DIR/Levels, or the given files. One line per fault.
+  solve [--pace S] [--max-states N] [--no-tools] FILE
+      Prints a cheapest solution (coins first, then moves), its length in drops, the states explored
+      and the time taken.
+  preview FILE
+      Prints the board as text (piece letters with '#' locked, '*' frozen, '~' decaying; doors in
+      lower case outside the border).
+  table [--resources DIR]
+      Prints a Markdown table of the levels in DIR: size, colours, pieces, states, solution.
+  camera [--resources DIR]
+      Rewrites DIR/Config/CameraConfigs.json for the board widths the levels use.
+
+options:
+  --resources DIR   the resource folder (default: resources)
+  --pace S          the human pace: seconds a player takes per move, a drop or a tool use
+                    (default 3). Decaying blocks must leave before their countdown ends at this
+                    pace; the clock and the star thresholds are set from it.
+)";
+
+struct Args {
+    std::string command;
+    std::map<std::string, std::string> options;
+    std::vector<std::string> files;
+    bool noTools = false;
+};
+
+std::optional<Args> Parse(int argc, char** argv) {
+    if (argc < 2)
+        return std::nullopt;
+    Args args;
+    args.command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--no-tools") {
+            args.noTools = true;
+        } else if (a.rfind("--", 0) == 0) {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            args.options[a.substr(2)] = argv[++i];
+        } else {
+            args.files.push_back(a);
+        }
+    }
+    return args;
+}
+
+bool Number(const Args& args, const std::string& key, double& out) {
+    const auto it = args.options.find(key);
+    if (it == args.options.end())
+        return true;
+    char* end = nullptr;
+    out = std::strtod(it->second.c_str(), &end);
+    return end && *end == '\0' && !it->second.empty();
+}
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool WriteFile(const fs::path& path, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+fs::path LevelPath(const fs::path& resources, int n) {
+    return resources / "Levels" / fmt::format("Level_{}.json", n);
+}
+
+fs::path SolutionPath(const fs::path& resources, int n) {
+    return resources / "Levels" / "Solutions" / fmt::format("Level_{}.json", n);
+}
+
+std::optional<LevelData> LoadLevel(const fs::path& path, std::string& error) {
+    const auto text = ReadFile(path);
+    if (!text) {
+        error = path.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    return LevelJson::ReadText(*text, path.string(), error);
+}
+
+// Every level found in the folder, in number order.
+std::vector<LevelData> LoadAll(const fs::path& resources) {
+    std::vector<LevelData> levels;
+    for (int n = 1;; ++n) {
+        std::string error;
+        if (!fs::exists(LevelPath(resources, n)))
+            break;
+        auto level = LoadLevel(LevelPath(resources, n), error);
+        if (!level) {
+            std::cerr << error << "\n";
+            break;
+        }
+        levels.push_back(std::move(*level));
+    }
+    return levels;
+}
+
+// The shortest decimal text of a float, so 6.9f is written as 6.9.
+Json Decimal(float v) {
+    return std::strtod(fmt::format("{}", v).c_str(), nullptr);
+}
+
+int WriteCameraConfigs(const fs::path& resources) {
+    std::map<int, int> tallest;  // board width -> largest height with that width
+    for (const LevelData& level : LoadAll(resources))
+        tallest[level.GetGridWidth()] = std::max(tallest[level.GetGridWidth()], level.GetGridHeight());
+    Json rows = Json::array();
+    for (const auto& [width, height] : tallest) {
+        const CameraFraming::Placement p = CameraFraming::Frame(width, height);
+        rows.push_back(
+            Json{{"gridWidth", width}, {"camYPos", Decimal(p.camYPos)}, {"camZPos", Decimal(p.camZPos)}});
+    }
+    Json doc{{"cameraConfigs", rows},
+             {"framing", Json{{"pitchDegrees", CameraFraming::kPitchDegrees},
+                              {"fieldOfViewDegrees", CameraFraming::kFieldOfViewDegrees},
+                              {"screen", Json::array({static_cast<int>(CameraFraming::kScreenWidth),
+                                                      static_cast<int>(CameraFraming::kScreenHeight)})},
+                              {"tallestBoardPerWidth", [&] {
+                                   Json t = Json::object();
+                                   for (const auto& [w, h] : tallest)
+                                       t[std::to_string(w)] = h;
+                                   return t;
+                               }()}}}};
+    const fs::path path = resources / "Config" / "CameraConfigs.json";
+    if (!WriteFile(path, doc.dump(2) + "\n")) {
+        std::cerr << path.string() << ": cannot be written\n";
+        return kFaults;
+    }
+    std::cout << "wrote " << path.string() << " (" << rows.size() << " widths)\n";
+    return kOk;
+}
+
+// The tutorial points first at the red piece, then at the blue one, on the screen the camera row of
+// the level's width gives.
+bool WriteTutorial(const fs::path& resources, const LevelData& level) {
+    const CameraFraming::Placement cam = CameraFraming::Frame(level.GetGridWidth(), level.GetGridHeight());
+    auto screenOf = [&](const BlockData& b) {
+        glm::vec3 sum{0.0f};
+        for (CellCoord c : b.positions)
+            sum += glm::vec3{
+                static_cast<float>(c.x) - (static_cast<float>(level.GetGridWidth()) - 1) / 2.0f, 0.25f,
+                static_cast<float>(c.y) - (static_cast<float>(level.GetGridHeight()) - 1) / 2.0f};
+        const glm::vec2 p = CameraFraming::ToScreen(cam, sum / static_cast<float>(b.positions.size()));
+        return Json{{"x", static_cast<int>(std::lround(p.x))}, {"y", static_cast<int>(std::lround(p.y))}};
+    };
+    Json doc{{"levelNumber", level.levelNumber},
+             {"firstInstruction", "Drag the red piece onto the red door"},
+             {"secondInstruction", "Now bring the blue piece to the blue door"},
+             {"firstPos", screenOf(level.blocks.at(0))},
+             {"secondPos", screenOf(level.blocks.at(1))},
+             {"positionsAre", "pixels from the centre of a 540 x 960 portrait screen, x right, y up"}};
+    return WriteFile(resources / "Config" / "Tutorial.json", doc.dump(2) + "\n");
+}
+
+SolverSettings Settings(const Args& args, bool& ok) {
+    SolverSettings s;
+    double pace = s.secondsPerMove, states = static_cast<double>(s.maxStates);
+    ok = Number(args, "pace", pace) && Number(args, "max-states", states) && pace > 0.0 && states >= 1.0;
+    s.secondsPerMove = static_cast<float>(pace);
+    s.maxStates = static_cast<std::size_t>(states);
+    s.useTools = !args.noTools;
+    return s;
+}
+
+int Generate(const Args& args) {
+    double seed = 11, first = 1, last = DifficultyCurve::kTotalLevels;
+    bool ok = false;
+    const SolverSettings settings = Settings(args, ok);
+    if (!ok || !Number(args, "seed", seed) || !Number(args, "first", first) || !Number(args, "last", last) ||
+        first < 1 || last > DifficultyCurve::kTotalLevels || first > last) {
+        std::cerr << kUsageText;
+        return kUsage;
+    }
+    const fs::path resources = args.options.count("resources") ? args.options.at("resources") : "resources";
+    int failures = 0;
+    for (int n = static_cast<int>(first); n <= static_cast<int>(last); ++n) {
+        LevelData level;
+        LevelSolution solution;
+        if (n == 1) {
+            level = LevelGenerator::TutorialLevel();
+            const LevelSolver::Result solved = LevelSolver::Solve(level, settings);
+            solution = solved.solution;
+            LevelGenerator::FinishRecord(level, solution, settings);
+            WriteTutorial(resources, level);
+        } else {
+            const LevelPlan plan = DifficultyCurve::PlanFor(n);
+            const auto made = LevelGenerator::Generate(
+                plan, static_cast<std::uint64_t>(seed) * 1000003ULL + static_cast<std::uint64_t>(n),
+                settings);
+            if (!made.ok) {
+                std::cerr << fmt::format("Level {}: {}\n", n, made.reason);
+                ++failures;
+                continue;
+            }
+            level = made.level;
+            solution = made.solution;
+        }
+        solution.levelNumber = n;
+        if (!WriteFile(LevelPath(resources, n), LevelJson::WriteText(level)) ||
+            !WriteFile(SolutionPath(resources, n), LevelSolution::Write(solution).dump(2) + "\n")) {
+            std::cerr << fmt::format("Level {}: cannot write its files under {}\n", n, resources.string());
+            return kFaults;
+        }
+        std::cout << std::flush
+                  << fmt::format("Level {:3}: {}x{} {} pieces, {} drops, {} tools ({} coins), {} states\n", n,
+                                 level.GetGridWidth(), level.GetGridHeight(), level.blocks.size(),
+                                 solution.drops, solution.toolUses, solution.coins, solution.statesExplored)
+                  << std::flush;
+    }
+    WriteCameraConfigs(resources);
+    return failures ? kFaults : kOk;
+}
+
+int Validate(const Args& args) {
+    double count = DifficultyCurve::kTotalLevels;
+    if (!Number(args, "count", count) || count < 1) {
+        std::cerr << kUsageText;
+        return kUsage;
+    }
+    std::vector<std::pair<fs::path, int>> files;
+    if (!args.files.empty()) {
+        for (const std::string& f : args.files) {
+            // The number comes from the file name Level_<n>.json.
+            const std::string stem = fs::path(f).stem().string();
+            const auto under = stem.rfind('_');
+            const int n = under == std::string::npos ? 0 : std::atoi(stem.c_str() + under + 1);
+            files.emplace_back(f, n);
+        }
+    } else {
+        const fs::path resources =
+            args.options.count("resources") ? args.options.at("resources") : "resources";
+        for (int n = 1; n <= static_cast<int>(count); ++n)
+            files.emplace_back(LevelPath(resources, n), n);
+        if (fs::exists(LevelPath(resources, static_cast<int>(count) + 1)))
+            std::cout << fmt::format("{}: more levels than the {} the map shows\n", resources.string(),
+                                     count);
+    }
+    int faults = 0;
+    for (const auto& [path, n] : files) {
+        const auto text = ReadFile(path);
+        if (!text) {
+            std::cout << fmt::format("Level {}: (file): {} is missing\n", n, path.string());
+            ++faults;
+            continue;
+        }
+        for (const ValidationFault& f : LevelValidator::ValidateText(*text, n, path.string())) {
+            std::cout << f.ToString() << "\n";
+            ++faults;
+        }
+    }
+    std::cout << fmt::format("{} level(s) checked, {} fault(s)\n", files.size(), faults);
+    return faults ? kFaults : kOk;
+}
+
+std::string StepText(const SolutionStep& s) {
+    if (s.kind == SolutionStep::Kind::Drop)
+        return fmt::format("drop piece {} from ({}, {}) along {}{}", s.blockID, s.cell.x, s.cell.y,
+                           s.path.empty() ? "(in place)" : s.path, s.exits ? " -> leaves" : "");
+    return fmt::format("{} on ({}, {}){}", ToString(s.tool), s.cell.x, s.cell.y, s.exits ? " -> leaves" : "");
+}
+
+int Solve(const Args& args) {
+    bool ok = false;
+    const SolverSettings settings = Settings(args, ok);
+    if (!ok || args.files.size() != 1) {
+        std::cerr << kUsageText;
+        return kUsage;
+    }
+    std::string error;
+    const auto level = LoadLevel(args.files[0], error);
+    if (!level) {
+        std::cout << error << "\n";
+        return kFaults;
+    }
+    const LevelSolver::Result r = LevelSolver::Solve(*level, settings);
+    if (!r.solved) {
+        std::cout << fmt::format("no solution: {} ({} states explored in {:.1f} ms)\n", r.reason,
+                                 r.statesExplored, r.milliseconds);
+        return kFaults;
+    }
+    for (std::size_t i = 0; i < r.solution.steps.size(); ++i)
+        std::cout << fmt::format("{:3}. {}\n", i + 1, StepText(r.solution.steps[i]));
+    std::cout << fmt::format(
+        "{} drops, {} tool uses ({} coins), {:.0f} s at {} s per move; {} states explored in {:.1f} ms\n",
+        r.solution.drops, r.solution.toolUses, r.solution.coins, r.solution.seconds, settings.secondsPerMove,
+        r.statesExplored, r.milliseconds);
+    return kOk;
+}
+
+int Preview(const Args& args) {
+    if (args.files.size() != 1) {
+        std::cerr << kUsageText;
+        return kUsage;
+    }
+    std::string error;
+    const auto level = LoadLevel(args.files[0], error);
+    if (!level) {
+        std::cout << error << "\n";
+        return kFaults;
+    }
+    std::cout << fmt::format("Level {} ({} x {})\n", level->levelNumber, level->GetGridWidth(),
+                             level->GetGridHeight())
+              << BoardPreview::Render(*level);
+    return kOk;
+}
+
+int Table(const Args& args) {
+    const fs::path resources = args.options.count("resources") ? args.options.at("resources") : "resources";
+    std::cout << "| Levels | Board | Colours | Pieces | Cells | Holes | Frozen / locked / decaying | Drops | "
+                 "Tools | Clock (s) |\n|---|---|---|---|---|---|---|---|---|---|\n";
+    const std::vector<LevelData> levels = LoadAll(resources);
+    for (std::size_t i = 0; i < levels.size(); i += 5) {
+        // One row per five levels: ranges of what they hold.
+        struct Range {
+            int lo = 1 << 30, hi = -1;
+            void Add(int v) { lo = std::min(lo, v), hi = std::max(hi, v); }
+            std::string Text() const { return lo == hi ? std::to_string(lo) : fmt::format("{}-{}", lo, hi); }
+        } colours, pieces, cells, holes, frozen, locked, decay, drops, tools, clock;
+        std::string boards;
+        for (std::size_t j = i; j < std::min(levels.size(), i + 5); ++j) {
+            const LevelData& l = levels[j];
+            const std::string b = fmt::format("{}x{}", l.GetGridWidth(), l.GetGridHeight());
+            if (boards.find(b) == std::string::npos)
+                boards += (boards.empty() ? "" : ", ") + b;
+            std::vector<PuzzleColor> cs;
+            int nc = 0, f = 0, k = 0, d = 0;
+            for (const BlockData& blk : l.blocks) {
+                if (std::find(cs.begin(), cs.end(), blk.color) == cs.end())
+                    cs.push_back(blk.color);
+                nc += blk.Size();
+                for (const BlockCellState& s : blk.cellStates)
+                    (s.state == BlockState::Frozen ? f : s.state == BlockState::Locked ? k : d) += 1;
+            }
+            int h = 0;
+            for (int y = 0; y < l.GetGridHeight(); ++y)
+                for (int x = 0; x < l.GetGridWidth(); ++x)
+                    h += l.GridData()->IsEnabled(x, y) ? 0 : 1;
+            colours.Add(static_cast<int>(cs.size()));
+            pieces.Add(static_cast<int>(l.blocks.size()));
+            cells.Add(nc);
+            holes.Add(h);
+            frozen.Add(f);
+            locked.Add(k);
+            decay.Add(d);
+            clock.Add(static_cast<int>(l.totalLevelTime));
+            std::string error;
+            const auto text = ReadFile(SolutionPath(resources, l.levelNumber));
+            const auto json = text ? Json::parse(*text, nullptr, false) : Json();
+            const auto sol = LevelSolution::Read(json, "", error);
+            if (sol) {
+                drops.Add(sol->drops);
+                tools.Add(sol->toolUses);
+            }
+        }
+        std::cout << fmt::format("| {}-{} | {} | {} | {} | {} | {} | {} / {} / {} | {} | {} | {} |\n", i + 1,
+                                 std::min(levels.size(), i + 5), boards, colours.Text(), pieces.Text(),
+                                 cells.Text(), holes.Text(), frozen.Text(), locked.Text(), decay.Text(),
+                                 drops.Text(), tools.Text(), clock.Text());
+    }
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Args> args = Parse(argc, argv);
+    if (!args) {
+        std::cerr << kUsageText;
+        return kUsage;
+    }
+    if (args->command == "generate")
+        return Generate(*args);
+    if (args->command == "validate")
+        return Validate(*args);
+    if (args->command == "solve")
+        return Solve(*args);
+    if (args->command == "preview")
+        return Preview(*args);
+    if (args->command == "table")
+        return Table(*args);
+    if (args->command == "camera")
+        return WriteCameraConfigs(args->options.count("resources") ? args->options.at("resources")
+                                                                   : "resources");
+    if (args->command == "help" || args->command == "--help" || args->command == "-h") {
+        std::cout << kUsageText;
+        return kOk;
+    }
+    std::cerr << kUsageText;
+    return kUsage;
+}
