@@ -340,6 +340,8 @@ int Solve(const Args& args) {
         "{} drops, {} tool uses ({} coins), {:.0f} s at {} s per move; {} states explored in {:.1f} ms\n",
         r.solution.drops, r.solution.toolUses, r.solution.coins, r.solution.seconds, settings.secondsPerMove,
         r.statesExplored, r.milliseconds);
+    if (!r.complete)
+        std::cout << "the search reached its state limit: this solution is not proven the shortest\n";
     return kOk;
 }
 
@@ -363,7 +365,7 @@ int Preview(const Args& args) {
 int Table(const Args& args) {
     const fs::path resources = args.options.count("resources") ? args.options.at("resources") : "resources";
     std::cout << "| Levels | Board | Colours | Pieces | Cells | Holes | Frozen / locked / decaying | Drops | "
-                 "Tools | Clock (s) |\n|---|---|---|---|---|---|---|---|---|---|\n";
+                 "Tools | Clock (s) | Solver states |\n|---|---|---|---|---|---|---|---|---|---|---|\n";
     const std::vector<LevelData> levels = LoadAll(resources);
     for (std::size_t i = 0; i < levels.size(); i += 5) {
         // One row per five levels: ranges of what they hold.
@@ -371,7 +373,7 @@ int Table(const Args& args) {
             int lo = 1 << 30, hi = -1;
             void Add(int v) { lo = std::min(lo, v), hi = std::max(hi, v); }
             std::string Text() const { return lo == hi ? std::to_string(lo) : fmt::format("{}-{}", lo, hi); }
-        } colours, pieces, cells, holes, frozen, locked, decay, drops, tools, clock;
+        } colours, pieces, cells, holes, frozen, locked, decay, drops, tools, clock, explored;
         std::string boards;
         for (std::size_t j = i; j < std::min(levels.size(), i + 5); ++j) {
             const LevelData& l = levels[j];
@@ -406,12 +408,13 @@ int Table(const Args& args) {
             if (sol) {
                 drops.Add(sol->drops);
                 tools.Add(sol->toolUses);
+                explored.Add(static_cast<int>(sol->statesExplored));
             }
         }
-        std::cout << fmt::format("| {}-{} | {} | {} | {} | {} | {} | {} / {} / {} | {} | {} | {} |\n", i + 1,
-                                 std::min(levels.size(), i + 5), boards, colours.Text(), pieces.Text(),
+        std::cout << fmt::format("| {}-{} | {} | {} | {} | {} | {} | {} / {} / {} | {} | {} | {} | {} |\n",
+                                 i + 1, std::min(levels.size(), i + 5), boards, colours.Text(), pieces.Text(),
                                  cells.Text(), holes.Text(), frozen.Text(), locked.Text(), decay.Text(),
-                                 drops.Text(), tools.Text(), clock.Text());
+                                 drops.Text(), tools.Text(), clock.Text(), explored.Text());
     }
     return kOk;
 }

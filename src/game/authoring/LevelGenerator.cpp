@@ -15,7 +15,7 @@ namespace {
 
 using Shape = std::vector<CellCoord>;
 
-constexpr std::size_t kCandidateStates = 250'000;
+constexpr std::size_t kCandidateStates = 100'000;
 
 // The shapes by size, one orientation each; the others are made by turning them.
 const std::array<std::vector<Shape>, 5> kShapes{{
@@ -264,8 +264,8 @@ LevelGenerator::Result LevelGenerator::Generate(const LevelPlan& plan, std::uint
         if (!Builder(plan, random).Build(level))
             continue;
         const LevelSolver::Result solved = LevelSolver::Solve(level, candidate);
-        if (!solved.solved)
-            continue;
+        if (!solved.solved || !solved.complete)
+            continue;  // unsolvable, or its shortest solution is not proven
         const std::int32_t miss = Miss(plan, solved.solution);
         if (!best.ok || miss < bestMiss) {
             best.ok = true;
@@ -320,7 +320,9 @@ void LevelGenerator::FinishRecord(LevelData& level, const LevelSolution& solutio
     const std::int32_t pieces = std::max<std::int32_t>(1, static_cast<std::int32_t>(level.blocks.size()));
     const std::int32_t spare = 12 + level.levelNumber / 10;
     const std::int32_t mean = (solution.coins + spare + pieces - 1) / pieces;
-    level.minCoinReward = std::max(1, mean - 2);
+    // Even the lowest draws pay for the tools the solution needs.
+    const std::int32_t covers = (solution.coins + pieces - 1) / pieces;
+    level.minCoinReward = std::max({1, mean - 2, covers});
     level.maxCoinReward = mean + 2;
 }
 

@@ -122,6 +122,7 @@ class Search {
     std::vector<std::uint16_t> cameFrom_;
     std::vector<std::uint16_t> reached_;
     std::uint32_t stamp_ = 0;
+    bool limitReached_ = false;
 };
 
 std::optional<std::int32_t> Search::ToolCost(PowerUpType type) const {
@@ -322,8 +323,10 @@ void Search::Offer(std::uint32_t parent, const std::vector<std::uint16_t>& child
     const std::uint64_t hash = Hash(child.data());
     std::uint32_t n = Find(child.data(), hash);
     if (n == kEmpty) {
-        if (nodes_.size() >= settings_.maxStates)
+        if (nodes_.size() >= settings_.maxStates) {
+            limitReached_ = true;
             return;
+        }
         n = Insert(child.data(), hash);
     } else if (nodes_[n].cost <= node.cost) {
         return;
@@ -618,9 +621,10 @@ LevelSolver::Result Search::Run() {
         Expand(top.node);
     }
     if (!result.solved)
-        result.reason = nodes_.size() >= settings_.maxStates ? "the search reached its state limit"
-                                                             : "no sequence of moves clears the board";
+        result.reason =
+            limitReached_ ? "the search reached its state limit" : "no sequence of moves clears the board";
     result.statesExplored = nodes_.size();
+    result.complete = !limitReached_;
     return result;
 }
 

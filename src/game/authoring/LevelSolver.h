@@ -29,6 +29,9 @@ class LevelSolver {
         std::string reason;  // why there is no solution, when there is none
         LevelSolution solution;
         std::uint64_t statesExplored = 0;  // distinct states reached
+        // False when the state limit cut the search short: a solution found then is not proven
+        // the cheapest, and "no solution" may only mean "none found".
+        bool complete = true;
         double milliseconds = 0.0;
     };
 

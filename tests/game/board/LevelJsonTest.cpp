@@ -271,6 +271,8 @@ TEST(LevelJsonTest, EveryPackagedLevelReads) {
     const std::regex name(R"(Level_([1-9][0-9]*)\.json)");
     int found = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;  // Levels/Solutions holds the authoring tool's solutions
         std::smatch m;
         const std::string file = entry.path().filename().string();
         ASSERT_TRUE(std::regex_match(file, m, name)) << file;
