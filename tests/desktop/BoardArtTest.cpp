@@ -72,10 +72,13 @@ TEST_F(BoardArtTest, ALevelsBoardShowsItsPiecesAndDoorsInTheirColours) {
                           block->object().position() + glm::vec3(0, Quillory::BoardModels::blockTop, 0))),
                       static_cast<int>(piece->BlockData().color));
     ASSERT_FALSE(preview.grid->activeDoors.empty());
-    for (Quillory::DoorController* door : preview.grid->activeDoors)
+    for (Quillory::DoorController* door : preview.grid->activeDoors) {
+        if (preview.grid->GetCellAt(door->GridPosition())->IsOccupied())
+            continue;  // a piece standing on the door's cell hides it from above
         EXPECT_EQ(nearestPuzzleColor(
                       colourAt(*preview.camera, img, door->object().transformPoint({0.32f, 0.04f, 0.3f}))),
                   static_cast<int>(door->DoorColor()));
+    }
     // A floor tile between them is neither blank background nor a piece colour.
     const glm::vec3 floor = colourAt(*preview.camera, img, preview.grid->GridToWorldPosition(0, 1));
     EXPECT_EQ(nearestPuzzleColor(floor), -1);

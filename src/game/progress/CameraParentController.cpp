@@ -1,5 +1,6 @@
 #include "game/progress/CameraParentController.h"
 
+#include "engine/core/Resources.h"
 #include "engine/core/World.h"
 
 namespace Quillory {
@@ -78,6 +79,17 @@ bool CameraParentController::loadProperties(const nlohmann::ordered_json& props,
         *field = it->get<float>();
     }
     if (auto it = props.find("cameraConfigs"); it != props.end()) {
+        // A resource name instead of rows takes the rows of that table (Config/CameraConfigs holds
+        // the authored rows of every shipped board width).
+        std::optional<nlohmann::ordered_json> table;
+        if (it->is_string()) {
+            table = world().resources().json(it->get<std::string>());
+            if (!table || !table->contains("cameraConfigs")) {
+                error = "\"cameraConfigs\" names a resource without a \"cameraConfigs\" table";
+                return false;
+            }
+            it = table->find("cameraConfigs");
+        }
         if (!it->is_array()) {
             error = "\"cameraConfigs\" must be an array";
             return false;

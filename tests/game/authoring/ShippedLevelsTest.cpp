@@ -16,6 +16,7 @@
 #include "game/board/LevelJson.h"
 #include "game/board/PieceController.h"
 #include "game/board/PoolManager.h"
+#include "game/progress/CameraParentController.h"
 #include "support/SteppedWorld.h"
 
 namespace Quillory {
@@ -263,6 +264,28 @@ TEST(ShippedLevelsTest, EveryBoardWidthHasACameraRowAndTheTutorialFitsLevelOne) 
     ASSERT_TRUE(first);
     EXPECT_EQ(first->drops, 2);
     EXPECT_EQ(first->steps[0].blockID, 1);  // red first, as the tutorial says
+}
+
+TEST(ShippedLevelsTest, ARigNamingTheShippedTablePlacesTheCameraFromIt) {
+    engine::testing::SteppedWorld world;  // reads the packaged resources
+    engine::Object* rigObject = world->createObject("CameraParent");
+    engine::Object* camera = world->createObject("Main Camera", rigObject);
+    camera->addComponent<engine::Camera>();
+    auto* rig = rigObject->addComponent<CameraParentController>();
+    std::string error;
+    ASSERT_TRUE(rig->loadProperties({{"cameraConfigs", "Config/CameraConfigs"}}, error)) << error;
+    ASSERT_FALSE(rig->cameraConfigs.empty());
+    EXPECT_FALSE(rig->loadProperties({{"cameraConfigs", "Config/NoSuchTable"}}, error));
+    const auto level = LevelJson::Load(Packaged(), kTotalLevels);
+    ASSERT_TRUE(level);
+    rig->SetCameraWithLevel(level->GetGridWidth());
+    const CameraConfig* row = nullptr;
+    for (const CameraConfig& c : rig->cameraConfigs)
+        if (c.gridWidth == level->GetGridWidth() && !row)
+            row = &c;
+    ASSERT_TRUE(row);
+    EXPECT_FLOAT_EQ(camera->position().y, row->camYPos);
+    EXPECT_FLOAT_EQ(camera->position().z, row->camZPos);
 }
 
 }  // namespace
