@@ -22,6 +22,7 @@
 #include "engine/notifications/FileNotifications.h"
 #include "engine/storage/Paths.h"
 #include "engine/storage/SqlitePreferences.h"
+#include "engine/ui/sdl/SdlScrollWheel.h"
 #include "engine/ui/sdl/SdlTextInput.h"
 #include "game/art/DemoBoard.h"
 #include "game/art/LevelPreview.h"
@@ -110,6 +111,9 @@ int main(int argc, char** argv) {
     engine::ui::SdlTextInput* textInput = text.get();
     world.services().set<engine::ui::TextInput>(std::move(text));
     app.addEventHandler([textInput](const SDL_Event& e) { return textInput->handleEvent(e); });
+    auto& wheel =
+        world.services().set<engine::ui::SdlScrollWheel>(std::make_unique<engine::ui::SdlScrollWheel>(world));
+    app.addEventHandler([&wheel](const SDL_Event& e) { return wheel.handleEvent(e); });
 
     world.scenes().registerScene(demo, [](engine::World& w) { Quillory::DemoBoard::build(w); });
     Quillory::GameSetup::Register(world);
