@@ -16,6 +16,12 @@
 #include "game/board/CupController.h"
 #include "game/board/PuzzleColor.h"
 
+namespace Quillory {
+class DecayStateController;
+class FrozenStateController;
+class LockedStateController;
+}  // namespace Quillory
+
 namespace engine {
 class World;
 }
@@ -47,28 +53,42 @@ class BlockController : public engine::Component {
     // The piece moves its blocks' cells with its own.
     void SetGridPos(CellCoord gPos) { gridPos = gPos; }
 
-    // Shows the block's state. The state views come with the block states; nothing is shown yet.
-    void ApplyBlockState() {}
-    // The decay countdown's pause and restart around a door exit; the decay view runs the countdown.
-    void StopDecayTime() { decayStopped = true; }
-    void ReInitDecay(float remaining) {
-        decayTimeLeft = remaining;
-        decayStopped = false;
-    }
-    float DecayTimeLeft() const { return decayTimeLeft; }
-    bool DecayStopped() const { return decayStopped; }
+    // State views (children of the template; each optional). The block's state is the authority;
+    // a view being shown is how the Disable...State operations recognise an active state.
+    engine::Ref<LockedStateController> lockedStateView;
+    engine::Ref<FrozenStateController> frozenStateView;
+    engine::Ref<DecayStateController> decayStateView;
+    LockedStateController* LockedState() const;
+    FrozenStateController* FrozenState() const;
+    DecayStateController* DecayState() const;
+
+    // The decay countdown ran out: every cup on the block burns (effect, detached, put away), the
+    // play controller's current cup count goes down by 4; the state stays Decay.
+    void BlockDecayed();
+    // Halts the decay countdown (the exit routine while cups leave); the flames go on.
+    void StopDecayTime();
+    // A Decay block with a decay view restarts its countdown from remainingTime.
+    void ReInitDecay(float remainingTime);
+    // The seconds the decay countdown has left (0 without a decay view) and whether it is halted.
+    float DecayTimeLeft() const;
+    bool DecayStopped() const;
+    // The tools' removals; each acts only while its view is shown, then the state is None.
+    void DisableFrozenState();
+    void DisableDecayState();
+    void DisableLockedState();
 
     // The default template of a shape: the board's block model of that shape, a box collider over
-    // its body (a 0.3 sphere cast from the camera through a tap on the cell finds it) and the
-    // model's four cup anchors.
+    // its body (a 0.3 sphere cast from the camera through a tap on the cell finds it), the model's
+    // four cup anchors and the three state views (a padlock, a pane of ice, flames with a number).
     static BlockController* BuildTemplate(engine::World& world, BlockShape shape);
 
   private:
+    // End of OnInit: hides every state view, then shows and starts the one of the block's state.
+    void ApplyBlockState();
+
     std::vector<engine::Ref<CupController>> listCup;
     ::Quillory::BlockState blockState = ::Quillory::BlockState::None;
     CellCoord gridPos;
-    float decayTimeLeft = 0.0f;
-    bool decayStopped = false;
 };
 
 }  // namespace Quillory

@@ -1,31 +1,91 @@
 #pragma once
-// The level play controller of the play scene. For now it carries what the board objects rely on:
-// the colour table and the one shared property block they colour their renderers through, the cup
-// counters, the player-control flag and the coin reward of the level. Scene start, the per-frame
-// input, the level clock and the outcomes are added with level play; until then the last piece's
-// notice and the coin burst of a leaving piece go to the hooks below.
+// The level play controller of the play scene: one attempt at one level. At scene start it picks
+// the level (a configured test record, else the player's target level), sets up the backdrop, the
+// camera and the board and starts play 0.15 s later; every frame while the player has control it
+// turns pointer input into picking up, dragging and dropping pieces and into tool taps; a routine
+// runs the level clock and the star rating; it decides the outcome (revive offer, game over, level
+// completed) with the views, music, sounds and stored progress that go with each.
+//
+// It is the single authority for whether the player may act (stopControl) and for the level's cup
+// counters, and it holds the colour table and the one shared property block of the board views.
 //
 // One per play scene, reached through Instance() (the newest replaces an older one, whose object is
-// destroyed). While it is the instance, the board's colour lookup reads its table.
+// destroyed). Views are shown through onShowView (set by the scene; absent, nothing is shown); the
+// in-game view registers itself through SetIngameView.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Singleton.h"
+#include "engine/render/Material.h"
 #include "engine/render/MaterialPropertyBlock.h"
+#include "engine/render/ParticleEmitter.h"
+#include "game/board/GridManager.h"
 #include "game/board/LevelData.h"
+#include "game/board/PieceController.h"
 #include "game/board/PuzzleColorConfig.h"
+#include "game/play/IngameState.h"
+#include "game/progress/CameraParentController.h"
 
 namespace Quillory {
 
+class IIngameView;
+class SoundManager;
+
 class IngameManager : public engine::Singleton<IngameManager, engine::SingletonPolicy::Replace> {
   public:
-    // Configured on the scene object: the colour table.
+    // The views the controller asks for; the numbers are those of the view manager's view types.
+    enum class ViewRequest : std::int32_t { INGAME_VIEW = 5, REVIVE_VIEW = 6, ENDGAME_VIEW = 7 };
+
+    // Raised whenever the state changes to a different value.
+    static inline engine::Event<::Quillory::IngameState> IngameStateChanged;
+    // Immediate cloud save with a reason ("level_complete"); set by the online layer, absent offline.
+    static inline std::function<void(std::string_view reason)> SaveCloudSaveNow;
+
+    // Configured on the scene object.
+    std::optional<::Quillory::LevelData> testLevelData;  // played instead of the player's level
+    std::string testLevelName;                           // the test record's name, e.g. "Level_12"
+    float reviveWaitTime = 5.0f;
+    std::vector<engine::AudioClip> backgroundMusics;
     std::vector<PuzzleColorConfig> puzzleColorConfigs;
+    std::shared_ptr<engine::Material> backgroundMaterial;  // "_TopColor", "_BottomColor"
+    engine::Ref<CameraParentController> cameraParent;
+    engine::Ref<::Quillory::GridManager> gridManager;
+    engine::Ref<engine::Object> confettiParent;  // hidden at start, shown with its effects on a win
+    std::vector<engine::Ref<engine::ParticleEmitter>> confettiEffects;
+    // Whether the controller begins the level when its scene starts (the play scene sets it; scenes
+    // that only show a board leave it off).
+    bool beginOnStart = false;
+    // Seams to the rest of the game, set by the scene: showing a view, and going back to the level
+    // map when the level record cannot be played (with the message to show).
+    std::function<void(ViewRequest)> onShowView;
+    std::function<void(const std::string& message)> onLevelUnavailable;
+
+    float ReviveWaitTime() const { return reviveWaitTime; }
+    CameraParentController* CameraParent() const { return cameraParent.get(); }
+    ::Quillory::GridManager* GridManager() const;
+
+    std::int32_t CurrentLevel() const { return currentLevel; }
+    std::int32_t CurrentStar() const { return currentStar; }
+    bool IsRevived() const { return isRevived; }
+    ::Quillory::IngameState IngameState() const { return ingameState; }
+    PieceController* SelectedPiece() const { return selectedPiece.get(); }
+    // The clock's time left (the last value fed to the star panel).
+    float TimeLeft() const { return timeLeft; }
+    // The message of a level that could not be played; empty otherwise.
+    const std::string& LevelErrorMessage() const { return levelErrorMessage; }
 
     // The colour of the first entry for color; without one the first entry's colour; white for an
     // empty table.
@@ -50,16 +110,39 @@ class IngameManager : public engine::Singleton<IngameManager, engine::SingletonP
     // both included; 0 without a level.
     std::int32_t CoinReward();
 
-    // Called by the exit routine of the last piece to leave the board: takes the player's control
-    // and hands the outcome to onAllPiecesFinished.
+    // Scene start (runs once, when the scene object first becomes active): chooses and builds the
+    // level and starts play 0.15 s later. A level that cannot be played leaves the player's record
+    // untouched and goes back to the level map through onLevelUnavailable.
+    void BeginLevel();
+    void StartGame();
+    void Revive();
+    void SetContinueGame();
+    void GameOver();
+    void CompletedLevel();
+    // The last piece has left the board: a burned cup fails the level, else it is completed.
     void AllPiecesFinished();
+    // Told after AllPiecesFinished has decided the outcome.
     std::function<void()> onAllPiecesFinished;
+    void OnTutorialClosed();
+    // ceil(2 x sum of tool costs / number of tools), negative costs as 0; 0 without tools.
+    std::int32_t GetReviveCoinCost() const;
+
     // The coin burst of a leaving piece at worldPos with its drawn amount (the in-game view credits
     // the coins).
     void CreateCoinEffect(const glm::vec3& worldPos, std::int32_t amount);
+    // Told of every coin burst, with or without an in-game view.
     std::function<void(const glm::vec3&, std::int32_t)> onCreateCoinEffect;
 
-    // Scene assets set "puzzleColorConfigs": [{"puzzleColor": "Red" or 0, "color": [r, g, b, a]}].
+    IIngameView* IngameView() const { return ingameView; }
+    // The in-game view while it exists (null withdraws it).
+    void SetIngameView(IIngameView* view) { ingameView = view; }
+
+    // The level number a test record of this name plays as: the integer between the first and
+    // second "_" (or the end); 0 without "_" or when that text is not a number.
+    static std::int32_t LevelNumberFromName(std::string_view name);
+
+    // Scene assets set "puzzleColorConfigs": [{"puzzleColor": "Red" or 0, "color": [r, g, b, a]}]
+    // , "reviveWaitTime" and "beginOnStart".
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
 
     std::int32_t totalCupCount = 0;
@@ -68,9 +151,35 @@ class IngameManager : public engine::Singleton<IngameManager, engine::SingletonP
 
   protected:
     void awake() override;
+    void start() override;
+    void update(float dt) override;
     void onDestroy() override;
 
   private:
+    void SetState(::Quillory::IngameState state);
+    void HandleInput();
+    void ApplyTool(glm::vec2 screenPos);
+    std::optional<glm::vec3> PointerOnBoard() const;
+    void ShowView(ViewRequest view);
+    void PlaySound(const engine::AudioClip& (SoundManager::*clip)() const);
+    void FailLevelStart(const std::string& message);
+
+    engine::Routine CRShowViewWithDelay(ViewRequest viewType, float delay);
+    engine::Routine CRCountdownTime();
+    engine::Routine CRStartGameWithDelay(float delay);
+
+    std::int32_t currentLevel = 0;
+    std::int32_t currentStar = 0;
+    bool isRevived = false;
+    ::Quillory::IngameState ingameState = ::Quillory::IngameState::Ingame_GameOver;
+    engine::AudioClip backgroundMusic;
+    engine::Ref<PieceController> selectedPiece;
+    float timeLeft = 0.0f;
+    std::string levelErrorMessage;
+    bool begun = false;
+    engine::RoutineHandle clockRoutine;
+    IIngameView* ingameView = nullptr;
+
     std::unique_ptr<engine::MaterialPropertyBlock> propertyBlock;
     std::unique_ptr<::Quillory::LevelData> levelData;
 };
