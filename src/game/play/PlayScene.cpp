@@ -1,0 +1,98 @@
+#include "game/play/PlayScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/trigonometric.hpp>
+
+#include "engine/core/Object.h"
+#include "engine/render/BackgroundGradient.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DirectionalLight.h"
+#include "engine/render/ParticleEmitter.h"
+#include "game/art/ArtPalette.h"
+#include "game/art/TileDressing.h"
+#include "game/board/GridManager.h"
+#include "game/board/PoolManager.h"
+#include "game/play/IngameManager.h"
+#include "game/progress/CameraParentController.h"
+#include "game/progress/EffectManager.h"
+
+namespace Quillory {
+
+namespace {
+
+constexpr float kPitch = 57.0f;
+constexpr int kWidestBoard = 60;
+
+// The camera's place for a board of this width: far enough back for the width and its border to
+// fit a portrait screen (a 50 degree view at 9:16 sees about 14.7 degrees either side) and for a
+// board somewhat deeper than wide.
+CameraConfig ConfigFor(int width) {
+    const float w = static_cast<float>(width);
+    const float h = w * 1.25f + 1.0f;
+    const float distance = std::max((w * 0.5f + 0.9f) / std::tan(glm::radians(14.7f)), (h * 0.5f + 1.2f) * 2.9f);
+    const float pitch = glm::radians(kPitch);
+    return {width, distance * std::sin(pitch), -distance * std::cos(pitch) - 0.4f};
+}
+
+}  // namespace
+
+IngameManager* PlayScene::build(engine::World& world) {
+    engine::Object* rigObj = world.createObject("CameraParent");
+    engine::Object* camObj = world.createObject("Main Camera", rigObj);
+    camObj->setEulerAngles({kPitch, 0.0f, 0.0f});
+    const CameraConfig fallback = ConfigFor(8);
+    camObj->setPosition({0.0f, fallback.camYPos, fallback.camZPos});
+    auto* camera = camObj->addComponent<engine::Camera>();
+    camera->fieldOfView = 50.0f;
+    auto* rig = rigObj->addComponent<CameraParentController>();
+    rig->cam = camera;
+    for (int w = 1; w <= kWidestBoard; ++w)
+        rig->cameraConfigs.push_back(ConfigFor(w));
+
+    auto* backdrop = world.createObject("Background")->addComponent<engine::BackgroundGradient>();
+    engine::Object* sun = world.createObject("Directional Light");
+    sun->setEulerAngles({55.0f, -30.0f, 0.0f});
+    sun->addComponent<engine::DirectionalLight>();
+
+    auto* pools = world.createObject("PoolManager")->addComponent<PoolManager>();
+    pools->listTileController.prefab = &TileDressing::BuildTemplate;
+    auto* grid = world.createObject("GridManager")->addComponent<GridManager>();
+    world.createObject("EffectManager")->addComponent<EffectManager>();
+
+    // Confetti from both sides of the screen's top, shown and played on a win.
+    engine::Object* confetti = world.createObject("Confetti");
+    std::vector<engine::Ref<engine::ParticleEmitter>> bursts;
+    for (float x : {-3.5f, 0.0f, 3.5f}) {
+        engine::Object* o = world.createObject("ConfettiBurst", confetti);
+        o->setPosition({x, 4.0f, 2.0f});
+        auto* e = o->addComponent<engine::ParticleEmitter>();
+        e->settings.burstCount = 60;
+        e->settings.lifetime = 2.5f;
+        e->settings.speedMin = 3.0f;
+        e->settings.speedMax = 7.0f;
+        e->settings.sizeStart = 0.22f;
+        e->settings.sizeEnd = 0.12f;
+        e->settings.gravity = -5.0f;
+        e->settings.spreadDegrees = 50.0f;
+        e->settings.randomHue = true;
+        for (int i = 0; i < ArtPalette::colorCount; ++i)
+            e->settings.palette.push_back(ArtPalette::puzzleColor(i));
+        bursts.emplace_back(e);
+    }
+
+    auto* play = world.createObject("IngameManager")->addComponent<IngameManager>();
+    for (int i = 0; i < ArtPalette::colorCount; ++i)
+        play->puzzleColorConfigs.emplace_back(static_cast<PuzzleColor>(i), ArtPalette::puzzleColor(i));
+    play->backgroundMaterial = backdrop->material;
+    play->cameraParent = rig;
+    play->gridManager = grid;
+    play->confettiParent = confetti;
+    play->confettiEffects = std::move(bursts);
+    play->backgroundMusics = {engine::AudioClip{"Audio/musicCalm"}, engine::AudioClip{"Audio/musicPlayful"}};
+    play->beginOnStart = true;
+    return play;
+}
+
+}  // namespace Quillory
