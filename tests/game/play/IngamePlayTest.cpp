@@ -1,0 +1,187 @@
+// The play controller's rules on the real play scene: level choice, stars, revive price, the
+// tutorial gate, the tool prompt and what the pointer may do.
+#include <gtest/gtest.h>
+
+#include "PlayFixture.h"
+
+namespace Quillory::testing {
+namespace {
+
+using View = IngameManager::ViewRequest;
+
+class IngamePlayTest : public PlayFixture {};
+
+TEST_F(IngamePlayTest, StarsFollowTheTimeLeftAndTheLastRatingStays) {
+    struct Case {
+        double secondsLeft;
+        int stars;
+    };
+    // 180 s with the default percentages: three stars from 162 s left, two from 108, one from 54.
+    for (const Case& c : {Case{170, 3}, Case{110, 2}, Case{60, 1}, Case{30, 1}}) {
+        SCOPED_TRACE(c.secondsLeft);
+        PlayerDataHandler::SaveData(PlayerDataHandler::FirstRunData());
+        StartLevel(3);
+        world.seconds(0.15);
+        world.seconds(180.0 - c.secondsLeft);
+        EXPECT_NEAR(play->TimeLeft(), c.secondsLeft, 0.05);
+        EXPECT_EQ(play->CurrentStar(), c.stars);
+        play->CompletedLevel();
+        EXPECT_EQ(PlayerDataHandler::GetStar(3), c.stars);
+        world.seconds(0.1);
+    }
+}
+
+TEST_F(IngamePlayTest, ACompletedEarlierLevelKeepsTheCurrentLevelAndTheBetterStars) {
+    PlayerDataHandler::UpdateCurrentLevel(9);
+    PlayerDataHandler::UpdateStar(3, 3);
+    int saves = 0;
+    IngameManager::SaveCloudSaveNow = [&](std::string_view) { ++saves; };
+    StartLevel(3);
+    world.seconds(0.15 + 75.0);  // two stars left
+    play->CompletedLevel();
+    EXPECT_EQ(PlayerDataHandler::GetStar(3), 3);
+    EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), 4);
+    EXPECT_EQ(PlayerDataHandler::GetCurrentLevel(), 9);
+    EXPECT_EQ(saves, 0);
+}
+
+TEST_F(IngamePlayTest, ReviveCostIsTwiceTheMeanToolCostRoundedUp) {
+    StartLevel(3);
+    EXPECT_EQ(play->GetReviveCoinCost(), 106);  // ceil(2 x 265 / 5)
+    struct Case {
+        std::vector<std::int32_t> costs;
+        std::int32_t price;
+    };
+    for (const Case& c : {Case{{10, -20}, 10}, Case{{}, 0}, Case{{15, 25}, 40}, Case{{1, 1, 1}, 2}}) {
+        LevelData level;
+        level.InitializeGrid(3, 3);
+        for (std::size_t i = 0; i < c.costs.size(); ++i)
+            level.powerUps.emplace_back(static_cast<PowerUpType>(i), c.costs[i], 1);
+        play->SetLevelData(level);
+        EXPECT_EQ(play->GetReviveCoinCost(), c.price);
+    }
+}
+
+TEST_F(IngamePlayTest, ATestRecordPlaysUnderItsNameAndSavesNothing) {
+    for (const auto& [name, number] : std::vector<std::pair<std::string, int>>{
+             {"Level_12", 12}, {"Level_7_easy", 7}, {"Level", 0}, {"Level_x", 0}, {"Level_", 0}, {"_3", 3}})
+        EXPECT_EQ(IngameManager::LevelNumberFromName(name), number) << name;
+
+    LevelData level;
+    level.InitializeGrid(3, 3);
+    level.gridData->FillAll();
+    level.blocks = {BlockData(1, PuzzleColor::Red)};
+    level.blocks[0].positions = {{1, 1}};
+    StartTestLevel(level, "Level_12");
+    world.seconds(0.2);
+    EXPECT_EQ(play->CurrentLevel(), 12);
+    EXPECT_EQ(Grid()->activePieces.size(), 1u);
+    play->CompletedLevel();
+    EXPECT_EQ(PlayerDataHandler::GetStar(12), 0);
+    EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), 1);
+}
+
+TEST_F(IngamePlayTest, AMissingOrUnreadableRecordGoesBackWithTheProgressKept) {
+    for (int n : {99, 6}) {
+        SCOPED_TRACE(n);
+        unavailable.clear();
+        PlayerDataHandler::UpdateCurrentLevel(5);
+        StartLevel(n);
+        world.seconds(0.5);
+        ASSERT_EQ(unavailable.size(), 1u);
+        EXPECT_EQ(unavailable[0], "Level " + std::to_string(n) + " could not be loaded.");
+        EXPECT_EQ(play->LevelErrorMessage(), unavailable[0]);
+        EXPECT_EQ(play->IngameState(), IngameState::Ingame_GameOver);
+        EXPECT_TRUE(play->StopControl());
+        EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), n);
+        EXPECT_EQ(PlayerDataHandler::GetCurrentLevel(), 5);
+        EXPECT_EQ(Grid()->activePieces.size(), 0u);
+    }
+}
+
+TEST_F(IngamePlayTest, TheFirstPlayWaitsForTheTutorial) {
+    StartLevel(3, false);
+    world.seconds(1.0);
+    EXPECT_EQ(play->IngameState(), IngameState::Ingame_Playing);
+    EXPECT_TRUE(play->StopControl());
+    EXPECT_EQ(view.timeFeeds, 0);
+    Drag({{2, 1}, {3, 1}});
+    EXPECT_EQ(PieceAt({2, 1}), Grid()->activePieces[1]);  // nothing moved
+
+    play->OnTutorialClosed();
+    EXPECT_FALSE(play->StopControl());
+    world.frame();
+    EXPECT_FLOAT_EQ(view.lastTime, 180.0f - 1.0f / 60.0f);
+}
+
+TEST_F(IngamePlayTest, WithTheToolPromptShownAPressPicksNothingAndTheReleaseUsesTheTool) {
+    StartLevel(3);
+    world.seconds(0.2);
+    view.promptShown = true;
+    view.promptType = PowerUpType::Hammer;
+    pointer->press(ScreenOf({2, 1}));
+    world.frames(2);
+    EXPECT_EQ(play->SelectedPiece(), nullptr);
+    pointer->release();
+    world.frame();
+    // The hammer finds nothing to do: the prompt closes without using one and control returns.
+    EXPECT_EQ(view.closes, std::vector<bool>{false});
+    EXPECT_FALSE(view.promptShown);
+    EXPECT_FALSE(play->StopControl());
+
+    Tap(ScreenOf({2, 1}));  // no prompt, no piece held: a plain tap does nothing
+    EXPECT_EQ(view.closes.size(), 1u);
+}
+
+TEST_F(IngamePlayTest, PressesOnNothingOrOnALockedPieceDoNothing) {
+    LevelData level;
+    level.InitializeGrid(4, 3);
+    level.gridData->FillAll();
+    level.gridData->SetEnabled({3, 2}, false);
+    BlockData locked(1, PuzzleColor::Red);
+    locked.positions = {{1, 1}};
+    locked.SetCellState({1, 1}, BlockState::Locked);
+    level.blocks = {locked};
+    StartTestLevel(level, "Level_1");
+    world.seconds(0.2);
+    for (CellCoord c : {CellCoord{1, 1}, CellCoord{2, 1}, CellCoord{3, 2}}) {
+        Tap(ScreenOf(c));
+        EXPECT_EQ(play->SelectedPiece(), nullptr);
+    }
+    Tap({2.0f, 2.0f});  // off the board
+    EXPECT_EQ(Played(SoundManager::Instance()->SelectPiece()), 0);
+    EXPECT_EQ(PieceAt({1, 1}), Grid()->activePieces.front());
+}
+
+TEST_F(IngamePlayTest, LosingControlDropsAHeldPieceWhereItIs) {
+    StartLevel(3);
+    world.seconds(0.2);
+    PieceController* blue = PieceAt({2, 1});
+    pointer->press(ScreenOf({2, 1}));
+    world.frames(2);
+    ASSERT_EQ(play->SelectedPiece(), blue);
+    play->StopControl(true);
+    world.frame();
+    EXPECT_EQ(play->SelectedPiece(), nullptr);
+    EXPECT_EQ(PieceAt({2, 1}), blue);
+    EXPECT_EQ(Played(SoundManager::Instance()->PlacedPiece()), 0);
+    pointer->release();
+    world.frame();
+}
+
+TEST_F(IngamePlayTest, MusicIsDrawnPerAttemptAndFollowsTheOutcome) {
+    StartLevel(5);
+    world.seconds(0.2);
+    const engine::AudioClip clip = audio->musicClip();
+    EXPECT_TRUE(clip == engine::AudioClip{"Audio/musicCalm"} || clip == engine::AudioClip{"Audio/musicPlayful"});
+    EXPECT_TRUE(audio->musicPlaying());
+    world.seconds(10.0 + 0.6);
+    EXPECT_EQ(play->IngameState(), IngameState::Ingame_Revive);
+    EXPECT_FALSE(audio->musicPlaying());  // paused for the offer
+    play->GameOver();
+    world.seconds(0.3);
+    EXPECT_EQ(ShownViews().back(), View::ENDGAME_VIEW);
+}
+
+}  // namespace
+}  // namespace Quillory::testing
