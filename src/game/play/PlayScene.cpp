@@ -31,7 +31,8 @@ constexpr int kWidestBoard = 60;
 CameraConfig ConfigFor(int width) {
     const float w = static_cast<float>(width);
     const float h = w * 1.25f + 1.0f;
-    const float distance = std::max((w * 0.5f + 0.9f) / std::tan(glm::radians(14.7f)), (h * 0.5f + 1.2f) * 2.9f);
+    const float distance =
+        std::max((w * 0.5f + 0.9f) / std::tan(glm::radians(14.7f)), (h * 0.5f + 1.2f) * 2.9f);
     const float pitch = glm::radians(kPitch);
     return {width, distance * std::sin(pitch), -distance * std::cos(pitch) - 0.4f};
 }

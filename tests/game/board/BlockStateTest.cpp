@@ -54,8 +54,9 @@ TEST_F(BlockStateTest, EachStateShowsItsOwnViewOnly) {
         BlockState state;
         bool locked, frozen, decay;
     };
-    for (const Case& c : {Case{BlockState::None, false, false, false}, Case{BlockState::Locked, true, false, false},
-                          Case{BlockState::Frozen, false, true, false}, Case{BlockState::Decay, false, false, true}}) {
+    for (const Case& c :
+         {Case{BlockState::None, false, false, false}, Case{BlockState::Locked, true, false, false},
+          Case{BlockState::Frozen, false, true, false}, Case{BlockState::Decay, false, false, true}}) {
         SCOPED_TRACE(static_cast<int>(c.state));
         BlockController* block = OneBlock({2, 1}, c.state);
         EXPECT_EQ(Shown(block->LockedState()), c.locked);
@@ -72,7 +73,8 @@ TEST_F(BlockStateTest, CountdownShowsWholeSecondsAndBurnsTheCupsAtZero) {
         std::vector<std::string> shown;
         double burnsAfter;
     };
-    for (const Case& c : {Case{5.0f, {"5", "4", "3", "2", "1"}, 5.0}, Case{7.5f, {"8", "7", "6", "5", "4", "3", "2", "1"}, 8.0}}) {
+    for (const Case& c : {Case{5.0f, {"5", "4", "3", "2", "1"}, 5.0},
+                          Case{7.5f, {"8", "7", "6", "5", "4", "3", "2", "1"}, 8.0}}) {
         SCOPED_TRACE(c.decayTime);
         BlockController* block = OneBlock({2, 1}, BlockState::Decay, c.decayTime);
         const std::int32_t cups = play->CurrentCupCount();
@@ -161,9 +163,10 @@ TEST_F(BlockStateTest, ToolsRemoveAShownStateAndNothingElse) {
         void (BlockController::*remove)();
         EffectKind effect;
     };
-    const Case cases[] = {{BlockState::Frozen, &BlockController::DisableFrozenState, EffectKind::FrozenBreak},
-                          {BlockState::Decay, &BlockController::DisableDecayState, EffectKind::DecayCoolOff},
-                          {BlockState::Locked, &BlockController::DisableLockedState, EffectKind::LockedBreakExplode}};
+    const Case cases[] = {
+        {BlockState::Frozen, &BlockController::DisableFrozenState, EffectKind::FrozenBreak},
+        {BlockState::Decay, &BlockController::DisableDecayState, EffectKind::DecayCoolOff},
+        {BlockState::Locked, &BlockController::DisableLockedState, EffectKind::LockedBreakExplode}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.state));
         BlockController* plain = OneBlock({2, 1}, BlockState::None);

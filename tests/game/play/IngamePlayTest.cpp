@@ -173,7 +173,8 @@ TEST_F(IngamePlayTest, MusicIsDrawnPerAttemptAndFollowsTheOutcome) {
     StartLevel(5);
     world.seconds(0.2);
     const engine::AudioClip clip = audio->musicClip();
-    EXPECT_TRUE(clip == engine::AudioClip{"Audio/musicCalm"} || clip == engine::AudioClip{"Audio/musicPlayful"});
+    EXPECT_TRUE(clip == engine::AudioClip{"Audio/musicCalm"} ||
+                clip == engine::AudioClip{"Audio/musicPlayful"});
     EXPECT_TRUE(audio->musicPlaying());
     world.seconds(10.0 + 0.6);
     EXPECT_EQ(play->IngameState(), IngameState::Ingame_Revive);

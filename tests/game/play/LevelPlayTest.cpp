@@ -1,9 +1,9 @@
 // Whole attempts played by a scripted pointer on the real play scene.
 #include <gtest/gtest.h>
 
+#include "PlayFixture.h"
 #include "game/board/BlockController.h"
 #include "game/board/DecayStateController.h"
-#include "PlayFixture.h"
 
 namespace Quillory::testing {
 namespace {
@@ -42,7 +42,8 @@ TEST_F(LevelPlayTest, ClearingTheBoardStoresTheStarsAndMovesTheLevelsOn) {
     EXPECT_EQ(PlayerDataHandler::GetCurrentLevel(), 4);
     EXPECT_EQ(saves, std::vector<std::string>{"level_complete"});
     EXPECT_EQ(Played(SoundManager::Instance()->LevelCompleted()), 1);
-    EXPECT_EQ(states, (std::vector<IngameState>{IngameState::Ingame_Playing, IngameState::Ingame_CompleteLevel}));
+    EXPECT_EQ(states,
+              (std::vector<IngameState>{IngameState::Ingame_Playing, IngameState::Ingame_CompleteLevel}));
 
     world.seconds(2.1);
     const double wonAt = stateTimes.back();

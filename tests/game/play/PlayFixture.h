@@ -109,7 +109,9 @@ class PlayFixture : public ::testing::Test {
         controller->onShowView = [this](IngameManager::ViewRequest v) {
             shown.push_back({v, world->time().time});
         };
-        controller->onLevelUnavailable = [this](const std::string& message) { unavailable.push_back(message); };
+        controller->onLevelUnavailable = [this](const std::string& message) {
+            unavailable.push_back(message);
+        };
     }
 
     GridManager* Grid() const { return GridManager::Instance(); }
