@@ -3,16 +3,16 @@
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/WorldText.h"
 #include "game/art/BoardModels.h"
+#include "game/art/StateSprites.h"
 #include "game/board/BoardPaint.h"
 #include "game/board/CupController.h"
-#include "engine/render/WorldText.h"
 #include "game/board/DecayStateController.h"
 #include "game/board/FrozenStateController.h"
 #include "game/board/GridManager.h"
 #include "game/board/LockedStateController.h"
 #include "game/board/PoolManager.h"
-#include "game/art/StateSprites.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/EffectManager.h"
 #include "game/progress/SoundManager.h"
@@ -232,16 +232,16 @@ void AddStateViews(engine::World& world, BlockController* block) {
 
     engine::Object* lockObj = world.createObject("LockedState", o);
     auto* locked = lockObj->addComponent<LockedStateController>();
-    locked->lockedSprite =
-        AddSprite(world, lockObj, "LockSprite", StateSprites::lock(), {0.0f, 0.62f, 0.0f}, {0.62f, 0.62f}, true, 2);
+    locked->lockedSprite = AddSprite(world, lockObj, "LockSprite", StateSprites::lock(), {0.0f, 0.62f, 0.0f},
+                                     {0.62f, 0.62f}, true, 2);
     lockObj->setActive(false);
     block->lockedStateView = locked;
 
     engine::Object* iceObj = world.createObject("FrozenState", o);
     auto* frozen = iceObj->addComponent<FrozenStateController>();
     // A pane of ice lying over the cups, seen through.
-    engine::SpriteRenderer* pane =
-        AddSprite(world, iceObj, "IceSprite", StateSprites::ice(), {0.0f, 0.46f, 0.0f}, {1.0f, 1.0f}, false, 1);
+    engine::SpriteRenderer* pane = AddSprite(world, iceObj, "IceSprite", StateSprites::ice(),
+                                             {0.0f, 0.46f, 0.0f}, {1.0f, 1.0f}, false, 1);
     pane->object().setEulerAngles({90.0f, 0.0f, 0.0f});
     pane->color = {1.0f, 1.0f, 1.0f, 0.82f};
     frozen->frozenSprite = pane;
@@ -252,8 +252,8 @@ void AddStateViews(engine::World& world, BlockController* block) {
     auto* decay = decayObj->addComponent<DecayStateController>();
     engine::Object* model = world.createObject("DecayModel", decayObj);
     decay->modelTrans = model;
-    decay->flamesRenderer = AddSprite(world, model, "Flames", StateSprites::flames().front(), {0.0f, 0.42f, 0.0f},
-                                      {0.8f, 0.8f}, true, 1);
+    decay->flamesRenderer = AddSprite(world, model, "Flames", StateSprites::flames().front(),
+                                      {0.0f, 0.42f, 0.0f}, {0.8f, 0.8f}, true, 1);
     decay->flamesSprites.assign(StateSprites::flames().begin(), StateSprites::flames().end());
     engine::Object* textObj = world.createObject("Countdown", model);
     textObj->setLocalPosition({0.0f, 0.78f, 0.0f});

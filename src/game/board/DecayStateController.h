@@ -20,7 +20,7 @@ namespace Quillory {
 class DecayStateController : public engine::Component {
   public:
     engine::Ref<engine::SpriteRenderer> flamesRenderer;
-    engine::Ref<engine::Object> modelTrans;  // turned to face world +z when started
+    engine::Ref<engine::Object> modelTrans;        // turned to face world +z when started
     engine::Ref<engine::WorldText> countdownText;  // the whole seconds left
     std::vector<std::shared_ptr<const engine::Image>> flamesSprites;
     engine::Ref<BlockController> owner;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "game/board/BoardPlayFixture.h"
-#include "game/board/CountdownText.h"
 #include "game/board/DecayStateController.h"
 #include "game/board/FrozenStateController.h"
 #include "game/board/LockedStateController.h"
@@ -40,7 +39,7 @@ class BlockStateTest : public BoardPlayFixture {
         Build();
         return OnlyPiece()->BlockViews().front();
     }
-    std::string Countdown(BlockController* block) { return block->DecayState()->countdownText->Text(); }
+    std::string Countdown(BlockController* block) { return block->DecayState()->countdownText->text; }
     bool AnyCupLeft(BlockController* block) {
         for (const auto& cup : block->Cups())
             if (cup && cup->object().activeSelf())
@@ -237,7 +236,7 @@ TEST_F(BlockStateTest, APieceWithFrozenCupsResumesItsCountdownAtTheDoor) {
     // Its cups have left; the piece waits with its frozen cups and counts on from 3 s.
     EXPECT_FALSE(decaying->DecayStopped());
     EXPECT_FLOAT_EQ(decaying->DecayTimeLeft(), 3.0f);
-    EXPECT_EQ(decaying->DecayState()->countdownText->Text(), "3");
+    EXPECT_EQ(decaying->DecayState()->countdownText->text, "3");
     EXPECT_EQ(grid->activePieces.size(), 1u);
 }
 

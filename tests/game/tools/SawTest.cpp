@@ -178,6 +178,7 @@ TEST_F(SawTest, BlocksKeepTheirStatesAndDecayTimeAndEveryBlockGetsFourFreshCups)
     data.SetCellState({3, 1}, BlockState::Frozen);
     Board({data, Piece(2, PuzzleColor::Blue, {{5, 3}})});
     BlockAt({2, 1})->ReInitDecay(12.6f);                         // the countdown has run down to 12.6 s
+    BlockAt({2, 1})->StopDecayTime();                            // and holds there during the cut
     BlockAt({3, 1})->Cups().front()->object().setActive(false);  // one cup already gone
     ASSERT_EQ(play->totalCupCount, 16);
 
