@@ -25,7 +25,8 @@ LevelData PlayLevel(int w, int h) {
     int id = 0;
     for (int y = 1; y < h - 1; y += 3)
         for (int x = 1; x + 1 < w - 1; x += 3) {
-            BlockData b(++id, static_cast<PuzzleColor>(id % 9));
+            ++id;
+            BlockData b(id, static_cast<PuzzleColor>(id % 9));
             b.positions = {{x, y}, {x + 1, y}};
             if (id % 6 == 0) {
                 b.SetCellState({x, y}, BlockState::Decay);
