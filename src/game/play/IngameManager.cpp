@@ -319,9 +319,12 @@ void IngameManager::ApplyTool(glm::vec2 screenPos) {
         case PowerUpType::Saw:
             grid->HandleSaw(screenPos, done);
             break;
+        case PowerUpType::Magnet:
+            grid->HandleMagnet(screenPos, done);
+            break;
         default:
-            // The hammer, key, cooler and magnet join the board with the tools; until then a tap
-            // with their prompt reports them unused.
+            // The hammer, key and cooler join the board with the tools; until then a tap with their
+            // prompt reports them unused.
             done(false);
             break;
     }

@@ -6,6 +6,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "engine/core/Object.h"
+#include "engine/core/Resources.h"
 #include "engine/render/BackgroundGradient.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DirectionalLight.h"
@@ -15,8 +16,10 @@
 #include "game/board/GridManager.h"
 #include "game/board/PoolManager.h"
 #include "game/play/IngameManager.h"
+#include "game/play/LevelNoticeController.h"
 #include "game/progress/CameraParentController.h"
 #include "game/progress/EffectManager.h"
+#include "game/views/ViewManager.h"
 
 namespace Quillory {
 
@@ -49,6 +52,11 @@ IngameManager* PlayScene::build(engine::World& world) {
     camera->fieldOfView = 50.0f;
     auto* rig = rigObj->addComponent<CameraParentController>();
     rig->cam = camera;
+    // The authored rows of the shipped board widths first (the rig takes the first row of a
+    // width), then a computed row for every other width.
+    std::string error;
+    if (auto table = world.resources().json("Config/CameraConfigs"))
+        rig->loadProperties(nlohmann::ordered_json{{"cameraConfigs", (*table)["cameraConfigs"]}}, error);
     for (int w = 1; w <= kWidestBoard; ++w)
         rig->cameraConfigs.push_back(ConfigFor(w));
 
@@ -93,6 +101,12 @@ IngameManager* PlayScene::build(engine::World& world) {
     play->confettiEffects = std::move(bursts);
     play->backgroundMusics = {engine::AudioClip{"Audio/musicCalm"}, engine::AudioClip{"Audio/musicPlayful"}};
     play->beginOnStart = true;
+    auto* notice = play->object().addComponent<LevelNoticeController>();
+    play->onLevelUnavailable = [notice](const std::string& message) { notice->Show(message); };
+    play->onShowView = [](IngameManager::ViewRequest request) {
+        if (ViewManager* views = ViewManager::Instance())
+            views->OnShowView(static_cast<ViewType>(request));
+    };
     return play;
 }
 

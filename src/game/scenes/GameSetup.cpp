@@ -9,7 +9,7 @@
 #include "engine/render/Material.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Properties.h"
-#include "game/art/LevelPreview.h"
+#include "game/play/PlayScene.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/ProgressComponents.h"
 #include "game/scenes/HomeManager.h"
@@ -43,20 +43,6 @@ void AddBackdrop(engine::World& world, const char* top, const char* bottom) {
     gradient->material->setColor("_TopColor", Hex(top));
     gradient->material->setColor("_BottomColor", Hex(bottom));
 }
-
-// The play scene's stand-in until the play controller joins: shows the in-game view slot through a
-// routine that waits 0 s first, as the play scene does.
-class IngameSceneEntry final : public engine::Component {
-  protected:
-    void start() override { startRoutine(CRShowView()); }
-
-  private:
-    static engine::Routine CRShowView() {
-        co_await engine::WaitForSeconds{0.0};
-        if (ViewManager* views = ViewManager::Instance())
-            views->OnShowView(ViewType::INGAME_VIEW);
-    }
-};
 
 }  // namespace
 
@@ -98,12 +84,7 @@ void GameSetup::BuildLevel(engine::World& world) {
 }
 
 void GameSetup::BuildIngame(engine::World& world) {
-    // Until level play joins, the scene shows the chosen level's board as it stands.
-    if (!LevelPreview::build(world, PlayerDataHandler::GetTargetLevel()).camera) {
-        AddCamera(world, {0.0f, 10.0f, -6.0f}, {60.0f, 0.0f, 0.0f});
-        AddBackdrop(world, "#A8D8FF", "#6FA8E8");
-    }
-    world.createObject("IngameScene")->addComponent<IngameSceneEntry>();
+    PlayScene::build(world);
 }
 
 void GameSetup::BuildLoading(engine::World& world) {

@@ -5,8 +5,7 @@
 //   Home     the service registry and the view manager (both kept for the whole process), and the
 //            home manager, which starts the game and shows the home view
 //   Level    the level map: camera, light, the strip root and the map manager, the labels' canvas
-//   Ingame   the play scene; until level play joins it shows the target level's board and the
-//            in-game view slot
+//   Ingame   the play scene (PlayScene): the board of the target level and its play controller
 //   Loading  the loading manager, which fills the bar and loads the recorded target
 namespace engine {
 class World;
