@@ -81,6 +81,13 @@ class GridManager : public engine::Singleton<GridManager, engine::SingletonPolic
     void ExecuteSplit(PieceController* original, const std::vector<CellCoord>& leftPositions,
                       const std::vector<CellCoord>& rightPositions,
                       const std::vector<CellStateSnapshot>& snapshots);
+    // The hammer breaks the ice of a tapped Frozen block 0.65 s later and repeats its piece's door
+    // test, so a piece waiting at its door lets its last cups go (and may end the level).
+    void HandleHammer(glm::vec2 screenPos, std::function<void(bool)> callback);
+    // The key opens a tapped Locked block 1.9 s later.
+    void HandleKey(glm::vec2 screenPos, std::function<void(bool)> callback);
+    // The cooler puts out a tapped Decay block 1.65 s later (one that already burned stays as it is).
+    void HandleCooler(glm::vec2 screenPos, std::function<void(bool)> callback);
     // The magnet, tapped within 2 units of a door, pulls the cups of every piece of the door's
     // colour out through it 0.65 s later; the pieces without a state block leave with them.
     void HandleMagnet(glm::vec2 screenPos, std::function<void(bool)> callback);

@@ -8,9 +8,12 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "game/board/BlockController.h"
+#include "game/board/CoolerController.h"
 #include "game/board/CupController.h"
 #include "game/board/DoorController.h"
 #include "game/board/GridManager.h"
+#include "game/board/HammerController.h"
+#include "game/board/KeyController.h"
 #include "game/board/MagnetController.h"
 #include "game/board/PieceController.h"
 #include "game/board/PoolManager.h"
@@ -33,6 +36,78 @@ bool HasStateBlock(const PieceController& piece) {
 }
 
 }  // namespace
+
+void GridManager::HandleHammer(glm::vec2 screenPos, std::function<void(bool)> callback) {
+    BlockController* block = GetTappedBlock(screenPos);
+    PoolManager* pools = PoolManager::Instance();
+    HammerController* hammer =
+        block && block->BlockState() == BlockState::Frozen && pools ? pools->GetHammerController() : nullptr;
+    if (!hammer) {
+        if (callback)
+            callback(false);
+        return;
+    }
+    hammer->object().setPosition(block->object().position());
+    hammer->object().setActive(true);
+    const engine::Ref<BlockController> tapped = block;
+    startRoutine(hammer->CRHammerAnim([this, tapped, callback = std::move(callback)] {
+        if (SoundManager* sound = SoundManager::Instance())
+            sound->PlaySound(sound->HammerSmash());
+        BlockController* b = tapped.get();
+        if (b)
+            b->DisableFrozenState();
+        if (PieceController* piece = GetPieceOfBlock(b)) {
+            CheckDoorInteraction(piece, [callback] {
+                if (callback)
+                    callback(true);
+            });
+        } else if (callback) {
+            callback(true);
+        }
+    }));
+}
+
+void GridManager::HandleKey(glm::vec2 screenPos, std::function<void(bool)> callback) {
+    BlockController* block = GetTappedBlock(screenPos);
+    PoolManager* pools = PoolManager::Instance();
+    KeyController* key =
+        block && block->BlockState() == BlockState::Locked && pools ? pools->GetKeyController() : nullptr;
+    if (!key) {
+        if (callback)
+            callback(false);
+        return;
+    }
+    key->object().setPosition(block->object().position());
+    key->object().setActive(true);
+    const engine::Ref<BlockController> tapped = block;
+    startRoutine(key->CRKeyAnim([tapped, callback = std::move(callback)] {
+        if (BlockController* b = tapped.get())
+            b->DisableLockedState();
+        if (callback)
+            callback(true);
+    }));
+}
+
+void GridManager::HandleCooler(glm::vec2 screenPos, std::function<void(bool)> callback) {
+    BlockController* block = GetTappedBlock(screenPos);
+    PoolManager* pools = PoolManager::Instance();
+    CoolerController* cooler =
+        block && block->BlockState() == BlockState::Decay && pools ? pools->GetCoolerController() : nullptr;
+    if (!cooler) {
+        if (callback)
+            callback(false);
+        return;
+    }
+    cooler->object().setPosition(block->object().position());
+    cooler->object().setActive(true);
+    const engine::Ref<BlockController> tapped = block;
+    startRoutine(cooler->CRCoolerAnim([tapped, callback = std::move(callback)] {
+        if (BlockController* b = tapped.get())
+            b->DisableDecayState();
+        if (callback)
+            callback(true);
+    }));
+}
 
 void GridManager::HandleMagnet(glm::vec2 screenPos, std::function<void(bool)> callback) {
     auto refuse = [&callback] {

@@ -319,12 +319,19 @@ void IngameManager::ApplyTool(glm::vec2 screenPos) {
         case PowerUpType::Saw:
             grid->HandleSaw(screenPos, done);
             break;
+        case PowerUpType::Hammer:
+            grid->HandleHammer(screenPos, done);
+            break;
+        case PowerUpType::Key:
+            grid->HandleKey(screenPos, done);
+            break;
+        case PowerUpType::Cooler:
+            grid->HandleCooler(screenPos, done);
+            break;
         case PowerUpType::Magnet:
             grid->HandleMagnet(screenPos, done);
             break;
         default:
-            // The hammer, key and cooler join the board with the tools; until then a tap with their
-            // prompt reports them unused.
             done(false);
             break;
     }

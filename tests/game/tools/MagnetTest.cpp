@@ -215,6 +215,23 @@ TEST_F(MagnetTest, PullingTheLastPiecesReportsFirstAndDecidesTheLevelOneSecondLa
     EXPECT_NEAR(finishedAt - reportedAt, 1.0, 1.5 / 60.0);
 }
 
+TEST_F(MagnetTest, ABlockBurningOutWhileItsCupsArePulledStillLetsThePullEnd) {
+    BlockData decay = Piece(1, PuzzleColor::Red, {{3, 2}});
+    decay.SetCellState({3, 2}, BlockState::Decay);
+    decay.SetCellDecayTime({3, 2}, 1.0f);  // burns while its cups are in the air
+    Board({decay, Piece(2, PuzzleColor::Blue, {{5, 4}})});
+    play->StartGame();
+    const std::int32_t cups = play->currentCupCount;
+    TapNear(PuzzleColor::Red, {0.5f, 0.0f, 0.0f});
+    while (report.calls == 0 && t < 10.0)
+        Frame();
+    EXPECT_EQ(report.used, true);
+    EXPECT_LT(t, 2.0);
+    EXPECT_EQ(play->currentCupCount, cups - 4);
+    EXPECT_EQ(ActiveMagnet(), nullptr);
+    EXPECT_EQ(grid->activePieces.size(), 2u);  // a Decay piece stays
+}
+
 TEST_F(MagnetTest, TheMagnetSwellsShrinksAndTremblesUntilPutAway) {
     Board({Piece(1, PuzzleColor::Red, {{3, 0}})});
     TapNear(PuzzleColor::Red, {0.5f, 0.0f, 0.0f});

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "engine/physics/Collider.h"
+#include "game/board/DecayStateController.h"
+#include "game/board/FrozenStateController.h"
+#include "game/board/LockedStateController.h"
 #include "game/board/SawController.h"
 #include "game/tools/ToolFixture.h"
 
@@ -202,6 +205,12 @@ TEST_F(SawTest, BlocksKeepTheirStatesAndDecayTimeAndEveryBlockGetsFourFreshCups)
     }
     EXPECT_EQ(play->totalCupCount, 28);
     EXPECT_EQ(play->currentCupCount, 28);
+    // The states show on the new blocks, and the countdown goes on from where it was.
+    EXPECT_TRUE(BlockAt({1, 1})->LockedState()->object().activeSelf());
+    EXPECT_TRUE(BlockAt({3, 1})->FrozenState()->object().activeSelf());
+    EXPECT_TRUE(BlockAt({2, 1})->DecayState()->CountdownRunning());
+    world.seconds(1.0);
+    EXPECT_FLOAT_EQ(BlockAt({2, 1})->DecayTimeLeft(), 11.6f);
 }
 
 enum class NoTarget { SingleCell, EmptyCell, SomethingElseInFront, PieceNoLongerOnTheBoard, NoCamera };
