@@ -27,6 +27,13 @@ void CupController::OnInit(const Path& listPos, std::function<void()> onComplete
     if (SoundManager* sound = SoundManager::Instance())
         sound->PlaySound(sound->CupJumpOut());
     object().setParent(nullptr, true);
+    // A cup that cannot fly (put away meanwhile) still reports, so the exit waiting for it goes on.
+    if (!object().activeInHierarchy()) {
+        object().setActive(false);
+        if (onComplete)
+            onComplete();
+        return;
+    }
     startRoutine(CRJumpThenFollowPath(listPos, std::move(onComplete)));
 }
 

@@ -255,8 +255,9 @@ engine::Routine GridManager::CRStaggerCupsExit(engine::Ref<PieceController> piec
         if (!block)
             continue;
         auto& into = block->BlockState() == BlockState::Frozen ? frozen : leaving;
+        // Only cups still on their block: cups sent out by an earlier exit may still be flying.
         for (const auto& cup : block->Cups())
-            if (cup && cup->object().activeSelf())
+            if (cup && cup->object().activeSelf() && cup->object().isChildOf(&block->object()))
                 into.push_back(cup);
     }
     const glm::vec3 doorPos = door->object().position();

@@ -169,6 +169,31 @@ TEST_F(DoorExitTest, FrozenBlocksKeepTheirCupsAndThePiece) {
     EXPECT_EQ(finished, 0);
 }
 
+TEST_F(DoorExitTest, AWaitingPieceFreedWhileItsEarlierCupsStillFlyLeavesWithoutThem) {
+    BlockData data = Piece(1, PuzzleColor::Red, {{0, 1}, {1, 1}});
+    data.SetCellState({1, 1}, BlockState::Frozen);
+    level.blocks = {data};
+    Build();
+    PieceController* piece = OnlyPiece();
+    BlockController* frozen = piece->BlockViews()[1];
+    Drop(piece);
+    // The free block's cups have hopped (control is back) and are still on their way out.
+    while (play->StopControl() && t < 3.0)
+        Frame();
+    ASSERT_EQ(callbacks, 1);
+    int flying = 0;
+    for (CupController* cup : piece->GetAllCups())
+        flying += !OnItsBlock(cup) && cup->object().activeSelf() ? 1 : 0;
+    ASSERT_GT(flying, 0);
+
+    frozen->DisableFrozenState();
+    Drop(piece);  // as the hammer does
+    Frames(4.0);
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_TRUE(grid->activePieces.empty());
+    EXPECT_EQ(finished, 1);
+}
+
 TEST_F(DoorExitTest, AnAllFrozenPieceStillCallsBack) {
     BlockData data = Piece(1, PuzzleColor::Red, {{0, 1}, {1, 1}});
     data.SetCellState({0, 1}, BlockState::Frozen);
