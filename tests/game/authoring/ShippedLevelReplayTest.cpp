@@ -1,0 +1,125 @@
+// Every shipped level played from its kept solution through the real play path: the play scene,
+// the play controller reading a scripted pointer, the board, the doors and the tools. A level passes
+// when the board is cleared and the level is completed with its progress stored.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/authoring/DifficultyCurve.h"
+#include "game/authoring/LevelSolution.h"
+#include "game/play/PlayFixture.h"
+
+namespace Quillory::testing {
+namespace {
+
+CellCoord Next(CellCoord c, char letter) {
+    switch (letter) {
+        case 'L':
+            return {c.x - 1, c.y};
+        case 'R':
+            return {c.x + 1, c.y};
+        case 'U':
+            return {c.x, c.y + 1};
+        default:
+            return {c.x, c.y - 1};
+    }
+}
+
+class ShippedLevelReplayTest : public PlayFixture, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        PlayFixture::SetUp();
+        world->resources().setRoot(engine::Resources::packagedRoot());
+    }
+
+    std::optional<LevelSolution> Solution(int n) {
+        std::string error;
+        const auto json = world->resources().json("Levels/Solutions/Level_" + std::to_string(n), error);
+        if (!json)
+            return std::nullopt;
+        return LevelSolution::Read(*json, "Levels/Solutions/Level_" + std::to_string(n), error);
+    }
+
+    // Steps frames until the controller has control again and nothing is in flight, or gives up.
+    void Settle(double atMost) {
+        const int frames = static_cast<int>(atMost * 60.0);
+        for (int i = 0; i < frames; ++i) {
+            world.frame();
+            if (!play->StopControl() && play->IngameState() == IngameState::Ingame_Playing)
+                return;
+            if (play->IngameState() != IngameState::Ingame_Playing)
+                return;
+        }
+    }
+
+    // A player's carry: press on the cell, then for each step of the path move the pointer a little
+    // more than the step threshold (0.3 cells) that way in one frame, so every frame makes one step.
+    void CarryPiece(CellCoord from, const std::string& path) {
+        glm::vec3 at = Grid()->GridToWorldPosition(from);
+        at.y = 1.0f;
+        const auto screen = [this](const glm::vec3& p) {
+            const glm::vec3 s = engine::Camera::main(world.world())->worldToScreenPoint(p);
+            return glm::vec2(s.x, s.y);
+        };
+        pointer->press(screen(at));
+        world.frames(2);
+        const float stride = 0.4f * Grid()->TileSpacing();
+        for (char letter : path) {
+            const CellCoord d = Next({0, 0}, letter);
+            at += glm::vec3(static_cast<float>(d.x), 0.0f, static_cast<float>(d.y)) * stride;
+            pointer->moveTo(screen(at));
+            world.frames(2);
+        }
+        pointer->release();
+        world.frame();
+    }
+
+    void Apply(const SolutionStep& step) {
+        if (step.kind == SolutionStep::Kind::Tool) {
+            view.promptShown = true;
+            view.promptType = step.tool;
+            Tap(ScreenOf(step.cell));
+            Settle(6.0);
+            return;
+        }
+        const std::size_t before = Grid()->activePieces.size();
+        CarryPiece(step.cell, step.path);
+        if (!step.exits)
+            return;
+        // The cups hop out one by one and fly; the piece leaves once the last has hopped.
+        for (int i = 0; i < 6 * 60 && Grid()->activePieces.size() == before; ++i)
+            world.frame();
+        Settle(1.0);
+    }
+};
+
+TEST_P(ShippedLevelReplayTest, TheKeptSolutionCompletesTheLevel) {
+    const int n = GetParam();
+    const auto solution = Solution(n);
+    ASSERT_TRUE(solution) << "Level " << n << " has no readable solution";
+    PlayerDataHandler::UpdateCurrentLevel(n);
+    PlayerDataHandler::UpdateTotalCoin(100000);  // tools are bought when the stock runs out
+    StartLevel(n);
+    world.seconds(0.2);
+    ASSERT_EQ(play->IngameState(), IngameState::Ingame_Playing) << "Level " << n;
+
+    for (std::size_t i = 0; i < solution->steps.size(); ++i) {
+        Apply(solution->steps[i]);
+        ASSERT_NE(play->IngameState(), IngameState::Ingame_GameOver) << "Level " << n << " step " << i;
+        ASSERT_NE(play->IngameState(), IngameState::Ingame_Revive) << "Level " << n << " step " << i;
+    }
+    world.seconds(1.5);  // the last exit decides the level a second later
+    EXPECT_TRUE(Grid()->activePieces.empty()) << "Level " << n;
+    EXPECT_EQ(play->IngameState(), IngameState::Ingame_CompleteLevel) << "Level " << n;
+    EXPECT_GE(play->CurrentStar(), 1) << "Level " << n;
+    EXPECT_EQ(PlayerDataHandler::GetCurrentLevel(), n + 1) << "Level " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevelReplayTest,
+                         ::testing::Range(1, DifficultyCurve::kTotalLevels + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Level_" + std::to_string(info.param);
+                         });
+
+}  // namespace
+}  // namespace Quillory::testing
