@@ -74,20 +74,39 @@ class ShippedLevelReplayTest : public PlayFixture, public ::testing::WithParamIn
         world.frame();
     }
 
+    void Dump(const char* when) {
+        if (!std::getenv("REPLAY_DEBUG"))
+            return;
+        fprintf(stderr, "%s: state=%d stop=%d\n", when, static_cast<int>(play->IngameState()), play->StopControl());
+        for (auto& pc : Grid()->activePieces) {
+            fprintf(stderr, "  piece %d:", pc->BlockData().blockID);
+            for (auto c : pc->CurrentGridPositions())
+                fprintf(stderr, " (%d,%d)", c.x, c.y);
+            fprintf(stderr, "\n");
+        }
+    }
+
     void Apply(const SolutionStep& step) {
+        Settle(10.0);  // cups still hopping out keep the player's control
         if (step.kind == SolutionStep::Kind::Tool) {
             view.promptShown = true;
             view.promptType = step.tool;
+            const std::size_t before = Grid()->activePieces.size();
             Tap(ScreenOf(step.cell));
             Settle(6.0);
+            if (step.exits)
+                WaitForExit(before);
             return;
         }
         const std::size_t before = Grid()->activePieces.size();
         CarryPiece(step.cell, step.path);
-        if (!step.exits)
-            return;
-        // The cups hop out one by one and fly; the piece leaves once the last has hopped.
-        for (int i = 0; i < 6 * 60 && Grid()->activePieces.size() == before; ++i)
+        if (step.exits)
+            WaitForExit(before);
+    }
+
+    // The cups hop out one by one and fly; the piece leaves once the last has hopped.
+    void WaitForExit(std::size_t piecesBefore) {
+        for (int i = 0; i < 10 * 60 && Grid()->activePieces.size() >= piecesBefore; ++i)
             world.frame();
         Settle(1.0);
     }
@@ -105,10 +124,13 @@ TEST_P(ShippedLevelReplayTest, TheKeptSolutionCompletesTheLevel) {
 
     for (std::size_t i = 0; i < solution->steps.size(); ++i) {
         Apply(solution->steps[i]);
+        Dump(("after step " + std::to_string(i)).c_str());
         ASSERT_NE(play->IngameState(), IngameState::Ingame_GameOver) << "Level " << n << " step " << i;
         ASSERT_NE(play->IngameState(), IngameState::Ingame_Revive) << "Level " << n << " step " << i;
     }
-    world.seconds(1.5);  // the last exit decides the level a second later
+    // The last exit decides the level a second later.
+    for (int i = 0; i < 5 * 60 && play->IngameState() == IngameState::Ingame_Playing; ++i)
+        world.frame();
     EXPECT_TRUE(Grid()->activePieces.empty()) << "Level " << n;
     EXPECT_EQ(play->IngameState(), IngameState::Ingame_CompleteLevel) << "Level " << n;
     EXPECT_GE(play->CurrentStar(), 1) << "Level " << n;
