@@ -7,6 +7,7 @@
 
 #include "game/authoring/DifficultyCurve.h"
 #include "game/authoring/LevelSolution.h"
+#include "game/board/BlockController.h"
 #include "game/play/PlayFixture.h"
 
 namespace Quillory::testing {
@@ -40,16 +41,36 @@ class ShippedLevelReplayTest : public PlayFixture, public ::testing::WithParamIn
         return LevelSolution::Read(*json, "Levels/Solutions/Level_" + std::to_string(n), error);
     }
 
-    // Steps frames until the controller has control again and nothing is in flight, or gives up.
+    // Steps frames until the player has control again or the attempt has ended, or gives up.
     void Settle(double atMost) {
         const int frames = static_cast<int>(atMost * 60.0);
         for (int i = 0; i < frames; ++i) {
             world.frame();
-            if (!play->StopControl() && play->IngameState() == IngameState::Ingame_Playing)
-                return;
-            if (play->IngameState() != IngameState::Ingame_Playing)
+            if (!play->StopControl() || play->IngameState() != IngameState::Ingame_Playing)
                 return;
         }
+    }
+
+    // Where a player taps to reach the block on a cell: a point on the block as seen on screen that
+    // the tap search finds (tapping a far block over a near one of the same piece takes aim).
+    glm::vec2 BlockOnScreen(CellCoord cell) {
+        BlockController* target = nullptr;
+        if (PieceController* piece = PieceAt(cell))
+            for (BlockController* block : piece->BlockViews())
+                if (block && block->GridPos() == cell)
+                    target = block;
+        if (!target)
+            return ScreenOf(cell);
+        const engine::Camera* camera = engine::Camera::main(world.world());
+        const glm::vec3 centre = target->object().position();
+        for (float up : {0.3f, 0.2f, 0.4f, 0.1f, 0.5f, 0.0f})
+            for (float back : {0.0f, 0.2f, 0.35f}) {
+                const glm::vec3 s = camera->worldToScreenPoint(centre + glm::vec3(0.0f, up, back));
+                if (Grid()->GetTappedBlock({s.x, s.y}) == target)
+                    return {s.x, s.y};
+            }
+        ADD_FAILURE() << "no point on screen reaches the block at (" << cell.x << ", " << cell.y << ")";
+        return ScreenOf(cell);
     }
 
     // A player's carry: press on the cell, then for each step of the path move the pointer a little
@@ -74,25 +95,13 @@ class ShippedLevelReplayTest : public PlayFixture, public ::testing::WithParamIn
         world.frame();
     }
 
-    void Dump(const char* when) {
-        if (!std::getenv("REPLAY_DEBUG"))
-            return;
-        fprintf(stderr, "%s: state=%d stop=%d\n", when, static_cast<int>(play->IngameState()), play->StopControl());
-        for (auto& pc : Grid()->activePieces) {
-            fprintf(stderr, "  piece %d:", pc->BlockData().blockID);
-            for (auto c : pc->CurrentGridPositions())
-                fprintf(stderr, " (%d,%d)", c.x, c.y);
-            fprintf(stderr, "\n");
-        }
-    }
-
     void Apply(const SolutionStep& step) {
         Settle(10.0);  // cups still hopping out keep the player's control
         if (step.kind == SolutionStep::Kind::Tool) {
             view.promptShown = true;
             view.promptType = step.tool;
             const std::size_t before = Grid()->activePieces.size();
-            Tap(ScreenOf(step.cell));
+            Tap(BlockOnScreen(step.cell));
             Settle(6.0);
             if (step.exits)
                 WaitForExit(before);
@@ -124,7 +133,6 @@ TEST_P(ShippedLevelReplayTest, TheKeptSolutionCompletesTheLevel) {
 
     for (std::size_t i = 0; i < solution->steps.size(); ++i) {
         Apply(solution->steps[i]);
-        Dump(("after step " + std::to_string(i)).c_str());
         ASSERT_NE(play->IngameState(), IngameState::Ingame_GameOver) << "Level " << n << " step " << i;
         ASSERT_NE(play->IngameState(), IngameState::Ingame_Revive) << "Level " << n << " step " << i;
     }
