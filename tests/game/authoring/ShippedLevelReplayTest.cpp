@@ -147,8 +147,8 @@ TEST_P(ShippedLevelReplayTest, TheKeptSolutionCompletesTheLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevelReplayTest,
                          ::testing::Range(1, DifficultyCurve::kTotalLevels + 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Level_" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "Level_" + std::to_string(param.param);
                          });
 
 }  // namespace
