@@ -4,9 +4,11 @@ target_compile_options(quillory_flags INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align -Wunused
     -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
 if(QUILLORY_WERROR)
-    # GCC 12 reports false "maybe uninitialized" inside the standard library (std::regex, std::function)
-    # once optimisation and sanitizers are on; it stays a warning, not an error.
-    target_compile_options(quillory_flags INTERFACE -Werror -Wno-error=maybe-uninitialized)
+    # GCC 12 reports false "maybe uninitialized", "restrict" and string-overflow findings inside the
+    # standard library (std::regex, std::function, std::string) once optimisation and sanitizers are
+    # on; they stay warnings, not errors.
+    target_compile_options(quillory_flags INTERFACE -Werror -Wno-error=maybe-uninitialized -Wno-error=restrict
+        -Wno-error=stringop-overflow -Wno-error=stringop-overread)
 endif()
 if(QUILLORY_SANITIZE)
     target_compile_options(quillory_flags INTERFACE
