@@ -11,6 +11,7 @@ namespace {
 
 const glm::vec3 Aim{-20.0f, -70.0f, 0.0f};
 const glm::vec3 Spray{40.0f, -70.0f, 0.0f};
+constexpr double SprayInterval = 0.25;
 
 }  // namespace
 
@@ -46,11 +47,19 @@ engine::Routine CoolerController::CRCoolerAnim(std::function<void()> callback) {
         if (!self || !body)
             co_return;
     }
-    if (engine::ParticleEmitter* spray = particle.get())
-        spray->play();
-    co_await engine::WaitForSeconds{1.0};
-    if (!self || !body)
-        co_return;
+    // The spray goes on for the second of cooling: one burst every SprayInterval.
+    const double sprayStart = world().time().time;
+    double nextSpray = sprayStart;
+    while (world().time().time - sprayStart < 1.0) {
+        if (world().time().time >= nextSpray) {
+            if (engine::ParticleEmitter* spray = particle.get())
+                spray->play();
+            nextSpray += SprayInterval;
+        }
+        co_await engine::NextFrame{};
+        if (!self || !body)
+            co_return;
+    }
 
     if (callback)
         callback();
@@ -66,8 +75,8 @@ CoolerController* CoolerController::BuildTemplate(engine::World& world) {
     auto* cooler = root->addComponent<CoolerController>();
     // Beside the block on its right, so that the nozzle, turned 70 degrees to the left, points at it.
     engine::Object* body = world.createObject("CoolerBody", root);
-    body->setLocalPosition({0.75f, 0.45f, -0.2f});
-    body->setLocalScale(glm::vec3(0.7f));
+    body->setLocalPosition({0.85f, 0.45f, -0.25f});
+    body->setLocalScale(glm::vec3(0.9f));
     body->addComponent<engine::MeshRenderer>(ToolModels::cooler(), BoardPaint::SharedMaterial());
     // The spray is a child of the root, over the block, so it does not swing with the body.
     engine::Object* spray = world.createObject("Spray", root);

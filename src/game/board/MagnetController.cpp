@@ -95,7 +95,11 @@ MagnetController* MagnetController::BuildTemplate(engine::World& world) {
     auto* magnet = root->addComponent<MagnetController>();
     engine::Object* body = world.createObject("MagnetBody", root);
     body->setLocalPosition({0.0f, 1.1f, 0.0f});
-    body->addComponent<engine::MeshRenderer>(ToolModels::magnet(), BoardPaint::SharedMaterial());
+    // The model is larger than the body's scale says: the animation ends at a body scale of 0.6.
+    constexpr float modelScale = 1.8f;
+    engine::Object* model = world.createObject("MagnetModel", body);
+    model->setLocalScale(glm::vec3(modelScale));
+    model->addComponent<engine::MeshRenderer>(ToolModels::magnet(), BoardPaint::SharedMaterial());
     auto sparks = [&world](const char* name, engine::Object* parent, glm::vec3 at) {
         engine::Object* o = world.createObject(name, parent);
         o->setLocalPosition(at);
@@ -108,8 +112,8 @@ MagnetController* MagnetController::BuildTemplate(engine::World& world) {
         emitter->settings.colorEnd = {1.0f, 1.0f, 1.0f, 0.0f};
         return emitter;
     };
-    magnet->leftSparks = sparks("LeftSparks", body, {-0.3f, -0.5f, 0.0f});
-    magnet->rightSparks = sparks("RightSparks", body, {0.3f, -0.5f, 0.0f});
+    magnet->leftSparks = sparks("LeftSparks", body, glm::vec3(-0.3f, -0.6f, 0.0f) * modelScale);
+    magnet->rightSparks = sparks("RightSparks", body, glm::vec3(0.3f, -0.6f, 0.0f) * modelScale);
     // A ring of faint light spreading over the floor round the door.
     engine::Object* fade = world.createObject("SquareFade", root);
     fade->setLocalPosition({0.0f, 0.05f, 0.0f});

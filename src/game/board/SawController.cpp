@@ -10,6 +10,7 @@ namespace Quillory {
 namespace {
 
 constexpr float BladeDegreesPerSecond = 150.0f;
+constexpr double SparksInterval = 0.25;
 
 }  // namespace
 
@@ -50,11 +51,19 @@ engine::Routine SawController::CRSawAnim(std::function<void()> middleCallback,
 
     if (middleCallback)
         middleCallback();
-    if (engine::ParticleEmitter* sparks = sparksParticle.get())
-        sparks->play();
-    co_await engine::WaitForSeconds{2.0};
-    if (!self || !body)
-        co_return;
+    // The sparks fly for the 2 s of cutting: one burst every SparksInterval.
+    const double cutStart = world().time().time;
+    double nextSparks = cutStart;
+    while (world().time().time - cutStart < 2.0) {
+        if (world().time().time >= nextSparks) {
+            if (engine::ParticleEmitter* sparks = sparksParticle.get())
+                sparks->play();
+            nextSparks += SparksInterval;
+        }
+        co_await engine::NextFrame{};
+        if (!self || !body)
+            co_return;
+    }
 
     if (endCallback)
         endCallback();
@@ -84,8 +93,12 @@ SawController* SawController::BuildTemplate(engine::World& world) {
     engine::Object* body = world.createObject("SawBody", root);
     // The blade's centre sits over the block's top, so the lower half of the blade cuts into it.
     body->setLocalPosition({0.0f, 0.45f, 0.0f});
-    body->addComponent<engine::MeshRenderer>(ToolModels::sawBody(), BoardPaint::SharedMaterial());
-    engine::Object* blade = world.createObject("Blade", body);
+    // The model stands turned a little about the vertical, so that the blade, which cuts along the
+    // board's rows, does not face the player edge-on.
+    engine::Object* model = world.createObject("SawModel", body);
+    model->setLocalEulerAngles({0.0f, 30.0f, 0.0f});
+    model->addComponent<engine::MeshRenderer>(ToolModels::sawBody(), BoardPaint::SharedMaterial());
+    engine::Object* blade = world.createObject("Blade", model);
     blade->addComponent<engine::MeshRenderer>(ToolModels::sawBlade(), BoardPaint::SharedMaterial());
     engine::Object* sparks = world.createObject("Sparks", body);
     sparks->setLocalPosition({0.0f, -0.4f, 0.0f});
