@@ -5,6 +5,7 @@
 #include "game/views/HomeViewController.h"
 #include "game/views/LevelViewController.h"
 #include "game/views/LoadingViewController.h"
+#include "game/views/PlayViewComponents.h"
 #include "game/views/RoundedPicture.h"
 #include "game/views/SettingPanelController.h"
 
@@ -17,6 +18,7 @@ void RegisterViewComponents() {
     engine::ComponentRegistry::add<LoadingViewController>("LoadingViewController");
     engine::ComponentRegistry::add<LevelViewController>("LevelViewController");
     engine::ComponentRegistry::add<RoundedPicture>("RoundedPicture");
+    RegisterPlayViewComponents();
 }
 
 }  // namespace Quillory

@@ -1,0 +1,48 @@
+#pragma once
+// The first-play tutorial over the board: a pointing hand with a pulsing circle and an instruction,
+// first at firstPos, after a tap at secondPos; the second tap starts the level clock, stores that
+// the tutorial was watched and hides the panel. Texts and positions come from the configuration
+// resource "Config/Tutorial" when the panel wakes (when it has them).
+//
+// Children it expects: "Hand" (with "Circle") and "InstructionText"; a button on its own object.
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/UiRect.h"
+
+namespace Quillory {
+
+class TutorialPanelController : public engine::Component {
+  public:
+    std::string firstInstruction;
+    std::string secondInstruction;
+    glm::ivec2 firstPos{0, 0};
+    glm::ivec2 secondPos{0, 0};
+
+    void OnShow();
+    void OnClick();
+    bool IsShownFirst() const { return isShownFirst; }
+    engine::ui::UiRect* HandTrans() const { return handTrans.get(); }
+    engine::ui::Label* InstructionText() const { return instructionText.get(); }
+    engine::ui::UiRect* CircleTrans() const { return circleTrans.get(); }
+
+  protected:
+    void awake() override;
+
+  private:
+    engine::Routine CRPulse();
+
+    engine::Ref<engine::ui::UiRect> handTrans;
+    engine::Ref<engine::ui::Graphic> circleImage;
+    engine::Ref<engine::ui::UiRect> circleTrans;
+    engine::Ref<engine::ui::Label> instructionText;
+    bool isShownFirst = false;
+};
+
+}  // namespace Quillory

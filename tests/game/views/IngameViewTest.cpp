@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "game/views/PlayViewFixture.h"
+
+namespace Quillory::testing {
+namespace {
+
+class IngameViewTest : public PlayViewFixture {
+  protected:
+    // The record's tool updates add to the stored count.
+    static void SetSaws(int n) { PlayerDataHandler::UpdateSawCount(n - PlayerDataHandler::GetSawCount()); }
+    static void SetHammers(int n) {
+        PlayerDataHandler::UpdateHammerCount(n - PlayerDataHandler::GetHammerCount());
+    }
+    BoostButtonController* Saw() { return Hud()->Button(PowerUpType::Saw); }
+};
+
+TEST_F(IngameViewTest, ShowsTheLevelTheBalanceAndTheClockWithTheStarsStillReachable) {
+    StartViewLevel(3);
+    world.seconds(0.2);
+    IngameViewController* hud = Hud();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(play->IngameView(), hud);
+    EXPECT_EQ(hud->LevelText()->text, "Level: 3");
+    EXPECT_EQ(hud->CoinText()->text, std::to_string(coins->TotalCoins()));
+    EXPECT_EQ(hud->StarPanel()->TimeText()->text, "02:59");
+    struct Case {
+        double at;
+        int shown;
+    };
+    // 180 s: three stars down to 162 s left, two down to 108 s, then one.
+    for (const Case& c : {Case{10, 6}, Case{30, 4}, Case{80, 2}}) {
+        world.seconds(c.at - world->time().time);
+        int visible = 0;
+        for (const auto& slot : hud->StarPanel()->Slots())
+            visible += slot && slot->activeSelf() ? 1 : 0;
+        EXPECT_EQ(visible, c.shown) << c.at;
+    }
+}
+
+TEST_F(IngameViewTest, ToolButtonsShowStockPriceAndLock) {
+    SetSaws(0);
+    SetHammers(2);
+    StartViewLevel(3);
+    world.seconds(0.2);
+    EXPECT_TRUE(Saw()->PlusBadgeShown());
+    EXPECT_FALSE(Saw()->AmountBadgeShown());
+    EXPECT_FALSE(Saw()->BlockedShown());  // unlocked at level 1
+    EXPECT_EQ(Saw()->PurchasePrice(), 15);
+    BoostButtonController* hammer = Hud()->Button(PowerUpType::Hammer);
+    EXPECT_TRUE(hammer->AmountBadgeShown());
+    EXPECT_EQ(hammer->AmountText()->text, "2");
+    EXPECT_TRUE(hammer->BlockedShown());  // unlocked at level 15
+    EXPECT_EQ(hammer->LevelText()->text, "Lv.15");
+    EXPECT_EQ(hammer->PurchasePrice(), 25);
+
+    Saw()->OnClick();  // none owned: the purchase panel
+    EXPECT_TRUE(Hud()->BoostPanel()->object().activeSelf());
+    EXPECT_FALSE(Hud()->IsMessagePanelShown());
+    Hud()->BoostPanel()->OnClickCloseButton();
+    hammer->OnClick();  // two owned: the prompt arms the hammer
+    EXPECT_TRUE(Hud()->IsMessagePanelShown());
+    EXPECT_EQ(Hud()->MessagePanelPowerUpType(), PowerUpType::Hammer);
+    EXPECT_TRUE(Hud()->MessagePanel()->ExplanationPanel(PowerUpType::Hammer)->activeSelf());
+    EXPECT_FALSE(Hud()->MessagePanel()->ExplanationPanel(PowerUpType::Saw)->activeSelf());
+}
+
+TEST_F(IngameViewTest, PurchasePanelFollowsTheBalanceStepByStep) {
+    PlayerDataHandler::UpdateTotalCoin(60);
+    StartViewLevel(3);
+    world.seconds(0.2);
+    BoostButtonController* hammer = Hud()->Button(PowerUpType::Hammer);  // 25 a piece
+    Hud()->ShowBoostPanel(hammer);
+    BoostPanelController* panel = Hud()->BoostPanel();
+    struct Step {
+        void (BoostPanelController::*press)();
+        int amount, price;
+        bool canBuy, canLower;
+    };
+    const Step steps[] = {{nullptr, 1, 25, true, false},
+                          {&BoostPanelController::OnClickPlusButton, 2, 50, true, true},
+                          {&BoostPanelController::OnClickPlusButton, 3, 75, false, true},
+                          {&BoostPanelController::OnClickMinusButton, 2, 50, true, true},
+                          {&BoostPanelController::OnClickMinusButton, 1, 25, true, false}};
+    for (const Step& s : steps) {
+        if (s.press)
+            (panel->*s.press)();
+        SCOPED_TRACE(s.amount);
+        EXPECT_EQ(panel->BoostAmount(), s.amount);
+        EXPECT_EQ(panel->AmountText()->text, "x" + std::to_string(s.amount));
+        EXPECT_EQ(panel->PriceText()->text, std::to_string(s.price));
+        EXPECT_EQ(panel->PurchaseButton()->interactable, s.canBuy);
+        EXPECT_EQ(panel->MinusButton()->interactable, s.canLower);
+        EXPECT_TRUE(panel->PlusButton()->interactable);
+    }
+}
+
+TEST_F(IngameViewTest, BuyingThreeSpendsTheirPriceAndShowsTheSpendText) {
+    PlayerDataHandler::UpdateTotalCoin(200);
+    SetSaws(0);
+    StartViewLevel(3);
+    world.seconds(0.2);
+    Hud()->ShowBoostPanel(Saw());
+    BoostPanelController* panel = Hud()->BoostPanel();
+    for (int i = 0; i < 3; ++i)
+        panel->OnClickPlusButton();
+    panel->OnClickMinusButton();
+    ASSERT_EQ(panel->CurrentPrice(), 45);
+    panel->OnClickPurchaseButton();
+    EXPECT_FALSE(panel->object().activeSelf());
+    EXPECT_EQ(PlayerDataHandler::GetSawCount(), 3);
+    EXPECT_TRUE(Saw()->AmountBadgeShown());
+    EXPECT_EQ(Saw()->AmountText()->text, "3");
+    EXPECT_EQ(Played(SoundManager::Instance()->Rewarded()), 1);
+    EXPECT_EQ(coins->TotalCoins(), 200);  // spent 0.2 s later
+    world.seconds(0.5);
+    EXPECT_EQ(coins->TotalCoins(), 155);
+    EXPECT_EQ(Hud()->CoinText()->text, "155");
+    ASSERT_FALSE(Hud()->CoinEffects().empty());
+    CoinEffectController* spend = Hud()->CoinEffects().back().get();
+    EXPECT_EQ(spend->CoinText()->text, "-45");
+}
+
+TEST_F(IngameViewTest, AToolUseSpendsOneOnlyWhenItWasUsed) {
+    SetSaws(2);
+    StartViewLevel(3);
+    world.seconds(0.2);
+    Saw()->OnClick();
+    ASSERT_TRUE(Hud()->IsMessagePanelShown());
+    Hud()->CloseMessagePanel(false);
+    EXPECT_FALSE(Hud()->IsMessagePanelShown());
+    EXPECT_EQ(PlayerDataHandler::GetSawCount(), 2);
+    Saw()->OnClick();
+    Hud()->CloseMessagePanel(true);
+    EXPECT_EQ(PlayerDataHandler::GetSawCount(), 1);
+    EXPECT_EQ(Saw()->AmountText()->text, "1");
+}
+
+TEST_F(IngameViewTest, ShowingTheViewTwiceKeepsOneBalanceHandler) {
+    StartViewLevel(3);
+    world.seconds(0.2);
+    const std::size_t handlers = coins->TotalCoinChanged.size();
+    views->OnShowView(ViewType::INGAME_VIEW);  // as after a paid revive
+    Hud()->OnShow();
+    EXPECT_EQ(coins->TotalCoinChanged.size(), handlers);
+    views->OnShowView(ViewType::REVIVE_VIEW);
+    EXPECT_FALSE(Hud()->BalanceHandlerAttached());
+    EXPECT_EQ(coins->TotalCoinChanged.size(), handlers - 1);
+}
+
+TEST_F(IngameViewTest, CoinBurstsCarryExactlyTheReward) {
+    StartViewLevel(3);
+    world.seconds(0.2);
+    struct Case {
+        int amount, widgets;
+    };
+    for (const Case& c : {Case{7, 7}, Case{60, 30}, Case{35, 30}, Case{0, 0}}) {
+        SCOPED_TRACE(c.amount);
+        const std::int32_t before = coins->TotalCoins();
+        const int collects = Played(SoundManager::Instance()->CollectCoin());
+        Hud()->CreateCoinEffectAtScreen({270.0f, 480.0f}, c.amount);
+        int flying = 0;
+        for (const auto& e : Hud()->CoinEffects())
+            flying += e && e->object().activeSelf() ? 1 : 0;
+        EXPECT_EQ(flying, c.widgets);
+        world.seconds(0.2 + 0.3 + 0.3 + 0.3);  // the last widget waits 0.29 s between its moves
+        EXPECT_EQ(coins->TotalCoins(), before + c.amount);
+        EXPECT_EQ(Played(SoundManager::Instance()->CollectCoin()) - collects, c.widgets);
+        for (const auto& e : Hud()->CoinEffects())
+            EXPECT_FALSE(e->object().activeSelf());
+    }
+    EXPECT_EQ(Hud()->CoinEffects().size(), 30u);  // pooled for the life of the view
+}
+
+TEST_F(IngameViewTest, ALeavingPieceCreditsItsRewardThroughTheBurst) {
+    StartViewLevel(3);
+    world.seconds(0.2);
+    const std::int32_t before = coins->TotalCoins();
+    Drag({{2, 1}, {3, 1}});
+    world.seconds(3.0);
+    const std::int32_t earned = coins->TotalCoins() - before;
+    EXPECT_GE(earned, 5);
+    EXPECT_LE(earned, 15);
+}
+
+TEST_F(IngameViewTest, TheTutorialTakesTwoTapsThenStartsTheClock) {
+    StartViewLevel(3, false);
+    world.seconds(0.3);
+    TutorialPanelController* tutorial = Hud()->TutorialPanel();
+    ASSERT_TRUE(tutorial->object().activeSelf());
+    EXPECT_TRUE(play->StopControl());
+    EXPECT_EQ(tutorial->InstructionText()->text, "Drag the red piece onto the red door");
+    EXPECT_EQ(tutorial->HandTrans()->anchoredPosition, glm::vec2(0.0f, 282.0f));
+    world.seconds(0.25);
+    EXPECT_GT(tutorial->CircleTrans()->object().localScale().x, 1.5f);  // the pulse grows the circle
+    tutorial->OnClick();
+    EXPECT_EQ(tutorial->InstructionText()->text, "Now bring the blue piece to the blue door");
+    EXPECT_EQ(tutorial->HandTrans()->anchoredPosition, glm::vec2(0.0f, 147.0f));
+    EXPECT_TRUE(play->StopControl());
+    tutorial->OnClick();
+    EXPECT_FALSE(tutorial->object().activeSelf());
+    EXPECT_FALSE(play->StopControl());
+    EXPECT_TRUE(PlayerDataHandler::IsWatchedTutorial());
+}
+
+}  // namespace
+}  // namespace Quillory::testing
