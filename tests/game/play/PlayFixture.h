@@ -5,6 +5,7 @@
 //   Level_4  5 x 3, a red single decaying in 5 s and a blue single, each one step from its door
 //   Level_5  3 x 3, one green single, a 10 s clock (the default tools)
 //   Level_6  an unreadable record
+//   Level_7  Level_3 on a 20 s clock
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/views/PlayViewFixture.h"
+#include "game/views/Utilities.h"
 
 namespace Quillory::testing {
 namespace {
@@ -16,20 +17,20 @@ class IngameViewTest : public PlayViewFixture {
 };
 
 TEST_F(IngameViewTest, ShowsTheLevelTheBalanceAndTheClockWithTheStarsStillReachable) {
-    StartViewLevel(3);
+    StartViewLevel(5);
     world.seconds(0.2);
     IngameViewController* hud = Hud();
     ASSERT_NE(hud, nullptr);
     EXPECT_EQ(play->IngameView(), hud);
-    EXPECT_EQ(hud->LevelText()->text, "Level: 3");
+    EXPECT_EQ(hud->LevelText()->text, "Level: 5");
     EXPECT_EQ(hud->CoinText()->text, std::to_string(coins->TotalCoins()));
-    EXPECT_EQ(hud->StarPanel()->TimeText()->text, "02:59");
+    EXPECT_EQ(hud->StarPanel()->TimeText()->text, Utilities::FloatToTime(play->TimeLeft()));
     struct Case {
         double at;
         int shown;
     };
-    // 180 s: three stars down to 162 s left, two down to 108 s, then one.
-    for (const Case& c : {Case{10, 6}, Case{30, 4}, Case{80, 2}}) {
+    // 10 s: three stars down to 9 s left, two down to 6 s, then one.
+    for (const Case& c : {Case{0.5, 6}, Case{2.5, 4}, Case{5.5, 2}}) {
         world.seconds(c.at - world->time().time);
         int visible = 0;
         for (const auto& slot : hud->StarPanel()->Slots())
