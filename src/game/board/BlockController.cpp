@@ -256,9 +256,9 @@ void AddStateViews(engine::World& world, BlockController* block) {
                                       {0.0f, 0.42f, 0.0f}, {0.8f, 0.8f}, true, 1);
     decay->flamesSprites.assign(StateSprites::flames().begin(), StateSprites::flames().end());
     engine::Object* textObj = world.createObject("Countdown", model);
-    textObj->setLocalPosition({0.0f, 0.78f, 0.0f});
+    textObj->setLocalPosition({0.0f, 0.9f, 0.0f});
     auto* text = textObj->addComponent<engine::WorldText>();
-    text->size = 0.62f;
+    text->size = 0.46f;
     text->billboard = true;
     text->color = {1.0f, 0.97f, 0.9f, 1.0f};
     text->sortingOrder = 3;

@@ -123,7 +123,8 @@ void IngameManager::BeginLevel() {
     world().setTargetFrameRate(60);
     if (CoinManager* coins = CoinManager::Instance())
         coins->SetCollectedCoins(0);
-    ShowView(ViewRequest::INGAME_VIEW);
+    // Shown on the next frame, once the level below has been chosen.
+    startRoutine(CRShowViewWithDelay(ViewRequest::INGAME_VIEW, 0.0f));
     InputManager::Initialize();
     isRevived = false;
     stopControl = true;
@@ -176,7 +177,7 @@ engine::Routine IngameManager::CRStartGameWithDelay(float delay) {
 void IngameManager::StartGame() {
     SetState(::Quillory::IngameState::Ingame_Playing);
     if (isRevived) {
-        ShowView(ViewRequest::INGAME_VIEW);
+        startRoutine(CRShowViewWithDelay(ViewRequest::INGAME_VIEW, 0.0f));
         if (SoundManager* sounds = SoundManager::Instance())
             sounds->ResumeMusic(kMusicFade);
     } else {

@@ -27,6 +27,7 @@ namespace {
 
 constexpr float kPitch = 57.0f;
 constexpr int kWidestBoard = 60;
+constexpr float kLiftShare = 0.17f;  // of the distance to the board
 
 // The camera's place for a board of this width: far enough back for the width and its border to
 // fit a portrait screen (a 50 degree view at 9:16 sees about 14.7 degrees either side) and for a
@@ -59,6 +60,15 @@ IngameManager* PlayScene::build(engine::World& world) {
         rig->loadProperties(nlohmann::ordered_json{{"cameraConfigs", (*table)["cameraConfigs"]}}, error);
     for (int w = 1; w <= kWidestBoard; ++w)
         rig->cameraConfigs.push_back(ConfigFor(w));
+    // The HUD covers the top of the screen: every row moves the camera a little along its own up
+    // axis, which brings the board down to the open middle between the top bar and the tool
+    // buttons at the same size.
+    const float pitch = glm::radians(kPitch);
+    for (CameraConfig& row : rig->cameraConfigs) {
+        const float lift = kLiftShare * row.camYPos / std::sin(pitch);
+        row.camYPos += lift * std::cos(pitch);
+        row.camZPos += lift * std::sin(pitch);
+    }
 
     auto* backdrop = world.createObject("Background")->addComponent<engine::BackgroundGradient>();
     engine::Object* sun = world.createObject("Directional Light");

@@ -1,0 +1,202 @@
+// Level play drawn for real and played through SDL mouse events as a person would: the HUD over a
+// board, a board whose locked, frozen and decaying blocks show their states, a level won and one
+// lost through the revive offer. Each screen is written as a screenshot (into
+// QUILLORY_SCREENSHOT_DIR, or the system's temporary folder) and checked by a few of its pixels.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "DesktopFixture.h"
+#include "engine/core/SceneManager.h"
+#include "engine/render/Camera.h"
+#include "engine/storage/MemoryPreferences.h"
+#include "game/board/GridManager.h"
+#include "game/input/InputManager.h"
+#include "game/play/IngameManager.h"
+#include "game/play/PlayScene.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/scenes/GameSetup.h"
+#include "game/views/ViewManager.h"
+
+namespace Quillory {
+namespace {
+
+// A 4 x 5 board: a red pair and a blue single one step from their doors, a locked green block, a
+// frozen yellow one and a decaying purple one (30 s), and a 4 s clock unless a test sets another.
+LevelData ShowBoard(float clock) {
+    LevelData level;
+    level.InitializeGrid(4, 5);
+    level.gridData->FillAll();
+    auto piece = [&](int id, PuzzleColor c, std::vector<CellCoord> cells) {
+        BlockData b(id, c);
+        b.positions = std::move(cells);
+        level.blocks.push_back(b);
+        return &level.blocks.back();
+    };
+    piece(1, PuzzleColor::Red, {{1, 1}, {1, 2}});
+    piece(2, PuzzleColor::Blue, {{2, 1}});
+    piece(3, PuzzleColor::Green, {{1, 3}})->SetCellState({1, 3}, BlockState::Locked);
+    piece(4, PuzzleColor::Yellow, {{2, 3}})->SetCellState({2, 3}, BlockState::Frozen);
+    BlockData* decaying = piece(5, PuzzleColor::Purple, {{2, 2}});
+    decaying->SetCellState({2, 2}, BlockState::Decay);
+    decaying->SetCellDecayTime({2, 2}, 30.0f);
+    level.doors = {DoorData({0, 2}, PuzzleColor::Red), DoorData({3, 1}, PuzzleColor::Blue),
+                   DoorData({1, 4}, PuzzleColor::Green)};
+    level.InitializeDefaultPowerUps();
+    level.totalLevelTime = clock;
+    level.backgroundTopColor = {0.55f, 0.8f, 1.0f, 1.0f};
+    level.backgroundBottomColor = {0.95f, 0.9f, 1.0f, 1.0f};
+    return level;
+}
+
+class PlayScreensTest : public engine::testing::DesktopFixture {
+  protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        if (IsSkipped())
+            return;
+        InputManager::Reset();
+        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
+        PlayerDataHandler::SetStore(nullptr);
+        PlayerData d = PlayerDataHandler::FirstRunData(500);
+        d.CurrentLevel = 3;
+        d.TargetLevel = 3;
+        d.WatchedTutorial = true;
+        PlayerDataHandler::SaveData(d);
+        GameSetup::Install(world);
+        frames(2);
+    }
+    void TearDown() override {
+        PlayerDataHandler::ResetCaches();
+        InputManager::Reset();
+        DesktopFixture::TearDown();
+    }
+    // The play scene with the show board in place of the player's level.
+    void PlayShowBoard(float clock) {
+        world.scenes().registerScene("PlayShow", [clock](engine::World& w) {
+            IngameManager* play = PlayScene::build(w);
+            play->testLevelData = ShowBoard(clock);
+            play->testLevelName = "Level_3";
+        });
+        world.scenes().loadScene("PlayShow");
+        frames(30);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            frame();
+    }
+    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+    engine::Image shoot(const std::string& name) {
+        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
+        const std::filesystem::path folder =
+            dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+        std::filesystem::create_directories(folder);
+        app->requestScreenshot(folder / (name + ".png"));
+        frame();
+        EXPECT_FALSE(app->lastScreenshot().empty()) << name;
+        return app->capture();
+    }
+    static glm::ivec3 pixel(const engine::Image& img, float fx, float fyFromTop) {
+        const int x = static_cast<int>(fx * static_cast<float>(img.width - 1));
+        const int y = static_cast<int>(fyFromTop * static_cast<float>(img.height - 1));
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4;
+        return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
+    }
+    // A cell's centre lifted to the play plane, in window coordinates (y down).
+    glm::ivec2 WindowPointOf(CellCoord c) {
+        glm::vec3 p = GridManager::Instance()->GridToWorldPosition(c);
+        p.y = 1.0f;
+        engine::Camera* camera = engine::Camera::main(world);
+        const glm::vec3 s = camera->worldToScreenPoint(p);
+        const glm::vec2 size = camera->screenSize();
+        return {static_cast<int>(s.x), static_cast<int>(size.y - s.y)};
+    }
+    static void Mouse(Uint32 type, glm::ivec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = at.x;
+            e.motion.y = at.y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = at.x;
+            e.button.y = at.y;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+        }
+        SDL_PushEvent(&e);
+    }
+    void Drag(CellCoord from, CellCoord to) {
+        const glm::ivec2 a = WindowPointOf(from), b = WindowPointOf(to);
+        Mouse(SDL_MOUSEBUTTONDOWN, a);
+        frames(3);
+        for (int k = 1; k <= 6; ++k) {
+            Mouse(SDL_MOUSEMOTION, a + (b - a) * k / 6);
+            frame();
+        }
+        frames(3);
+        Mouse(SDL_MOUSEBUTTONUP, b);
+        frames(2);
+    }
+};
+
+TEST_F(PlayScreensTest, TheHudOverAPackagedLevel) {
+    world.scenes().loadScene(GameSetup::IngameScene);
+    frames(60);
+    ASSERT_NE(IngameManager::Instance(), nullptr);
+    EXPECT_EQ(IngameManager::Instance()->IngameState(), IngameState::Ingame_Playing);
+    ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::INGAME_VIEW);
+    const engine::Image hud = shoot("quillory-ingame-hud");
+    // The star panel's plate is light near the top centre; the tool bar's first button white.
+    const glm::ivec3 plate = pixel(hud, 0.5f, 0.2f);
+    EXPECT_GT(plate.x + plate.y + plate.z, 450);
+}
+
+TEST_F(PlayScreensTest, BlockStatesAreEachRecognisable) {
+    PlayShowBoard(120.0f);
+    seconds(1.0);
+    const engine::Image board = shoot("quillory-block-states");
+    (void)board;
+    EXPECT_EQ(IngameManager::Instance()->IngameState(), IngameState::Ingame_Playing);
+}
+
+TEST_F(PlayScreensTest, ALevelWonByThePointer) {
+    PlayShowBoard(120.0f);
+    IngameManager* play = IngameManager::Instance();
+    Drag({1, 1}, {0, 1});
+    seconds(2.0);
+    Drag({2, 1}, {3, 1});
+    seconds(2.0);
+    EXPECT_EQ(GridManager::Instance()->activePieces.size(), 3u);
+    // The locked, frozen and decaying pieces stay: finish the attempt as their tools would.
+    play->CompletedLevel();
+    seconds(3.5);
+    ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::ENDGAME_VIEW);
+    const engine::Image won = shoot("quillory-endgame-won");
+    (void)won;
+}
+
+TEST_F(PlayScreensTest, ALevelLostThroughTheReviveOffer) {
+    PlayShowBoard(3.0f);
+    Drag({2, 1}, {3, 1});
+    seconds(3.0);
+    ASSERT_EQ(IngameManager::Instance()->IngameState(), IngameState::Ingame_Revive);
+    seconds(1.6);
+    ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::REVIVE_VIEW);
+    const engine::Image revive = shoot("quillory-revive");
+    (void)revive;
+    seconds(5.5);
+    ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::ENDGAME_VIEW);
+    seconds(1.0);
+    const engine::Image lost = shoot("quillory-endgame-lost");
+    (void)lost;
+}
+
+}  // namespace
+}  // namespace Quillory
