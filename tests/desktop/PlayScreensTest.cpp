@@ -103,8 +103,9 @@ class PlayScreensTest : public engine::testing::DesktopFixture {
     static glm::ivec3 pixel(const engine::Image& img, float fx, float fyFromTop) {
         const int x = static_cast<int>(fx * static_cast<float>(img.width - 1));
         const int y = static_cast<int>(fyFromTop * static_cast<float>(img.height - 1));
-        const std::size_t i =
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4;
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
+                               static_cast<std::size_t>(x)) *
+                              4;
         return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
     }
     // A cell's centre lifted to the play plane, in window coordinates (y down).

@@ -10,8 +10,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/ui/Label.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Label.h"
 #include "game/board/PowerUpData.h"
 #include "game/board/PowerUpType.h"
 

@@ -64,7 +64,8 @@ void BoostPanelController::OnShow(BoostButtonController* boostButton) {
         boostIcon->color = boostButton->BoostIcon()->color;
     if (nameText && boostButton)
         nameText->text = BoostButtonController::ToolName(boostButton->powerUpType);
-    if (BaseViewController* view = object().getComponentInParent<BaseViewController>(); view && mainPanelTrans)
+    if (BaseViewController* view = object().getComponentInParent<BaseViewController>();
+        view && mainPanelTrans)
         view->ScaleRect(mainPanelTrans.get(), {0.0f, 0.0f}, {1.0f, 1.0f}, 0.5f);
     boostAmount = 1;
     if (plusButton)
@@ -105,7 +106,8 @@ void BoostPanelController::OnClickPurchaseButton() {
     if (BoostButtonController* button = clickedButton.get())
         button->AddBoostAmount(boostAmount);
     if (IngameViewController* view = object().getComponentInParent<IngameViewController>()) {
-        const glm::vec2 at = buttonTarget ? buttonTarget->frame().screenPoint(glm::vec2(0.0f)) : glm::vec2(0.0f);
+        const glm::vec2 at =
+            buttonTarget ? buttonTarget->frame().screenPoint(glm::vec2(0.0f)) : glm::vec2(0.0f);
         view->CreateMinusCoinEffect(currentPrice, at);
     }
     object().setActive(false);

@@ -50,7 +50,8 @@ void CoinEffectController::OnInitCoinRewardEffect(std::int32_t index, glm::vec2 
     startRoutine(CRCoinReward(index, firstPos, finalPos, std::move(callback)));
 }
 
-void CoinEffectController::OnInitCoinUpdateEffect(glm::vec2 targetPos, std::int32_t amount, Callback callback) {
+void CoinEffectController::OnInitCoinUpdateEffect(glm::vec2 targetPos, std::int32_t amount,
+                                                  Callback callback) {
     if (canvasGroup)
         canvasGroup->alpha = 1.0f;
     if (updateCoinPanel)

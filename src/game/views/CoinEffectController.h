@@ -34,7 +34,8 @@ class CoinEffectController : public engine::Component {
     float Opacity() const;
 
     // Flying coin: to firstPos in 0.2 s, index x 0.01 s pause, to finalPos in 0.3 s (linear).
-    void OnInitCoinRewardEffect(std::int32_t index, glm::vec2 firstPos, glm::vec2 finalPos, Callback callback);
+    void OnInitCoinRewardEffect(std::int32_t index, glm::vec2 firstPos, glm::vec2 finalPos,
+                                Callback callback);
     // Floating text "+amount" (or "-" and the magnitude): to targetPos in 0.5 s while fading out.
     void OnInitCoinUpdateEffect(glm::vec2 targetPos, std::int32_t amount, Callback callback);
 
@@ -46,7 +47,8 @@ class CoinEffectController : public engine::Component {
 
   private:
     void Finish(const Callback& callback);
-    engine::Routine CRCoinReward(std::int32_t index, glm::vec2 firstPos, glm::vec2 finalPos, Callback callback);
+    engine::Routine CRCoinReward(std::int32_t index, glm::vec2 firstPos, glm::vec2 finalPos,
+                                 Callback callback);
     engine::Routine CRCoinUpdate(glm::vec2 targetPos, Callback callback);
 
     engine::Ref<engine::ui::UiRect> rect;

@@ -58,8 +58,8 @@ void EndGameViewController::OnShow() {
     DetachBalanceHandler();
     CoinManager* coins = CoinManager::Instance();
     if (coins) {
-        balanceToken =
-            coins->TotalCoinChanged.add([this](std::int32_t total) { CoinManager_TotalCoinChanged(total); }, this);
+        balanceToken = coins->TotalCoinChanged.add(
+            [this](std::int32_t total) { CoinManager_TotalCoinChanged(total); }, this);
         balanceAttached = true;
     }
     if (ResultPanelController* result = resultPanel.get()) {
@@ -69,7 +69,8 @@ void EndGameViewController::OnShow() {
     if (currentLevelText)
         currentLevelText->text = "Level: " + std::to_string(PlayerDataHandler::GetCurrentLevel());
     if (totalCoinsText)
-        totalCoinsText->text = std::to_string(coins ? coins->TotalCoins() : PlayerDataHandler::GetTotalCoin());
+        totalCoinsText->text =
+            std::to_string(coins ? coins->TotalCoins() : PlayerDataHandler::GetTotalCoin());
     const IngameManager* play = IngameManager::Instance();
     const bool won = play && play->IngameState() == IngameState::Ingame_CompleteLevel;
     if (nextLevelButtonTrans)

@@ -70,8 +70,8 @@ void IngameViewController::OnShow() {
         MoveRect(top, top->anchoredPosition, {top->anchoredPosition.x, TopPanelShownY}, 0.5f);
     DetachBalanceHandler();
     if (CoinManager* coins = CoinManager::Instance()) {
-        balanceToken =
-            coins->TotalCoinChanged.add([this](std::int32_t total) { CoinManager_TotalCoinChanged(total); }, this);
+        balanceToken = coins->TotalCoinChanged.add(
+            [this](std::int32_t total) { CoinManager_TotalCoinChanged(total); }, this);
         balanceAttached = true;
     }
     if (MessagePanelController* prompt = messagePanel.get())

@@ -35,7 +35,8 @@ void ResultPanelController::OnShow() {
         if (slot)
             slot->object().setActive(false);
     if (amountText && play)
-        amountText->text = std::to_string(play->CurrentCupCount()) + "/" + std::to_string(play->TotalCupCount());
+        amountText->text =
+            std::to_string(play->CurrentCupCount()) + "/" + std::to_string(play->TotalCupCount());
     BaseViewController* view = object().getComponentInParent<BaseViewController>();
     if (!view)
         return;

@@ -26,6 +26,8 @@ void TutorialPanelController::awake() {
     if (engine::Object* circle = object().find("Hand/Circle")) {
         circleTrans = circle->getComponent<engine::ui::UiRect>();
         circleImage = circle->getComponent<engine::ui::Graphic>();
+        if (circleImage)
+            circleColour = circleImage->color;
     }
     if (engine::Object* text = object().find("InstructionText"))
         instructionText = text->getComponent<engine::ui::Label>();
@@ -55,7 +57,7 @@ engine::Routine TutorialPanelController::CRPulse() {
     engine::ui::UiRect* rect = circleTrans.get();
     if (!circle || !rect)
         co_return;
-    const glm::vec4 colour = circle->color;
+    const glm::vec4 colour = circleColour;  // as authored, whatever an ended pulse left
     while (object().activeInHierarchy()) {
         for (float t = 0.0f; t < 0.5f;) {
             t += static_cast<float>(world().time().deltaTime);

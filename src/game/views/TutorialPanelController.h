@@ -42,6 +42,7 @@ class TutorialPanelController : public engine::Component {
     engine::Ref<engine::ui::Graphic> circleImage;
     engine::Ref<engine::ui::UiRect> circleTrans;
     engine::Ref<engine::ui::Label> instructionText;
+    glm::vec4 circleColour{1.0f};
     bool isShownFirst = false;
 };
 

@@ -23,8 +23,13 @@ class ViewManager : public engine::Singleton<ViewManager, engine::SingletonPolic
   public:
     static constexpr int TemplateCount = 7;
     // Store first; its view joins with the store.
-    std::array<std::string, TemplateCount> viewTemplates{
-        "", "UI/HomeView", "UI/LoadingView", "UI/IngameView", "UI/ReviveView", "UI/EndGameView", "UI/LevelView"};
+    std::array<std::string, TemplateCount> viewTemplates{"",
+                                                         "UI/HomeView",
+                                                         "UI/LoadingView",
+                                                         "UI/IngameView",
+                                                         "UI/ReviveView",
+                                                         "UI/EndGameView",
+                                                         "UI/LevelView"};
     // Whether the manager makes the UI event dispatcher beside its views.
     bool createEventDispatcher = true;
 

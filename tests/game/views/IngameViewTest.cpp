@@ -192,8 +192,12 @@ TEST_F(IngameViewTest, TheTutorialTakesTwoTapsThenStartsTheClock) {
     EXPECT_TRUE(play->StopControl());
     EXPECT_EQ(tutorial->InstructionText()->text, "Drag the red piece onto the red door");
     EXPECT_EQ(tutorial->HandTrans()->anchoredPosition, glm::vec2(0.0f, 282.0f));
-    world.seconds(0.25);
-    EXPECT_GT(tutorial->CircleTrans()->object().localScale().x, 1.5f);  // the pulse grows the circle
+    float largest = 0.0f;  // the pulse grows the circle from 1 to 5 every 0.5 s
+    for (int i = 0; i < 40; ++i) {
+        world.frame();
+        largest = std::max(largest, tutorial->CircleTrans()->object().localScale().x);
+    }
+    EXPECT_GT(largest, 4.5f);
     tutorial->OnClick();
     EXPECT_EQ(tutorial->InstructionText()->text, "Now bring the blue piece to the blue door");
     EXPECT_EQ(tutorial->HandTrans()->anchoredPosition, glm::vec2(0.0f, 147.0f));

@@ -29,8 +29,12 @@ class PlayViewFixture : public PlayFixture {
         };
         views->OnShowView(ViewType::INGAME_VIEW);
     }
-    IngameViewController* Hud() const { return dynamic_cast<IngameViewController*>(views->IngameViewController()); }
-    ReviveViewController* Revive() const { return dynamic_cast<ReviveViewController*>(views->ReviveViewController()); }
+    IngameViewController* Hud() const {
+        return dynamic_cast<IngameViewController*>(views->IngameViewController());
+    }
+    ReviveViewController* Revive() const {
+        return dynamic_cast<ReviveViewController*>(views->ReviveViewController());
+    }
     EndGameViewController* EndGame() const {
         return dynamic_cast<EndGameViewController*>(views->EndGameViewController());
     }
