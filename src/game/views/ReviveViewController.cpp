@@ -59,7 +59,7 @@ engine::Routine ReviveViewController::CRPulse() {
         co_return;
     button->object().setLocalScale({0.8f, 0.8f, 1.0f});
     while (true) {
-        for (const auto [from, to] : {std::pair{0.8f, 1.0f}, std::pair{1.0f, 0.8f}}) {
+        for (const auto& [from, to] : {std::pair{0.8f, 1.0f}, std::pair{1.0f, 0.8f}}) {
             for (float t = 0.0f; t < 0.25f;) {
                 t += static_cast<float>(world().time().deltaTime);
                 const float s = from + (to - from) * std::min(t / 0.25f, 1.0f);

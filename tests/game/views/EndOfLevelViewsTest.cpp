@@ -50,8 +50,9 @@ TEST_F(EndOfLevelViewsTest, TheReviveCountdownAndBarRunTheirCourseThenTheLevelEn
     const char* expected[] = {"5", "4", "3", "2", "1", "0"};
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(texts[i].first, expected[i]);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(texts[i].second, 0.75 + static_cast<double>(i), 0.05) << i;  // 5 shows for 1.75 s
+        }
     }
     EXPECT_NEAR(drainStarted, 0.75, 0.05);
     EXPECT_NEAR(endedAt, 5.75, 0.05);  // empty when 0 shows, and the level ends
