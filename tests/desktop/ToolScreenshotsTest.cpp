@@ -1,5 +1,6 @@
-// The five tools used on the play scene drawn for real, as a player uses them: with a tool's prompt
-// open, a mouse click on the board (SDL events through the window's event queue). Each tool is
+// The five tools used on the play scene drawn for real, as a player uses them: a click on the tool's
+// button in the in-game view arms it, a click on the board applies it (SDL mouse events through the
+// window's event queue), and the tool is taken from the player's stock once it was used. Each tool is
 // written as a screenshot at its acting moment (into QUILLORY_SCREENSHOT_DIR, or the system's
 // temporary folder): the last frame before it acts, with the tool in its final pose, and for the
 // magnet a few frames into its pull.
@@ -13,19 +14,23 @@
 #include <string>
 
 #include "DesktopFixture.h"
+#include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ImageFile.h"
 #include "engine/render/Screen.h"
 #include "engine/storage/MemoryPreferences.h"
+#include "engine/ui/UiRect.h"
 #include "game/board/BlockController.h"
 #include "game/board/GridManager.h"
 #include "game/board/PieceController.h"
 #include "game/input/InputManager.h"
 #include "game/play/IngameManager.h"
-#include "game/play/PlayFixture.h"
 #include "game/play/PlayScene.h"
 #include "game/progress/PlayerDataHandler.h"
-#include "game/progress/SoundManager.h"
+#include "game/scenes/GameSetup.h"
+#include "game/views/BoostButtonController.h"
+#include "game/views/IngameViewController.h"
+#include "game/views/ViewManager.h"
 
 namespace Quillory {
 namespace {
@@ -33,7 +38,8 @@ namespace {
 // A 6 x 5 board with a red door on the left at (0, 2) and a target for every tool: a green bar to
 // saw, a yellow pair with a frozen cell, a purple pair with a locked cell, an orange pair with a
 // decaying cell, two red pieces for the magnet and a blue single that stays. No tapped block stands
-// right behind another one: the sphere cast would find the one in front.
+// right behind another one (the sphere cast would find the one in front) or in the front row, which
+// the tool prompt covers.
 LevelData ToolBoard() {
     LevelData level;
     level.InitializeGrid(6, 5);
@@ -47,13 +53,14 @@ LevelData ToolBoard() {
             b.SetCellState(stateCell, state);
         return b;
     };
+    level.InitializeDefaultPowerUps();
     level.blocks = {
         piece(1, PuzzleColor::Green, {{1, 4}, {2, 4}, {3, 4}}),
-        piece(2, PuzzleColor::Yellow, {{1, 0}, {2, 0}}, {2, 0}, BlockState::Frozen),
-        piece(3, PuzzleColor::Purple, {{4, 0}, {4, 1}}, {4, 0}, BlockState::Locked),
+        piece(2, PuzzleColor::Yellow, {{1, 1}, {2, 1}}, {2, 1}, BlockState::Frozen),
+        piece(3, PuzzleColor::Purple, {{4, 1}, {4, 2}}, {4, 1}, BlockState::Locked),
         piece(4, PuzzleColor::Orange, {{4, 4}, {5, 4}}, {5, 4}, BlockState::Decay),
         piece(5, PuzzleColor::Red, {{1, 2}, {2, 2}}),
-        piece(6, PuzzleColor::Red, {{3, 1}}),
+        piece(6, PuzzleColor::Red, {{3, 0}}),
         piece(7, PuzzleColor::Blue, {{5, 0}}),
     };
     return level;
@@ -68,21 +75,35 @@ class ToolScreenshotsTest : public engine::testing::DesktopFixture {
         InputManager::Reset();
         world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
         PlayerDataHandler::SetStore(nullptr);
-        PlayerDataHandler::ResetCaches();
-        PlayerDataHandler::CreateFirstRunDataIfMissing();
-        PlayerDataHandler::UpdateWatchedTutorial();
-        world.createObject("Services")->addComponent<SoundManager>();
-        play = PlayScene::build(world);
-        play->testLevelData = ToolBoard();
-        play->testLevelName = "Level_20";
-        play->SetIngameView(&view);
-        for (int i = 0; i < 20; ++i)
-            frame();
+        PlayerData d = PlayerDataHandler::FirstRunData(500);
+        d.CurrentLevel = 80;
+        d.TargetLevel = 80;
+        d.WatchedTutorial = true;
+        PlayerDataHandler::SaveData(d);
+        for (PowerUpType tool : {PowerUpType::Saw, PowerUpType::Hammer, PowerUpType::Key, PowerUpType::Cooler,
+                                 PowerUpType::Magnet})
+            BoostButtonController::AddStoredCount(tool, 2);
+        GameSetup::Install(world);
+        frames(2);
+        world.scenes().registerScene("ToolShow", [](engine::World& w) {
+            IngameManager* controller = PlayScene::build(w);
+            controller->testLevelData = ToolBoard();
+            controller->testLevelName = "Level_80";  // every tool unlocked
+        });
+        world.scenes().loadScene("ToolShow");
+        frames(30);
+        play = IngameManager::Instance();
+        auto* views = ViewManager::Instance();
+        ingameView = views ? dynamic_cast<IngameViewController*>(views->IngameViewController()) : nullptr;
     }
     void TearDown() override {
         PlayerDataHandler::ResetCaches();
         InputManager::Reset();
         DesktopFixture::TearDown();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            frame();
     }
 
     static std::filesystem::path Folder() {
@@ -99,12 +120,12 @@ class ToolScreenshotsTest : public engine::testing::DesktopFixture {
                     return b;
         return nullptr;
     }
-    // A left click where a world point appears, pushed into SDL's queue like a player's.
-    void Click(const glm::vec3& worldPoint) {
-        const glm::vec3 s = engine::Camera::main(world)->worldToScreenPoint(worldPoint);
+    // A left click at a screen point (pixels from the bottom left), pushed into SDL's queue like a
+    // player's.
+    void ClickScreen(glm::vec2 at) {
         const auto& screen = world.services().get<engine::Screen>();
-        const int x = static_cast<int>(s.x / screen.pixelRatio);
-        const int y = static_cast<int>((static_cast<float>(screen.height) - s.y) / screen.pixelRatio);
+        const int x = static_cast<int>(at.x / screen.pixelRatio);
+        const int y = static_cast<int>((static_cast<float>(screen.height) - at.y) / screen.pixelRatio);
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
         e.motion.x = x;
@@ -114,23 +135,40 @@ class ToolScreenshotsTest : public engine::testing::DesktopFixture {
         e = SDL_Event{};
         e.type = SDL_MOUSEBUTTONDOWN;
         e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.clicks = 1;
         e.button.x = x;
         e.button.y = y;
         SDL_PushEvent(&e);
-        frame();
-        frame();
+        frames(2);
         e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
         SDL_PushEvent(&e);
     }
+    // A click where a world point appears.
+    void Click(const glm::vec3& worldPoint) {
+        const glm::vec3 s = engine::Camera::main(world)->worldToScreenPoint(worldPoint);
+        ClickScreen({s.x, s.y});
+    }
+    // A click on the middle of the tool's button.
+    void ClickButton(PowerUpType tool) {
+        BoostButtonController* button = ingameView->Button(tool);
+        ASSERT_NE(button, nullptr);
+        const glm::vec4 r = engine::ui::UiRect::frameOf(button->object()).screenBounds();
+        ClickScreen({(r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f});
+        frames(2);
+    }
+
     // Opens the tool's prompt, clicks, and runs frames until acted() holds (at most 5 s, about
     // actsAfter seconds after the click); the frame
     // `offset` frames from the acting one (-1: the last one before it) is written as name.png.
     // Then runs until the prompt closes and returns its report.
     bool Use(PowerUpType tool, const glm::vec3& at, const std::string& name, double actsAfter,
              std::function<bool()> acted, int offset = -1) {
-        view.promptShown = true;
-        view.promptType = tool;
-        view.closes.clear();
+        ClickButton(tool);
+        EXPECT_TRUE(ingameView->IsMessagePanelShown()) << name;
+        EXPECT_EQ(ingameView->MessagePanelPowerUpType(), tool);
+        const std::int32_t stock = BoostButtonController::StoredCount(tool);
         Click(at);
         const double clicked = world.time().time;
         engine::Image previous;
@@ -149,13 +187,14 @@ class ToolScreenshotsTest : public engine::testing::DesktopFixture {
             shot = true;
         }
         EXPECT_TRUE(shot) << name << " never acted";
-        for (int i = 0; i < 300 && view.closes.empty(); ++i)
+        for (int i = 0; i < 300 && play->StopControl(); ++i)
             frame();
-        return view.closes == std::vector<bool>{true};
+        EXPECT_FALSE(ingameView->IsMessagePanelShown());
+        return BoostButtonController::StoredCount(tool) == stock - 1;
     }
 
     IngameManager* play = nullptr;
-    testing::FakeIngameView view;
+    IngameViewController* ingameView = nullptr;
 };
 
 struct ToolShot {
@@ -170,13 +209,14 @@ class ToolShotTest : public ToolScreenshotsTest, public ::testing::WithParamInte
 
 TEST_P(ToolShotTest, TheToolAtItsActingMoment) {
     const ToolShot& c = GetParam();
+    ASSERT_NE(ingameView, nullptr);
     ASSERT_EQ(play->IngameState(), IngameState::Ingame_Playing);
     ASSERT_EQ(Grid()->activePieces.size(), 7u);
     const std::string file = std::string("quillory-tool-") + c.name;
     if (c.tool == PowerUpType::Magnet) {
         // Tapped on the floor beside the door; the pull has begun once a red cup is off its block.
         std::vector<CupController*> red;
-        for (CellCoord cell : {CellCoord{1, 2}, CellCoord{2, 2}, CellCoord{3, 1}})
+        for (CellCoord cell : {CellCoord{1, 2}, CellCoord{2, 2}, CellCoord{3, 0}})
             for (const auto& cup : BlockAt(cell)->Cups())
                 red.push_back(cup.get());
         const glm::vec3 door = Grid()->GridToWorldPosition(c.target);
@@ -188,7 +228,7 @@ TEST_P(ToolShotTest, TheToolAtItsActingMoment) {
             },
             c.offset));
         EXPECT_EQ(BlockAt({1, 2}), nullptr);
-        EXPECT_EQ(BlockAt({3, 1}), nullptr);
+        EXPECT_EQ(BlockAt({3, 0}), nullptr);
         EXPECT_EQ(Grid()->activePieces.size(), 5u);
     } else if (c.tool == PowerUpType::Saw) {
         EXPECT_TRUE(Use(
@@ -212,8 +252,8 @@ std::string ToolShotName(const ::testing::TestParamInfo<ToolShot>& info) {
 // The magnet's picture is taken a few frames into its pull, with the first cups in the air.
 INSTANTIATE_TEST_SUITE_P(Tools, ToolShotTest,
                          ::testing::Values(ToolShot{"saw", PowerUpType::Saw, {2, 4}, 2.65, -1},
-                                           ToolShot{"hammer", PowerUpType::Hammer, {2, 0}, 0.65, -1},
-                                           ToolShot{"key", PowerUpType::Key, {4, 0}, 1.9, -1},
+                                           ToolShot{"hammer", PowerUpType::Hammer, {2, 1}, 0.65, -1},
+                                           ToolShot{"key", PowerUpType::Key, {4, 1}, 1.9, -1},
                                            ToolShot{"cooler", PowerUpType::Cooler, {5, 4}, 1.65, -1},
                                            ToolShot{"magnet", PowerUpType::Magnet, {0, 2}, 0.65, 8}),
                          ToolShotName);
