@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "PlayFixture.h"
+#include "engine/core/SceneManager.h"
+#include "game/play/LevelNoticeController.h"
+#include "game/scenes/LoadingManager.h"
 
 namespace Quillory::testing {
 namespace {
@@ -182,6 +185,33 @@ TEST_F(IngamePlayTest, MusicIsDrawnPerAttemptAndFollowsTheOutcome) {
     play->GameOver();
     world.seconds(0.3);
     EXPECT_EQ(ShownViews().back(), View::ENDGAME_VIEW);
+}
+
+}  // namespace
+}  // namespace Quillory::testing
+
+namespace Quillory::testing {
+namespace {
+
+class LevelNoticeTest : public PlayFixture {};
+
+TEST_F(LevelNoticeTest, AnUnplayableLevelShowsItsMessageAndGoesBackToTheMap) {
+    world->scenes().registerScene("Loading", [](engine::World&) {});
+    PlayerDataHandler::UpdateCurrentLevel(7);
+    PlayerDataHandler::UpdateTargetLevel(99);
+    play = PlayScene::build(world.world());  // with the scene's own ways back, not the test's
+    world.frame();
+    auto* notice = play->object().getComponent<LevelNoticeController>();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(notice->MessageText(), nullptr);
+    EXPECT_EQ(notice->MessageText()->text, "Level 99 could not be loaded.");
+    world.seconds(LevelNoticeController::ShowTime - 0.1);
+    EXPECT_NE(world->scenes().activeScene(), "Loading");
+    world.seconds(0.2);
+    EXPECT_EQ(world->scenes().activeScene(), "Loading");
+    EXPECT_EQ(LoadingManager::targetScene, "Level");
+    EXPECT_EQ(PlayerDataHandler::GetCurrentLevel(), 7);
+    EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), 99);
 }
 
 }  // namespace
