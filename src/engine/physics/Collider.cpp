@@ -74,8 +74,29 @@ std::optional<float> BoxCollider::cast(const Ray& ray, float castRadius) const {
     // Work in the box's rotated frame at world scale, so distances stay world distances.
     const glm::quat inv = glm::inverse(object().rotation());
     const glm::vec3 c = object().transformPoint(center);
-    const glm::vec3 half = glm::abs(size * object().lossyScale()) * 0.5f + glm::vec3(castRadius);
-    return rayBox(inv * (ray.origin - c), inv * ray.direction, half);
+    const glm::vec3 half = glm::abs(size * object().lossyScale()) * 0.5f;
+    const glm::vec3 o = inv * (ray.origin - c);
+    const glm::vec3 d = inv * ray.direction;
+    if (castRadius <= 0.0f)
+        return rayBox(o, d, half);
+    // The sphere touches the box where the ray meets the box grown by the radius with rounded edges
+    // and corners. The grown square box bounds that shape: enter it, then march by the exact distance
+    // to the box until the sphere touches.
+    const auto enter = rayBox(o, d, half + glm::vec3(castRadius));
+    if (!enter)
+        return std::nullopt;
+    const auto exitAt = rayBox(o + d * 1e4f, -d, half + glm::vec3(castRadius));
+    const float leave = exitAt ? 1e4f - *exitAt : *enter;
+    float t = *enter;
+    for (int i = 0; i < 128 && t <= leave + 1e-4f; ++i) {
+        const glm::vec3 p = o + d * t;
+        const glm::vec3 outside = glm::max(glm::abs(p) - half, glm::vec3(0.0f));
+        const float gap = glm::length(outside) - castRadius;
+        if (gap <= 1e-5f)
+            return t;
+        t += gap;
+    }
+    return std::nullopt;
 }
 
 bool SphereCollider::loadProperties(const nlohmann::ordered_json& p, std::string& error) {

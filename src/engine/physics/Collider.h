@@ -32,8 +32,7 @@ class SphereCollider : public Collider {
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
 };
 
-// A box; casts with a radius test against the box grown by that radius on every side (its corners
-// are square rather than rounded, which errs on the side of a hit).
+// A box; a cast with a radius is exact (the sphere meets the box's faces, edges or corners).
 class BoxCollider : public Collider {
   public:
     glm::vec3 center{0.0f};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/physics/Physics.h"
 #include "support/SteppedWorld.h"
 
@@ -45,7 +47,24 @@ TEST_F(PhysicsTest, SphereCastHitsWhatAThinRayMisses) {
     EXPECT_FALSE(physics::raycast(sw.world(), down, 100.0f));
     auto hit = physics::sphereCast(sw.world(), down, 0.3f, 100.0f);
     ASSERT_TRUE(hit);
-    EXPECT_NEAR(hit->distance, 10.0f - 0.25f - 0.3f, 1e-4f);
+    // The sphere meets the box's top edge at x = 0.25, y = 0.25: 0.3 away from its centre on the ray.
+    EXPECT_NEAR(hit->distance, 10.0f - 0.25f - std::sqrt(0.3f * 0.3f - 0.25f * 0.25f), 1e-3f);
+    // Straight above a face it meets the face itself.
+    auto face = physics::sphereCast(sw.world(), Ray{{0.5f, 10, 0}, {0, -1, 0}}, 0.3f, 100.0f);
+    ASSERT_TRUE(face);
+    EXPECT_NEAR(face->distance, 10.0f - 0.25f - 0.3f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, SphereCastsRoundTheCornersOfBoxes) {
+    // A sphere passing diagonally by a box corner misses though it crosses the grown square box.
+    box("b", {0, 0, 0}, glm::vec3(1.0f));
+    const float off = 0.5f + 0.25f;  // inside the square grown box on x and z, 0.35 from the edge
+    EXPECT_FALSE(physics::sphereCast(sw.world(), Ray{{off, 10, off}, {0, -1, 0}}, 0.3f, 100.0f));
+    EXPECT_TRUE(physics::sphereCast(sw.world(), Ray{{off, 10, off}, {0, -1, 0}}, 0.36f, 100.0f));
+    // A sphere that starts touching the box is hit at once.
+    auto inside = physics::sphereCast(sw.world(), Ray{{0, 0.6f, 0}, {0, 1, 0}}, 0.3f, 100.0f);
+    ASSERT_TRUE(inside);
+    EXPECT_FLOAT_EQ(inside->distance, 0.0f);
 }
 
 TEST_F(PhysicsTest, CollidersFollowRotationAndScale) {
