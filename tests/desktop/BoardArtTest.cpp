@@ -68,9 +68,9 @@ TEST_F(BoardArtTest, ALevelsBoardShowsItsPiecesAndDoorsInTheirColours) {
     // Each block's top near its front edge, clear of the state pictures over the block.
     for (Quillory::PieceController* piece : preview.grid->activePieces)
         for (Quillory::BlockController* block : piece->BlockViews())
-            EXPECT_EQ(nearestPuzzleColor(colourAt(
-                          *preview.camera, img,
-                          block->object().position() + glm::vec3(0, Quillory::BoardModels::blockTop, -0.42f))),
+            EXPECT_EQ(nearestPuzzleColor(colourAt(*preview.camera, img,
+                                                  block->object().position() +
+                                                      glm::vec3(0, Quillory::BoardModels::blockTop, -0.42f))),
                       static_cast<int>(piece->BlockData().color));
     ASSERT_FALSE(preview.grid->activeDoors.empty());
     for (Quillory::DoorController* door : preview.grid->activeDoors) {
