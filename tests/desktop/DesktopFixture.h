@@ -3,6 +3,10 @@
 // when no display can be opened at all, so the suite still runs where there is none.
 #include <gtest/gtest.h>
 
+#include <glm/vec3.hpp>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,6 +28,34 @@ class DesktopFixture : public ::testing::Test {
     void TearDown() override { app.reset(); }
 
     void frame() { app->frame(1.0 / 60.0); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            frame();
+    }
+
+    // Where screenshots go: $QUILLORY_SCREENSHOT_DIR, else the temporary folder.
+    static std::filesystem::path screenshotFolder() {
+        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
+        return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+    }
+    // Draws one more frame and keeps it as `name`.png; returns its pixels.
+    Image shoot(const std::string& name) {
+        const std::filesystem::path folder = screenshotFolder();
+        std::filesystem::create_directories(folder);
+        app->requestScreenshot(folder / (name + ".png"));
+        frame();
+        EXPECT_FALSE(app->lastScreenshot().empty()) << name;
+        return app->capture();
+    }
+    // The colour at a fraction of the width and of the height counted from the top.
+    static glm::ivec3 pixel(const Image& img, float fx, float fyFromTop) {
+        const int x = static_cast<int>(fx * static_cast<float>(img.width - 1));
+        const int y = static_cast<int>(fyFromTop * static_cast<float>(img.height - 1));
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
+                               static_cast<std::size_t>(x)) *
+                              4;
+        return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
+    }
 
     World world;
     std::unique_ptr<DesktopApp> app;

@@ -85,29 +85,7 @@ class PlayScreensTest : public engine::testing::DesktopFixture {
         world.scenes().loadScene("PlayShow");
         frames(30);
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            frame();
-    }
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
-    engine::Image shoot(const std::string& name) {
-        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
-        const std::filesystem::path folder =
-            dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-        std::filesystem::create_directories(folder);
-        app->requestScreenshot(folder / (name + ".png"));
-        frame();
-        EXPECT_FALSE(app->lastScreenshot().empty()) << name;
-        return app->capture();
-    }
-    static glm::ivec3 pixel(const engine::Image& img, float fx, float fyFromTop) {
-        const int x = static_cast<int>(fx * static_cast<float>(img.width - 1));
-        const int y = static_cast<int>(fyFromTop * static_cast<float>(img.height - 1));
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
-                               static_cast<std::size_t>(x)) *
-                              4;
-        return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
-    }
     // A cell's centre lifted to the play plane, in window coordinates (y down).
     glm::ivec2 WindowPointOf(CellCoord c) {
         glm::vec3 p = GridManager::Instance()->GridToWorldPosition(c);

@@ -101,15 +101,7 @@ class ToolScreenshotsTest : public engine::testing::DesktopFixture {
         InputManager::Reset();
         DesktopFixture::TearDown();
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            frame();
-    }
 
-    static std::filesystem::path Folder() {
-        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
-        return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-    }
     GridManager* Grid() const { return GridManager::Instance(); }
     BlockController* BlockAt(CellCoord c) const {
         CellData* cell = Grid()->GetCellAt(c);
@@ -182,7 +174,7 @@ class ToolScreenshotsTest : public engine::testing::DesktopFixture {
             }
             for (int k = 0; k < offset; ++k)
                 frame();
-            const std::filesystem::path file = Folder() / (name + ".png");
+            const std::filesystem::path file = screenshotFolder() / (name + ".png");
             EXPECT_TRUE(engine::writePng(offset < 0 ? previous : app->capture(), file)) << file;
             shot = true;
         }
