@@ -25,28 +25,18 @@ engine::Routine CoolerController::CRCoolerAnim(std::function<void()> callback) {
 
     glm::quat from = body->localRotation();
     glm::quat to = engine::eulerToQuat(Aim);
-    float elapsed = 0.0f;
-    while (elapsed < 0.3f) {
-        elapsed += static_cast<float>(world().time().deltaTime);
-        body->setLocalRotation(glm::slerp(from, to, ToolCurveFactor(animationCurve, elapsed, 0.3f)));
-        co_await engine::NextFrame{};
-        if (!self || !body)
-            co_return;
-    }
+    co_await CRToolSwing(body, from, to, 0.3f, animationCurve, true);
+    if (!self || !body)
+        co_return;
     co_await engine::WaitForSeconds{0.15};
     if (!self || !body)
         co_return;
 
     from = object().localRotation();
     to = engine::eulerToQuat(Spray);
-    elapsed = 0.0f;
-    while (elapsed < 0.2f) {
-        elapsed += static_cast<float>(world().time().deltaTime);
-        body->setLocalRotation(glm::slerp(from, to, ToolCurveFactor(animationCurve, elapsed, 0.2f)));
-        co_await engine::NextFrame{};
-        if (!self || !body)
-            co_return;
-    }
+    co_await CRToolSwing(body, from, to, 0.2f, animationCurve, true);
+    if (!self || !body)
+        co_return;
     // The spray goes on for the second of cooling: one burst every SprayInterval.
     const double sprayStart = world().time().time;
     double nextSpray = sprayStart;

@@ -22,28 +22,18 @@ engine::Routine HammerController::CRHammerAnim(std::function<void()> callback) {
 
     glm::quat from = body->rotation();
     glm::quat to = engine::eulerToQuat(WindUp);
-    float elapsed = 0.0f;
-    while (elapsed < 0.3f) {
-        elapsed += static_cast<float>(world().time().deltaTime);
-        body->setRotation(glm::slerp(from, to, ToolCurveFactor(animationCurve, elapsed, 0.3f)));
-        co_await engine::NextFrame{};
-        if (!self || !body)
-            co_return;
-    }
+    co_await CRToolSwing(body, from, to, 0.3f, animationCurve, false);
+    if (!self || !body)
+        co_return;
     co_await engine::WaitForSeconds{0.15};
     if (!self || !body)
         co_return;
 
     from = object().rotation();
     to = engine::eulerToQuat(Impact);
-    elapsed = 0.0f;
-    while (elapsed < 0.2f) {
-        elapsed += static_cast<float>(world().time().deltaTime);
-        body->setRotation(glm::slerp(from, to, ToolCurveFactor(animationCurve, elapsed, 0.2f)));
-        co_await engine::NextFrame{};
-        if (!self || !body)
-            co_return;
-    }
+    co_await CRToolSwing(body, from, to, 0.2f, animationCurve, false);
+    if (!self || !body)
+        co_return;
 
     if (callback)
         callback();

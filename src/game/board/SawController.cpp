@@ -26,28 +26,18 @@ engine::Routine SawController::CRSawAnim(std::function<void()> middleCallback,
 
     const glm::quat tilted = engine::eulerToQuat({-45.0f, 0.0f, 0.0f});
     glm::quat from = body->rotation();
-    float elapsed = 0.0f;
-    while (elapsed < 0.3f) {
-        elapsed += static_cast<float>(world().time().deltaTime);
-        body->setRotation(glm::slerp(from, tilted, ToolCurveFactor(animationCurve, elapsed, 0.3f)));
-        co_await engine::NextFrame{};
-        if (!self || !body)
-            co_return;
-    }
+    co_await CRToolSwing(body, from, tilted, 0.3f, animationCurve, false);
+    if (!self || !body)
+        co_return;
     co_await engine::WaitForSeconds{0.15};
     if (!self || !body)
         co_return;
 
     from = object().rotation();
     const glm::quat upright{1.0f, 0.0f, 0.0f, 0.0f};
-    elapsed = 0.0f;
-    while (elapsed < 0.2f) {
-        elapsed += static_cast<float>(world().time().deltaTime);
-        body->setRotation(glm::slerp(from, upright, ToolCurveFactor(animationCurve, elapsed, 0.2f)));
-        co_await engine::NextFrame{};
-        if (!self || !body)
-            co_return;
-    }
+    co_await CRToolSwing(body, from, upright, 0.2f, animationCurve, false);
+    if (!self || !body)
+        co_return;
 
     if (middleCallback)
         middleCallback();

@@ -2,8 +2,17 @@
 // The easing curve that shapes a tool's swings: a function over 0..1, configured on the tool's
 // template. The default eases in and out (smoothstep). Inputs are clamped to 0..1 before the curve
 // is asked, so a phase's last frame never overshoots its end pose.
+#include <glm/gtc/quaternion.hpp>
+
 #include <algorithm>
 #include <functional>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+class Object;
+}
 
 namespace Quillory {
 
@@ -19,5 +28,11 @@ inline float ToolCurveFactor(const ToolCurve& curve, float elapsed, float durati
     const float t = std::clamp(duration > 0.0f ? elapsed / duration : 1.0f, 0.0f, 1.0f);
     return curve ? curve(t) : t;
 }
+
+// One swing of a tool: turns `body` from `from` to `to` over `seconds` on the curve, one step per
+// frame (the first at once), and ends early when the body goes. `local` turns its local rotation
+// instead of its world rotation.
+engine::Routine CRToolSwing(engine::Ref<engine::Object> body, glm::quat from, glm::quat to, float seconds,
+                            ToolCurve curve, bool local);
 
 }  // namespace Quillory
