@@ -4,6 +4,8 @@
 
 namespace online {
 
-std::int64_t Utility::GetCurTimeStamp() { return engine::unixTimeSeconds(); }
+std::int64_t Utility::GetCurTimeStamp() {
+    return engine::unixTimeSeconds();
+}
 
 }  // namespace online
