@@ -99,8 +99,7 @@ TEST_F(GoogleSdkLocalConfigTest, EveryFieldIsRead) {
 }
 
 TEST_F(GoogleSdkLocalConfigTest, AParseErrorNeverQuotesTheSecret) {
-    resources.addOverride(GoogleSdkLocalConfig::ResourcePath,
-                          "{\"appSecret\": \"topsecretvalue\x01\"}");
+    resources.addOverride(GoogleSdkLocalConfig::ResourcePath, "{\"appSecret\": \"topsecretvalue\x01\"}");
     ExpectDefaults(GoogleSdkLocalConfig::Load(resources));
     EXPECT_TRUE(log.contains(engine::log::Level::Error, "GoogleSdkLocalConfig parse failed: "));
     EXPECT_FALSE(log.contains("topsecret"));
