@@ -19,6 +19,8 @@
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/java/DesktopSheets.h"
+#include "engine/java/Jvm.h"
 #include "engine/notifications/FileNotifications.h"
 #include "engine/storage/Paths.h"
 #include "engine/storage/SqlitePreferences.h"
@@ -93,6 +95,11 @@ int main(int argc, char** argv) {
     for (const engine::ScheduledNotification& n : notifications->shownAtStart())
         engine::log::info("Quillory: notification. title={} text={}", n.title, n.text);
     world.services().set<engine::LocalNotifications>(std::move(notifications));
+
+    // The platform's Java libraries are stood in for by the project's jar, in a JVM that starts when
+    // the online layer first calls into Java.
+    engine::java::Jvm::enableDesktop();
+    engine::java::attachWorld(world);
 
     engine::DesktopApp app(world);
     std::string error;

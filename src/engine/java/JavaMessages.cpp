@@ -37,7 +37,8 @@ bool registerMessageNatives(JNIEnv* env, std::string& error) {
         return false;
     }
     const JNINativeMethod methods[] = {
-        {const_cast<char*>("send"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
+        {const_cast<char*>("send"),
+         const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
          reinterpret_cast<void*>(&sendNative)},
     };
     const bool ok = env->RegisterNatives(cls, methods, 1) == JNI_OK;
@@ -66,7 +67,8 @@ std::size_t pending() {
 std::vector<JavaMessage> takeAll() {
     Queue& q = queue();
     std::lock_guard lock(q.mutex);
-    std::vector<JavaMessage> out(std::make_move_iterator(q.items.begin()), std::make_move_iterator(q.items.end()));
+    std::vector<JavaMessage> out(std::make_move_iterator(q.items.begin()),
+                                 std::make_move_iterator(q.items.end()));
     q.items.clear();
     return out;
 }
@@ -113,7 +115,8 @@ bool JavaMessagePump::deliver(const JavaMessage& message) {
             break;
     }
     if (!taken)
-        log::warning("JavaMessages: message not handled. object={} method={}", message.objectName, message.method);
+        log::warning("JavaMessages: message not handled. object={} method={}", message.objectName,
+                     message.method);
     else
         ++delivered_;
     return taken;

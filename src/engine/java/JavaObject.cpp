@@ -89,33 +89,53 @@ Caches& caches() {
 
 const char* kindName(Kind k) {
     switch (k) {
-        case Kind::Void: return "void";
-        case Kind::Bool: return "boolean";
-        case Kind::Byte: return "byte";
-        case Kind::Char: return "char";
-        case Kind::Short: return "short";
-        case Kind::Int: return "int";
-        case Kind::Long: return "long";
-        case Kind::Float: return "float";
-        case Kind::Double: return "double";
-        case Kind::String: return "String";
-        case Kind::Null: return "null";
-        case Kind::Object: return "object";
+        case Kind::Void:
+            return "void";
+        case Kind::Bool:
+            return "boolean";
+        case Kind::Byte:
+            return "byte";
+        case Kind::Char:
+            return "char";
+        case Kind::Short:
+            return "short";
+        case Kind::Int:
+            return "int";
+        case Kind::Long:
+            return "long";
+        case Kind::Float:
+            return "float";
+        case Kind::Double:
+            return "double";
+        case Kind::String:
+            return "String";
+        case Kind::Null:
+            return "null";
+        case Kind::Object:
+            return "object";
     }
     return "?";
 }
 
 bool fits(Kind want, Kind have) {
     switch (want) {
-        case Kind::Void: return true;
-        case Kind::Bool: return have == Kind::Bool;
-        case Kind::Int: return have == Kind::Int || have == Kind::Short || have == Kind::Byte || have == Kind::Char;
-        case Kind::Long: return have == Kind::Long || fits(Kind::Int, have);
-        case Kind::Float: return have == Kind::Float || fits(Kind::Int, have);
-        case Kind::Double: return have == Kind::Double || have == Kind::Float || fits(Kind::Long, have);
+        case Kind::Void:
+            return true;
+        case Kind::Bool:
+            return have == Kind::Bool;
+        case Kind::Int:
+            return have == Kind::Int || have == Kind::Short || have == Kind::Byte || have == Kind::Char;
+        case Kind::Long:
+            return have == Kind::Long || fits(Kind::Int, have);
+        case Kind::Float:
+            return have == Kind::Float || fits(Kind::Int, have);
+        case Kind::Double:
+            return have == Kind::Double || have == Kind::Float || fits(Kind::Long, have);
         case Kind::String:
-        case Kind::Object: return have == Kind::Object;
-        default: return false;
+        case Kind::Object:
+            return have == Kind::Object;
+        default:
+            return false;
     }
 }
 
@@ -203,8 +223,9 @@ JavaResult<Value> invoke(Target target, const std::shared_ptr<void>& holder, std
     JNIEnv* env = scope.env();
     Global* g = globalOf(holder);
     if (!g)
-        return JavaError{target == Target::Instance ? "Java call " + std::string(method) + " on a null object."
-                                                    : std::string("Java class is missing.")};
+        return JavaError{target == Target::Instance
+                             ? "Java call " + std::string(method) + " on a null object."
+                             : std::string("Java class is missing.")};
     jclass cls = target == Target::Instance ? nullptr : static_cast<jclass>(g->ref);
     const std::string& clsName = target == Target::Instance ? classNameOf(env, *g) : g->name;
     const std::string key = memberKey(env, target, clsName, method, args);
@@ -226,10 +247,18 @@ JavaResult<Value> invoke(Target target, const std::shared_ptr<void>& holder, std
     std::vector<jvalue> values(args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
         switch (args[i].kind) {
-            case Kind::String: values[i].l = newString(env, args[i].text); break;
-            case Kind::Object: values[i].l = globalOf(args[i].object)->ref; break;
-            case Kind::Null: values[i].l = nullptr; break;
-            default: values[i] = args[i].value; break;
+            case Kind::String:
+                values[i].l = newString(env, args[i].text);
+                break;
+            case Kind::Object:
+                values[i].l = globalOf(args[i].object)->ref;
+                break;
+            case Kind::Null:
+                values[i].l = nullptr;
+                break;
+            default:
+                values[i] = args[i].value;
+                break;
         }
     }
     const jvalue* v = values.data();
@@ -246,26 +275,32 @@ JavaResult<Value> invoke(Target target, const std::shared_ptr<void>& holder, std
                               : env->CallBooleanMethodA(self, m.method, v)) == JNI_TRUE;
             break;
         case Kind::Byte:
-            out.i = isStatic ? env->CallStaticByteMethodA(cls, m.method, v) : env->CallByteMethodA(self, m.method, v);
+            out.i = isStatic ? env->CallStaticByteMethodA(cls, m.method, v)
+                             : env->CallByteMethodA(self, m.method, v);
             break;
         case Kind::Char:
-            out.i = isStatic ? env->CallStaticCharMethodA(cls, m.method, v) : env->CallCharMethodA(self, m.method, v);
+            out.i = isStatic ? env->CallStaticCharMethodA(cls, m.method, v)
+                             : env->CallCharMethodA(self, m.method, v);
             break;
         case Kind::Short:
-            out.i = isStatic ? env->CallStaticShortMethodA(cls, m.method, v) : env->CallShortMethodA(self, m.method, v);
+            out.i = isStatic ? env->CallStaticShortMethodA(cls, m.method, v)
+                             : env->CallShortMethodA(self, m.method, v);
             break;
         case Kind::Int:
-            out.i = isStatic ? env->CallStaticIntMethodA(cls, m.method, v) : env->CallIntMethodA(self, m.method, v);
+            out.i = isStatic ? env->CallStaticIntMethodA(cls, m.method, v)
+                             : env->CallIntMethodA(self, m.method, v);
             break;
         case Kind::Long:
-            out.i = isStatic ? env->CallStaticLongMethodA(cls, m.method, v) : env->CallLongMethodA(self, m.method, v);
+            out.i = isStatic ? env->CallStaticLongMethodA(cls, m.method, v)
+                             : env->CallLongMethodA(self, m.method, v);
             break;
         case Kind::Float:
-            out.d = isStatic ? env->CallStaticFloatMethodA(cls, m.method, v) : env->CallFloatMethodA(self, m.method, v);
+            out.d = isStatic ? env->CallStaticFloatMethodA(cls, m.method, v)
+                             : env->CallFloatMethodA(self, m.method, v);
             break;
         case Kind::Double:
-            out.d =
-                isStatic ? env->CallStaticDoubleMethodA(cls, m.method, v) : env->CallDoubleMethodA(self, m.method, v);
+            out.d = isStatic ? env->CallStaticDoubleMethodA(cls, m.method, v)
+                             : env->CallDoubleMethodA(self, m.method, v);
             break;
         default:
             if (target == Target::Constructor)
@@ -324,19 +359,36 @@ JavaResult<Value> readStatic(const std::shared_ptr<void>& classHolder, std::stri
                          ", not " + kindName(want) + "."};
     Value out;
     switch (m.kind) {
-        case Kind::Bool: out.b = env->GetStaticBooleanField(cls, m.field) == JNI_TRUE; break;
-        case Kind::Byte: out.i = env->GetStaticByteField(cls, m.field); break;
-        case Kind::Char: out.i = env->GetStaticCharField(cls, m.field); break;
-        case Kind::Short: out.i = env->GetStaticShortField(cls, m.field); break;
-        case Kind::Int: out.i = env->GetStaticIntField(cls, m.field); break;
-        case Kind::Long: out.i = env->GetStaticLongField(cls, m.field); break;
-        case Kind::Float: out.d = env->GetStaticFloatField(cls, m.field); break;
-        case Kind::Double: out.d = env->GetStaticDoubleField(cls, m.field); break;
+        case Kind::Bool:
+            out.b = env->GetStaticBooleanField(cls, m.field) == JNI_TRUE;
+            break;
+        case Kind::Byte:
+            out.i = env->GetStaticByteField(cls, m.field);
+            break;
+        case Kind::Char:
+            out.i = env->GetStaticCharField(cls, m.field);
+            break;
+        case Kind::Short:
+            out.i = env->GetStaticShortField(cls, m.field);
+            break;
+        case Kind::Int:
+            out.i = env->GetStaticIntField(cls, m.field);
+            break;
+        case Kind::Long:
+            out.i = env->GetStaticLongField(cls, m.field);
+            break;
+        case Kind::Float:
+            out.d = env->GetStaticFloatField(cls, m.field);
+            break;
+        case Kind::Double:
+            out.d = env->GetStaticDoubleField(cls, m.field);
+            break;
         default: {
             jobject value = env->GetStaticObjectField(cls, m.field);
             if (want == Kind::String) {
                 if (value && !env->IsInstanceOf(value, helpers().string))
-                    return JavaError{"Java field " + g->name + "." + std::string(field) + " is not a String."};
+                    return JavaError{"Java field " + g->name + "." + std::string(field) +
+                                     " is not a String."};
                 out.s = readString(env, static_cast<jstring>(value));
             } else {
                 out.object = makeGlobal(env, value);
@@ -501,7 +553,8 @@ JavaResult<JavaObject> JavaObject::newStringArray(const std::vector<std::string>
     JNIEnv* env = scope.env();
     if (!detail::helpers().string)
         return JavaError{"The engine's Java helpers are not loaded."};
-    jobjectArray array = env->NewObjectArray(static_cast<jsize>(items.size()), detail::helpers().string, nullptr);
+    jobjectArray array =
+        env->NewObjectArray(static_cast<jsize>(items.size()), detail::helpers().string, nullptr);
     std::string error;
     if (detail::failed(env, error))
         return JavaError{error};

@@ -47,8 +47,8 @@ enum class Kind : char {
 struct Arg {
     Kind kind = Kind::Null;
     jvalue value{};
-    std::string text;               // Kind::String
-    std::shared_ptr<void> object;   // Kind::Object (the holder of a JavaObject)
+    std::string text;              // Kind::String
+    std::shared_ptr<void> object;  // Kind::Object (the holder of a JavaObject)
 };
 
 Arg toArg(bool v);
@@ -91,8 +91,9 @@ constexpr Kind wanted() {
     else if constexpr (std::is_same_v<R, std::string>)
         return Kind::String;
     else {
-        static_assert(std::is_same_v<R, JavaObject>, "results are void, bool, int, long long, float, "
-                                                     "double, std::string or JavaObject");
+        static_assert(std::is_same_v<R, JavaObject>,
+                      "results are void, bool, int, long long, float, "
+                      "double, std::string or JavaObject");
         return Kind::Object;
     }
 }
@@ -122,7 +123,8 @@ class JavaObject {
     template <class R = void, class... A>
     JavaResult<R> call(std::string_view method, const A&... args) const {
         std::vector<detail::Arg> list{detail::toArg(args)...};
-        return detail::convert<R>(detail::invoke(detail::Target::Instance, ref_, method, list, detail::wanted<R>()));
+        return detail::convert<R>(
+            detail::invoke(detail::Target::Instance, ref_, method, list, detail::wanted<R>()));
     }
 
     // The fully qualified name of the object's class ("java.util.ArrayList").
@@ -179,7 +181,8 @@ class JavaClass {
     template <class R = void, class... A>
     JavaResult<R> callStatic(std::string_view method, const A&... args) const {
         std::vector<detail::Arg> list{detail::toArg(args)...};
-        return detail::convert<R>(detail::invoke(detail::Target::Static, ref_, method, list, detail::wanted<R>()));
+        return detail::convert<R>(
+            detail::invoke(detail::Target::Static, ref_, method, list, detail::wanted<R>()));
     }
     template <class R>
     JavaResult<R> getStatic(std::string_view field) const {

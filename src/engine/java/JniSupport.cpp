@@ -85,7 +85,8 @@ bool initialiseVm(JNIEnv* env, std::string& error) {
     // loader (on Android the main thread, whose FindClass alone would only see the system classes).
     jclass threadClass = env->FindClass("java/lang/Thread");
     jmethodID current = env->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;");
-    jmethodID contextLoader = env->GetMethodID(threadClass, "getContextClassLoader", "()Ljava/lang/ClassLoader;");
+    jmethodID contextLoader =
+        env->GetMethodID(threadClass, "getContextClassLoader", "()Ljava/lang/ClassLoader;");
     jobject thread = env->CallStaticObjectMethod(threadClass, current);
     jobject loader = env->CallObjectMethod(thread, contextLoader);
     if (loader) {
@@ -188,7 +189,8 @@ std::string readString(JNIEnv* env, jstring text) {
     };
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             put(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {

@@ -74,7 +74,8 @@ TEST(JavaInteropTest, InstanceCallsOfEveryResultType) {
     EXPECT_EQ(p.call<std::string>("describe", 7).value(), "int 7");
     EXPECT_EQ(p.call<std::string>("describe", 7LL).value(), "long 7");
     EXPECT_EQ(p.call<std::string>("describe", p).value(), "object InteropProbe");
-    EXPECT_EQ(p.call<std::string>("describe", nullptr).value(), "string null") << "the most specific overload";
+    EXPECT_EQ(p.call<std::string>("describe", nullptr).value(), "string null")
+        << "the most specific overload";
     // Another constructor.
     auto counter = newObject(Probe, 10);
     ASSERT_TRUE(counter.ok());
@@ -99,17 +100,21 @@ TEST(JavaInteropTest, FailuresComeBackAsErrors) {
     };
     const Case cases[] = {
         {"exception", callStatic(Probe, "fail", "boom"), "java.lang.IllegalStateException: boom"},
-        {"exception with a result", [] {
+        {"exception with a result",
+         [] {
              auto r = callStatic<int>(Probe, "failInt");
              return r.ok() ? JavaResult<void>() : JavaResult<void>(JavaError{r.error()});
-         }(), "UnsupportedOperationException: no number"},
+         }(),
+         "UnsupportedOperationException: no number"},
         {"missing class", callStatic("com.quillory.probe.Missing", "run"), "com.quillory.probe.Missing"},
         {"missing method", callStatic(Probe, "absent", 1), "absent"},
         {"wrong argument types", callStatic(Probe, "add", "a", "b"), "add"},
-        {"wrong result type", [] {
+        {"wrong result type",
+         [] {
              auto r = callStatic<std::string>(Probe, "add", 1, 2);
              return r.ok() ? JavaResult<void>() : JavaResult<void>(JavaError{r.error()});
-         }(), "returns int"},
+         }(),
+         "returns int"},
         {"instance method called statically", callStatic(Probe, "next"), "next"},
         {"null object", JavaObject().call("toString"), "null object"},
     };
@@ -155,12 +160,13 @@ TEST(JavaInteropTest, ArraysAndLists) {
 TEST(JavaInteropTest, ProxiesAreCalledOnTheJavaThreadThatCalls) {
     std::atomic<int> calls{0};
     std::thread::id seen;
-    auto handler = std::make_shared<FunctionProxy>([&](const std::string& method, const std::vector<JavaObject>&) {
-        EXPECT_EQ(method, "run");
-        seen = std::this_thread::get_id();
-        ++calls;
-        return JavaObject();
-    });
+    auto handler =
+        std::make_shared<FunctionProxy>([&](const std::string& method, const std::vector<JavaObject>&) {
+            EXPECT_EQ(method, "run");
+            seen = std::this_thread::get_id();
+            ++calls;
+            return JavaObject();
+        });
     auto proxy = JavaProxy::create(handler, "java.lang.Runnable");
     ASSERT_TRUE(proxy.ok()) << proxy.error();
     EXPECT_TRUE(proxy.value().isInstanceOf("java.lang.Runnable"));
@@ -175,18 +181,20 @@ TEST(JavaInteropTest, ProxiesAreCalledOnTheJavaThreadThatCalls) {
 }
 
 TEST(JavaInteropTest, ProxyArgumentsAndResults) {
-    auto doubler = std::make_shared<FunctionProxy>([](const std::string& method, const std::vector<JavaObject>& args) {
-        EXPECT_EQ(method, "apply");
-        const int v = args.at(0).call<int>("intValue").valueOr(-1);
-        return JavaObject::boxInt(v * 2).valueOr(JavaObject());
-    });
+    auto doubler =
+        std::make_shared<FunctionProxy>([](const std::string& method, const std::vector<JavaObject>& args) {
+            EXPECT_EQ(method, "apply");
+            const int v = args.at(0).call<int>("intValue").valueOr(-1);
+            return JavaObject::boxInt(v * 2).valueOr(JavaObject());
+        });
     auto f = JavaProxy::create(doubler, "java.util.function.Function");
     ASSERT_TRUE(f.ok());
     auto answer = callStatic<JavaObject>(Probe, "applyHere", f.value(), JavaObject::boxInt(21).value());
     ASSERT_TRUE(answer.ok()) << answer.error();
     EXPECT_EQ(answer.value().call<int>("intValue").value(), 42);
     // A handler that gives nothing for a primitive result yields the default, not a Java failure.
-    auto silent = JavaProxy::create(std::make_shared<FunctionProxy>(nullptr), "java.util.concurrent.Callable");
+    auto silent =
+        JavaProxy::create(std::make_shared<FunctionProxy>(nullptr), "java.util.concurrent.Callable");
     ASSERT_TRUE(silent.ok());
     EXPECT_FALSE(callStatic<int>(Probe, "callCallable", silent.value()).ok())
         << "Callable<Integer> returns an object, so null unboxes to a failure in Java";
