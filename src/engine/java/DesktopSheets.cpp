@@ -85,7 +85,8 @@ bool DesktopSheetHost::onJavaMessage(const std::string& method, const std::strin
 
 Object* DesktopSheetHost::openCard(float height) {
     World& w = world();
-    ui::Canvas* canvas = ui::Canvas::createOverlay(w, "DesktopStandInSheet", SortingOrder, {Width, 960.0f}, 0.5f, true);
+    ui::Canvas* canvas =
+        ui::Canvas::createOverlay(w, "DesktopStandInSheet", SortingOrder, {Width, 960.0f}, 0.5f, true);
     sheet_ = &canvas->object();
     Object* backdrop = w.createObject("Backdrop", &canvas->object());
     ui::rectOf(*backdrop).stretchToParent();
@@ -128,10 +129,11 @@ void DesktopSheetHost::showPurchase(const nlohmann::json& sheet) {
     World& w = world();
     Object* card = openCard(430.0f);
     text(w, card, "Store", "Development store", 36.0f, 28.0f, 18.0f, Muted, false);
-    text(w, card, "Title", field(sheet, "title").empty() ? field(sheet, "productId") : field(sheet, "title"), 70.0f,
-         44.0f, 30.0f, Ink, true);
+    text(w, card, "Title", field(sheet, "title").empty() ? field(sheet, "productId") : field(sheet, "title"),
+         70.0f, 44.0f, 30.0f, Ink, true);
     text(w, card, "Description", field(sheet, "description"), 118.0f, 56.0f, 20.0f, Muted, false);
-    text(w, card, "Price", field(sheet, "price"), 70.0f, 44.0f, 30.0f, Ink, true, ui::TextAlignment::MiddleRight);
+    text(w, card, "Price", field(sheet, "price"), 70.0f, 44.0f, 30.0f, Ink, true,
+         ui::TextAlignment::MiddleRight);
     text(w, card, "ProductId", field(sheet, "productId"), 176.0f, 24.0f, 16.0f, Muted, false);
     addButton(card, "Buy", "approve", 220.0f, 0.0f, Width - 64.0f, true);
     const float third = (Width - 64.0f - 32.0f) / 3.0f;
@@ -150,13 +152,14 @@ void DesktopSheetHost::showAccounts(const nlohmann::json& sheet) {
     const float rows = static_cast<float>(accounts.size());
     Object* card = openCard(224.0f + rows * 84.0f);
     text(w, card, "Heading", "Choose an account", 36.0f, 40.0f, 28.0f, Ink, true);
-    text(w, card, "Subheading", "to continue to Quillory (development sign-in)", 78.0f, 28.0f, 18.0f, Muted, false);
+    text(w, card, "Subheading", "to continue to Quillory (development sign-in)", 78.0f, 28.0f, 18.0f, Muted,
+         false);
     float y = 124.0f;
     for (const auto& a : accounts) {
         const std::string name = field(a, "name").empty() ? field(a, "id") : field(a, "name");
         addButton(card, name, field(a, "id"), y, 0.0f, Width - 64.0f, false);
-        text(w, buttons_.back().second->object().find("Text"), "Email", field(a, "email"), 34.0f, 24.0f, 16.0f,
-             Muted, false, ui::TextAlignment::MiddleCenter);
+        text(w, buttons_.back().second->object().find("Text"), "Email", field(a, "email"), 34.0f, 24.0f,
+             16.0f, Muted, false, ui::TextAlignment::MiddleCenter);
         auto* label = buttons_.back().second->object().find("Text")->getComponent<ui::Label>();
         label->alignment = ui::TextAlignment::UpperCenter;
         y += 84.0f;

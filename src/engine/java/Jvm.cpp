@@ -10,7 +10,7 @@
 #define QUILLORY_JAVA_JAR ""
 #endif
 #ifndef QUILLORY_APPLICATION_ID
-#define QUILLORY_APPLICATION_ID "com.tessivane.quillory"
+#define QUILLORY_APPLICATION_ID "com.tessivane.gp"
 #endif
 
 namespace engine::java {

@@ -27,6 +27,9 @@ struct DesktopJvmOptions {
 
 class Jvm {
   public:
+    // The engine's player class; its static field "currentActivity" is the activity the game runs in.
+    static constexpr const char* PlayerClass = "com.quillory.engine.EnginePlayer";
+
     // Allows the desktop VM to start (with these options) when Java is first needed.
     static void enableDesktop(DesktopJvmOptions options = {});
     static bool desktopEnabled();

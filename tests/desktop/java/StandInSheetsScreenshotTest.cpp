@@ -34,10 +34,11 @@ class StandInSheetsScreenshotTest : public DesktopFixture {
 };
 
 TEST_F(StandInSheetsScreenshotTest, ThePurchaseSheet) {
-    const Image img = showAndShoot("ShowPurchaseSheet",
-                                   R"({"request":"1","productId":"com.tessivane.gp499","title":"Bag of coins",)"
-                                   R"("description":"500 coins for the board","price":"$4.99"})",
-                                   "quillory-purchase-sheet");
+    const Image img =
+        showAndShoot("ShowPurchaseSheet",
+                     R"({"request":"1","productId":"com.tessivane.gp499","title":"Bag of coins",)"
+                     R"("description":"500 coins for the board","price":"$4.99"})",
+                     "quillory-purchase-sheet");
     ASSERT_GT(img.width, 0);
     const glm::ivec3 buy = centreOf(img, "Card/BuyButton");
     EXPECT_GT(buy.z, 180) << "the Buy button is blue";

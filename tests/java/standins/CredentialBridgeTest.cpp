@@ -88,7 +88,8 @@ TEST_F(CredentialBridgeTest, TheChooserListsTheAccountsAndSilentSignInRemembersT
 
     ASSERT_EQ(signIn(false, "n-1"), "<chooser>");
     EXPECT_EQ(sheets().kind(), "ShowAccountChooser");
-    EXPECT_EQ(sheets().buttonLabels(), (std::vector<std::string>{"Alice Dev", "Bob Dev", "Carol Dev", "Cancel"}));
+    EXPECT_EQ(sheets().buttonLabels(),
+              (std::vector<std::string>{"Alice Dev", "Bob Dev", "Carol Dev", "Cancel"}));
     const std::size_t before = answers->got.size();
     sheets().button("Carol Dev")->click();
     auto chosen = nlohmann::json::parse(awaitAnswer(before + 1));

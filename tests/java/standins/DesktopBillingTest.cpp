@@ -34,7 +34,8 @@ class DesktopBillingTest : public StandInFixture {
         ASSERT_TRUE(b.call<JavaObject>("enableAutoServiceReconnection").ok());
         auto pending = callStatic<JavaObject>(api("PendingPurchasesParams"), "newBuilder").value();
         ASSERT_TRUE(pending.call<JavaObject>("enableOneTimeProducts").ok());
-        ASSERT_TRUE(b.call<JavaObject>("enablePendingPurchases", pending.call<JavaObject>("build").value()).ok());
+        ASSERT_TRUE(
+            b.call<JavaObject>("enablePendingPurchases", pending.call<JavaObject>("build").value()).ok());
         auto built = b.call<JavaObject>("build");
         ASSERT_TRUE(built.ok()) << built.error();
         client = built.value();
@@ -67,7 +68,8 @@ class DesktopBillingTest : public StandInFixture {
         (void)params.call<JavaObject>("setProductList", list);
         Reports details;
         auto listener = JavaProxy::create(details.proxy(), api("ProductDetailsResponseListener")).value();
-        EXPECT_TRUE(client.call("queryProductDetailsAsync", params.call<JavaObject>("build").value(), listener).ok());
+        EXPECT_TRUE(
+            client.call("queryProductDetailsAsync", params.call<JavaObject>("build").value(), listener).ok());
         EXPECT_TRUE(details.waitFor(1));
         auto e = details.at(0);
         return {e.args.at(0), e.args.at(1)};
@@ -80,7 +82,8 @@ class DesktopBillingTest : public StandInFixture {
 
     // Launches a purchase of the product with the account tag; the launch's response code.
     int launch(const JavaObject& details, const std::string& account) {
-        auto pdp = callStatic<JavaObject>(api("BillingFlowParams$ProductDetailsParams"), "newBuilder").value();
+        auto pdp =
+            callStatic<JavaObject>(api("BillingFlowParams$ProductDetailsParams"), "newBuilder").value();
         (void)pdp.call<JavaObject>("setProductDetails", details);
         auto offer = details.call<JavaObject>("getOneTimePurchaseOfferDetails").value();
         (void)pdp.call<JavaObject>("setOfferToken", offer.call<std::string>("getOfferToken").value());
@@ -90,7 +93,8 @@ class DesktopBillingTest : public StandInFixture {
         (void)flow.call<JavaObject>("setProductDetailsParamsList", list);
         if (!account.empty())
             (void)flow.call<JavaObject>("setObfuscatedAccountId", account);
-        auto result = client.call<JavaObject>("launchBillingFlow", activity(), flow.call<JavaObject>("build").value());
+        auto result =
+            client.call<JavaObject>("launchBillingFlow", activity(), flow.call<JavaObject>("build").value());
         EXPECT_TRUE(result.ok()) << result.error();
         return result.ok() ? responseCode(result.value()) : -99;
     }
@@ -157,10 +161,14 @@ TEST_F(DesktopBillingTest, ScriptedPurchaseOutcomes) {
         }
         JavaObject p = e.args.at(1).listGet(0).value();
         EXPECT_EQ(p.call<int>("getPurchaseState").value(), c.state);
-        EXPECT_EQ(p.call<JavaObject>("getProducts").value().listGet(0).value().stringValue().value(), c.product);
+        EXPECT_EQ(p.call<JavaObject>("getProducts").value().listGet(0).value().stringValue().value(),
+                  c.product);
         EXPECT_FALSE(p.call<std::string>("getPurchaseToken").value().empty());
         EXPECT_FALSE(p.call<std::string>("getOrderId").value().empty());
-        EXPECT_EQ(p.call<JavaObject>("getAccountIdentifiers").value().call<std::string>("getObfuscatedAccountId").value(),
+        EXPECT_EQ(p.call<JavaObject>("getAccountIdentifiers")
+                      .value()
+                      .call<std::string>("getObfuscatedAccountId")
+                      .value(),
                   "order-42");
     }
 
@@ -168,8 +176,9 @@ TEST_F(DesktopBillingTest, ScriptedPurchaseOutcomes) {
     auto qp = callStatic<JavaObject>(api("QueryPurchasesParams"), "newBuilder").value();
     (void)qp.call<JavaObject>("setProductType", "inapp");
     Reports held;
-    ASSERT_TRUE(client.call("queryPurchasesAsync", qp.call<JavaObject>("build").value(),
-                            JavaProxy::create(held.proxy(), api("PurchasesResponseListener")).value())
+    ASSERT_TRUE(client
+                    .call("queryPurchasesAsync", qp.call<JavaObject>("build").value(),
+                          JavaProxy::create(held.proxy(), api("PurchasesResponseListener")).value())
                     .ok());
     ASSERT_TRUE(held.waitFor(1));
     EXPECT_EQ(responseCode(held.at(0).args.at(0)), 0);

@@ -30,17 +30,19 @@ class Reports {
     };
     // The proxy shares the reports, so a late call from Java never reaches a finished test's locals.
     std::shared_ptr<JavaProxy> proxy() {
-        return std::make_shared<FunctionProxy>([s = state_](const std::string& m, const std::vector<JavaObject>& a) {
-            std::lock_guard lock(s->mutex);
-            s->entries.push_back({m, a, std::this_thread::get_id()});
-            s->cv.notify_all();
-            return JavaObject();
-        });
+        return std::make_shared<FunctionProxy>(
+            [s = state_](const std::string& m, const std::vector<JavaObject>& a) {
+                std::lock_guard lock(s->mutex);
+                s->entries.push_back({m, a, std::this_thread::get_id()});
+                s->cv.notify_all();
+                return JavaObject();
+            });
     }
     // Waits up to five seconds for at least n reports.
     bool waitFor(std::size_t n) {
         std::unique_lock lock(state_->mutex);
-        return state_->cv.wait_for(lock, std::chrono::seconds(5), [&] { return state_->entries.size() >= n; });
+        return state_->cv.wait_for(lock, std::chrono::seconds(5),
+                                   [&] { return state_->entries.size() >= n; });
     }
     Entry at(std::size_t i) {
         std::lock_guard lock(state_->mutex);
@@ -84,7 +86,8 @@ class StandInFixture : public ::testing::Test {
     }
 
     static JavaObject activity() {
-        return getStatic<JavaObject>("com.quillory.engine.EnginePlayer", "currentActivity").valueOr(JavaObject());
+        return getStatic<JavaObject>("com.quillory.engine.EnginePlayer", "currentActivity")
+            .valueOr(JavaObject());
     }
 
     engine::testing::SteppedWorld world;

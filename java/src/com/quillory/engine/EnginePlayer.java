@@ -8,7 +8,7 @@ import android.app.Activity;
  */
 public final class EnginePlayer {
     public static Activity currentActivity =
-        new Activity(System.getProperty("quillory.applicationId", "com.tessivane.quillory"));
+        new Activity(System.getProperty("quillory.applicationId", "com.tessivane.gp"));
 
     private EnginePlayer() {}
 }
