@@ -5,12 +5,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/java/JniSupport.h"
+#include "engine/system/SystemInfo.h"
 
 #ifndef QUILLORY_JAVA_JAR
 #define QUILLORY_JAVA_JAR ""
-#endif
-#ifndef QUILLORY_APPLICATION_ID
-#define QUILLORY_APPLICATION_ID "com.tessivane.gp"
 #endif
 
 namespace engine::java {
@@ -68,7 +66,7 @@ bool createDesktopVm(VmState& s, std::string& error) {
     texts.emplace_back("-XX:+UseSerialGC");
     texts.emplace_back("-Xmx256m");
     texts.emplace_back("-XX:+DisableAttachMechanism");
-    texts.push_back(std::string("-Dquillory.applicationId=") + Jvm::applicationId());
+    texts.push_back("-Dquillory.applicationId=" + std::string(SystemInfo::applicationIdentifier()));
     for (const auto& [name, value] : s.options.systemProperties)
         texts.push_back("-D" + name + "=" + value);
     for (const auto& o : s.options.options)
@@ -190,7 +188,7 @@ int Jvm::createdCount() {
 }
 
 const char* Jvm::applicationId() {
-    return QUILLORY_APPLICATION_ID;
+    return engine::SystemInfo::ApplicationIdentifier.data();
 }
 
 const char* Jvm::projectJar() {

@@ -43,6 +43,10 @@ class CredentialBridgeTest : public StandInFixture {
         EXPECT_TRUE(frameUntil([&] { return answers->got.size() >= count; }));
         return answers->got.empty() ? "" : answers->got.back().second;
     }
+    static nlohmann::json tokenClaims(const std::string& token) {
+        auto text = callStatic<std::string>("com.quillory.probe.FakeDevServices", "claims", token);
+        return nlohmann::json::parse(text.valueOr("null"), nullptr, false);
+    }
     static void script(const char* outcome) {
         ASSERT_TRUE(callStatic("com.quillory.desktop.DesktopScript", "signIn", outcome).ok());
     }
@@ -70,7 +74,9 @@ TEST_F(CredentialBridgeTest, ScriptedOutcomes) {
         EXPECT_EQ(j.at("noCredentialAvailable"), c.noCredential);
         EXPECT_EQ(j.at("errorMessage"), c.error);
         if (c.success) {
-            EXPECT_EQ(j.at("idToken"), "fake.dev-bob.nonce-123") << "the token carries the nonce asked for";
+            const auto claims = tokenClaims(j.at("idToken"));
+            EXPECT_EQ(claims.value("nonce", ""), "nonce-123") << "the token carries the nonce asked for";
+            EXPECT_EQ(claims.value("sub", ""), "dev-bob");
             EXPECT_EQ(j.at("displayName"), "Bob Dev");
         } else {
             EXPECT_EQ(j.at("idToken"), "");
@@ -94,11 +100,13 @@ TEST_F(CredentialBridgeTest, TheChooserListsTheAccountsAndSilentSignInRemembersT
     sheets().button("Carol Dev")->click();
     auto chosen = nlohmann::json::parse(awaitAnswer(before + 1));
     EXPECT_TRUE(chosen.at("success").get<bool>());
-    EXPECT_EQ(chosen.at("idToken"), "fake.dev-carol.n-1");
+    EXPECT_EQ(tokenClaims(chosen.at("idToken")).value("sub", ""), "dev-carol");
+    EXPECT_EQ(tokenClaims(chosen.at("idToken")).value("nonce", ""), "n-1");
 
     auto silent = nlohmann::json::parse(signIn(true, "n-2"));
     EXPECT_TRUE(silent.at("success").get<bool>());
-    EXPECT_EQ(silent.at("idToken"), "fake.dev-carol.n-2");
+    EXPECT_EQ(tokenClaims(silent.at("idToken")).value("sub", ""), "dev-carol");
+    EXPECT_EQ(tokenClaims(silent.at("idToken")).value("nonce", ""), "n-2");
 
     // Clearing the credential state forgets the choice.
     ASSERT_TRUE(callStatic(Bridge, "clearCredentialState", activity(), "SignInReceiver").ok());

@@ -9,6 +9,7 @@ import java.net.InetAddress;
 import java.net.InetSocketAddress;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
+import java.util.Base64;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -67,7 +68,7 @@ public final class FakeDevServices {
                     status = 400;
                     answer = Json.object("error", "unknown client_id");
                 } else {
-                    answer = Json.object("id_token", "fake." + Json.string(r, "account") + "." + Json.string(r, "nonce"));
+                    answer = Json.object("id_token", token(Json.string(r, "account"), Json.string(r, "nonce")));
                 }
             } else if (method.equals("GET") && path.equals("/store/products")) {
                 answer = Json.object("products", List.of(
@@ -116,6 +117,22 @@ public final class FakeDevServices {
                                             false, "quantity", 1L);
         purchases.put(token, p);
         return Json.object("response_code", 0L, "purchase", p);
+    }
+
+    // An unsigned token shaped as a JWT: the account as subject, the web client as audience, the nonce.
+    private static String token(String account, String nonce) {
+        Base64.Encoder b = Base64.getUrlEncoder().withoutPadding();
+        String header = b.encodeToString("{\"alg\":\"none\"}".getBytes(StandardCharsets.UTF_8));
+        String claims = Json.write(Json.object("iss", "fake-idp", "aud", WebClientId, "sub", account, "nonce", nonce));
+        return header + "." + b.encodeToString(claims.getBytes(StandardCharsets.UTF_8)) + ".unsigned";
+    }
+
+    /** The claims of a token made here, as JSON text. */
+    public static String claims(String token) {
+        String[] parts = token.split("\\.");
+        if (parts.length != 3)
+            return "null";
+        return new String(Base64.getUrlDecoder().decode(parts[1]), StandardCharsets.UTF_8);
     }
 
     /** Consumes every held purchase, as the game server would once it granted them. */
