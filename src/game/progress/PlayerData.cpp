@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -44,6 +45,14 @@ bool ReadInt(const engine::Json& obj, const char* name, std::int32_t& out, std::
                 out = static_cast<std::int32_t>(s);
                 return true;
             }
+        }
+    } else if (v.is_number_float()) {
+        // Other writers may store a whole number as a real (37.0); only a fraction is damage.
+        const double d = v.get<double>();
+        if (std::trunc(d) == d && d >= std::numeric_limits<std::int32_t>::min() &&
+            d <= std::numeric_limits<std::int32_t>::max()) {
+            out = static_cast<std::int32_t>(d);
+            return true;
         }
     }
     error = fmt::format("member {} must be a 32-bit integer, found {}", name, v.dump());

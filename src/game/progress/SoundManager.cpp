@@ -57,11 +57,15 @@ void SoundManager::ResumeMusic(float increaseVolumeTime) {
 engine::Routine SoundManager::CRIncreaseVolume(float increasingTime) {
     Audio().setMusicVolume(0.0f);
     const float target = PlayerDataHandler::GetMusicValue();
+    // The first step belongs to the frame the fade starts on, so a fade of d seconds lasts d seconds
+    // of frames and not one frame more.
     double t = 0.0;
     while (!frame_timing::Reached(t, increasingTime)) {
-        co_await engine::NextFrame{};
         t += world().time().deltaTime;
         Audio().setMusicVolume(target * static_cast<float>(frame_timing::Fraction(t, increasingTime)));
+        if (frame_timing::Reached(t, increasingTime))
+            break;
+        co_await engine::NextFrame{};
     }
     Audio().setMusicVolume(target);
 }
@@ -70,9 +74,11 @@ engine::Routine SoundManager::CRFadeOut(float decreasingTime, bool pauseAtEnd) {
     const float start = Audio().musicVolume();
     double t = 0.0;
     while (!frame_timing::Reached(t, decreasingTime)) {
-        co_await engine::NextFrame{};
         t += world().time().deltaTime;
         Audio().setMusicVolume(start * static_cast<float>(1.0 - frame_timing::Fraction(t, decreasingTime)));
+        if (frame_timing::Reached(t, decreasingTime))
+            break;
+        co_await engine::NextFrame{};
     }
     engine::AudioDevice& audio = Audio();
     if (pauseAtEnd) {

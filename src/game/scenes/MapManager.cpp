@@ -111,8 +111,31 @@ void MapManager::update(float dt) {
             item->PlaceLabel(camera);
     if (std::abs(z - targetZ) <= FocusDistance && closestItem && closestItem != targetItem) {
         targetItem = closestItem;
-        startRoutine(CRScaleItem(targetItem, true));
+        ScaleItem(targetItem.get(), true);
     }
+}
+
+void MapManager::Unfocus(LevelItemController* item) {
+    if (!item)
+        return;
+    ScaleItem(item, false);
+    // The shrunk dot is no longer the focused one, so the focus comes back when the strip settles on
+    // it again (a tap on the ground, or the current-level button while the current dot is focused).
+    if (targetItem.get() == item)
+        targetItem = nullptr;
+}
+
+void MapManager::ScaleItem(LevelItemController* item, bool focus) {
+    // One scale routine per dot: a new one replaces the one still running, so two never write the
+    // same scale.
+    std::erase_if(scaleRoutines, [](const ScaleRoutine& r) { return !r.item || !r.routine.running(); });
+    for (ScaleRoutine& r : scaleRoutines)
+        if (r.item.get() == item) {
+            stopRoutine(r.routine);
+            r.routine = startRoutine(CRScaleItem(item, focus));
+            return;
+        }
+    scaleRoutines.push_back({engine::Ref<LevelItemController>(item), startRoutine(CRScaleItem(item, focus))});
 }
 
 void MapManager::InputStep() {
@@ -137,8 +160,7 @@ void MapManager::InputStep() {
         return;
     }
     if (InputManager::GetMouseButtonUp(false) && dragging) {
-        if (closestItem)
-            startRoutine(CRScaleItem(closestItem, false));
+        Unfocus(closestItem.get());
         dragging = false;
         closestItem = nullptr;
         SnapToClosest();
@@ -187,8 +209,7 @@ void MapManager::SnapToClosest() {
 }
 
 void MapManager::SnapToCurrent() {
-    if (closestItem)
-        startRoutine(CRScaleItem(closestItem, false));
+    Unfocus(closestItem.get());
     targetZ = originalZ;
     closestItem = currentItem;
 }

@@ -72,6 +72,14 @@ class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy:
     void Build();
     void InputStep();
     void ShowConfirmPanel(std::int32_t level);
+    void Unfocus(LevelItemController* item);
+    void ScaleItem(LevelItemController* item, bool focus);
+
+    struct ScaleRoutine {
+        engine::Ref<LevelItemController> item;
+        engine::RoutineHandle routine;
+    };
+    std::vector<ScaleRoutine> scaleRoutines;
 };
 
 }  // namespace Quillory

@@ -64,9 +64,11 @@ void BoostPanelController::OnShow(BoostButtonController* boostButton) {
         boostIcon->color = boostButton->BoostIcon()->color;
     if (nameText && boostButton)
         nameText->text = BoostButtonController::ToolName(boostButton->powerUpType);
-    if (BaseViewController* view = object().getComponentInParent<BaseViewController>();
-        view && mainPanelTrans)
-        view->ScaleRect(mainPanelTrans.get(), {0.0f, 0.0f}, {1.0f, 1.0f}, 0.5f);
+    // On the panel itself, so closing the panel ends the scale.
+    stopAllRoutines();
+    if (mainPanelTrans)
+        startRoutine(
+            BaseViewController::CRScaleRect(mainPanelTrans.get(), {0.0f, 0.0f}, {1.0f, 1.0f}, 0.5f, {}));
     boostAmount = 1;
     if (plusButton)
         plusButton->interactable = true;

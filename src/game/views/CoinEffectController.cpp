@@ -64,6 +64,13 @@ void CoinEffectController::OnInitCoinUpdateEffect(glm::vec2 targetPos, std::int3
     startRoutine(CRCoinUpdate(targetPos, std::move(callback)));
 }
 
+void CoinEffectController::Cancel() {
+    stopAllRoutines();
+    if (canvasGroup)
+        canvasGroup->alpha = 1.0f;
+    object().setActive(false);
+}
+
 void CoinEffectController::Finish(const Callback& callback) {
     if (callback)
         callback();

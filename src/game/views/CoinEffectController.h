@@ -38,6 +38,8 @@ class CoinEffectController : public engine::Component {
                                 Callback callback);
     // Floating text "+amount" (or "-" and the magnitude): to targetPos in 0.5 s while fading out.
     void OnInitCoinUpdateEffect(glm::vec2 targetPos, std::int32_t amount, Callback callback);
+    // Ends the run without its callback, restores the opacity and returns the widget to the pool.
+    void Cancel();
 
     // The widget as the in-game view makes it: a gold coin and a bold text, under parent.
     static CoinEffectController* Build(engine::World& world, engine::Object* parent);

@@ -210,13 +210,44 @@ void IngameViewController::CreateCoinEffectAtScreen(glm::vec2 screenPos, std::in
         effect->object().setLocalScale({1.0f, 1.0f, 1.0f});
         effect->Rect()->anchoredPosition = start;
         const glm::vec2 first = start + world().random().insideUnitCircle() * 100.0f;
-        effect->OnInitCoinRewardEffect(i, first, target, [coins] {
+        const std::uint64_t flight = ++lastCoinFlight;
+        coinsInFlight.push_back({flight, coins});
+        effect->OnInitCoinRewardEffect(i, first, target, [this, flight] {
+            const std::int32_t landed = TakeCoinsInFlight(flight);
             if (SoundManager* sounds = SoundManager::Instance())
                 sounds->PlaySound(sounds->CollectCoin());
-            if (CoinManager* manager = CoinManager::Instance())
-                manager->AddTotalCoins(coins, 0.0f);
+            if (CoinManager* manager = CoinManager::Instance(); manager && landed > 0)
+                manager->AddTotalCoins(landed, 0.0f);
         });
     }
+}
+
+std::int32_t IngameViewController::TakeCoinsInFlight(std::uint64_t flight) {
+    const auto it = std::find_if(coinsInFlight.begin(), coinsInFlight.end(),
+                                 [flight](const CoinFlight& f) { return f.id == flight; });
+    if (it == coinsInFlight.end())
+        return 0;
+    const std::int32_t coins = it->coins;
+    coinsInFlight.erase(it);
+    return coins;
+}
+
+void IngameViewController::SettleCoinEffects() {
+    // Closing the view ends the flights before they land; their coins were earned all the same.
+    std::int64_t owed = 0;
+    for (const CoinFlight& f : coinsInFlight)
+        owed += f.coins;
+    coinsInFlight.clear();
+    for (const auto& ref : listCoinEffect)
+        if (CoinEffectController* e = ref.get(); e && e->object().activeSelf())
+            e->Cancel();
+    if (owed > 0)
+        if (CoinManager* manager = CoinManager::Instance())
+            manager->AddTotalCoins(static_cast<std::int32_t>(owed), 0.0f);
+}
+
+void IngameViewController::onDisable() {
+    SettleCoinEffects();
 }
 
 void IngameViewController::CreateMinusCoinEffect(std::int32_t amount, glm::vec2 buttonPos) {

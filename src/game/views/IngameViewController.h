@@ -72,10 +72,21 @@ class IngameViewController : public BaseViewController, public IIngameView {
 
   protected:
     void awake() override;
+    void onDisable() override;
     void onDestroy() override;
 
   private:
+    // The coins of one burst widget that has not landed yet.
+    struct CoinFlight {
+        std::uint64_t id = 0;
+        std::int32_t coins = 0;
+    };
+
     CoinEffectController* TakeCoinEffect();
+    // The coins of that flight, forgotten from now on; 0 when they were already credited.
+    std::int32_t TakeCoinsInFlight(std::uint64_t flight);
+    // Credits every coin still in flight and puts every widget away.
+    void SettleCoinEffects();
     glm::vec2 ToLocal(glm::vec2 screen) const;
     void DetachBalanceHandler();
 
@@ -90,6 +101,8 @@ class IngameViewController : public BaseViewController, public IIngameView {
     engine::Ref<StarPanelController> starPanel;
     engine::Ref<TutorialPanelController> tutorialPanel;
     std::vector<engine::Ref<CoinEffectController>> listCoinEffect;
+    std::vector<CoinFlight> coinsInFlight;
+    std::uint64_t lastCoinFlight = 0;
     engine::Ref<BoostButtonController> currentButton;
     engine::EventToken balanceToken = 0;
     bool balanceAttached = false;

@@ -30,16 +30,16 @@ void MessagePanelController::OnShow(::Quillory::PowerUpType type) {
     for (std::size_t i = 0; i < panels.size(); ++i)
         if (engine::Object* p = panels[i].get())
             p->setActive(i == static_cast<std::size_t>(type));
-    BaseViewController* view = object().getComponentInParent<BaseViewController>();
-    if (!view)
-        return;
+    // The unfolding runs on the prompt itself: hiding the prompt ends it, and showing it again
+    // replaces the one still running.
+    stopAllRoutines();
     if (canvasGroup) {
         canvasGroup->alpha = 0.0f;
-        view->FadeInGroup(canvasGroup.get(), 0.5f, 0.0f);
+        startRoutine(BaseViewController::CRFadeInGroup(canvasGroup.get(), 0.5f, 0.0f, {}));
     }
     if (panelTrans) {
         panelTrans->object().setLocalScale({0.0f, 1.0f, 1.0f});
-        view->ScaleRect(panelTrans.get(), {0.0f, 1.0f}, {1.0f, 1.0f}, 0.5f);
+        startRoutine(BaseViewController::CRScaleRect(panelTrans.get(), {0.0f, 1.0f}, {1.0f, 1.0f}, 0.5f, {}));
     }
 }
 

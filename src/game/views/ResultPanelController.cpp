@@ -37,15 +37,15 @@ void ResultPanelController::OnShow() {
     if (amountText && play)
         amountText->text =
             std::to_string(play->CurrentCupCount()) + "/" + std::to_string(play->TotalCupCount());
-    BaseViewController* view = object().getComponentInParent<BaseViewController>();
-    if (!view)
-        return;
-    view->FadeInGroup(canvasGroup.get(), 0.5f, 0.0f);
+    // The entrance and the stars run on the panel itself: hiding it ends them.
+    stopAllRoutines();
+    startRoutine(BaseViewController::CRFadeInGroup(canvasGroup.get(), 0.5f, 0.0f, {}));
     const int stars = play ? play->CurrentStar() : 0;
-    view->ScaleRect(panelTrans.get(), {0.0f, 0.0f}, {1.0f, 1.0f}, 0.5f, [this, won, stars] {
-        if (won)
-            startRoutine(CRStarSequence(stars));
-    });
+    startRoutine(BaseViewController::CRScaleRect(panelTrans.get(), {0.0f, 0.0f}, {1.0f, 1.0f}, 0.5f,
+                                                 [this, won, stars] {
+                                                     if (won)
+                                                         startRoutine(CRStarSequence(stars));
+                                                 }));
 }
 
 engine::Routine ResultPanelController::CRStarSequence(int stars) {

@@ -164,6 +164,23 @@ TEST_F(PlayerDataHandlerTest, AbsentMembersReadAsDefaultsAndUnknownOnesAreIgnore
     EXPECT_EQ(Handler::GetTotalCoin(), 42);
 }
 
+TEST_F(PlayerDataHandlerTest, WholeNumbersWrittenAsRealsAreReadAsThoseNumbers) {
+    storeText(
+        R"({"TotalCoins":37.0,"CurrentLevel":4.0,"ListStarData":[{"Level":3.0,"Star":2.0}],"SawCount":3.0})");
+    EXPECT_EQ(Handler::GetTotalCoin(), 37);
+    EXPECT_EQ(Handler::GetCurrentLevel(), 4);
+    EXPECT_EQ(Handler::GetStar(3), 2);
+    EXPECT_EQ(Handler::GetSawCount(), 3);
+    EXPECT_FALSE(store.inner.has(Handler::PLAYER_DATA_BACKUP));
+
+    // A fraction is still damage: the record is kept aside and replaced.
+    engine::log::LogCapture log;
+    storeText(R"({"TotalCoins":37.5})");
+    EXPECT_EQ(Handler::GetTotalCoin(), 500);
+    EXPECT_EQ(store.inner.getString(Handler::PLAYER_DATA_BACKUP), R"({"TotalCoins":37.5})");
+    EXPECT_TRUE(log.contains(engine::log::Level::Error, "TotalCoins"));
+}
+
 TEST_F(PlayerDataHandlerTest, MissingRecordReadsAsFirstRunValuesWithoutWriting) {
     EXPECT_EQ(Handler::GetTotalCoin(), 500);
     EXPECT_EQ(Handler::GetHammerCount(), 1);

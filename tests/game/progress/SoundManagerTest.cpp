@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/RecordingAudio.h"
@@ -14,6 +16,18 @@ namespace Quillory {
 namespace {
 
 using engine::RecordingAudio;
+
+// Runs an action once, during the next frame's per-frame step, as the game's callers do.
+class FrameAction : public engine::Component {
+  public:
+    std::function<void()> action;
+
+  protected:
+    void update(float) override {
+        if (auto run = std::exchange(action, nullptr))
+            run();
+    }
+};
 
 // 1/16 s frames: a 0.5 s fade is exactly eight frames.
 class SoundManagerTest : public ::testing::Test {
@@ -28,6 +42,7 @@ class SoundManagerTest : public ::testing::Test {
         audio = recording.get();
         world->services().set<engine::AudioDevice>(std::move(recording));
         sound = world->createObject("Services")->addComponent<SoundManager>();
+        caller = world->createObject("Caller")->addComponent<FrameAction>();
         world.frames(2);  // start-up: the volumes are applied one frame after start
     }
     void TearDown() override { PlayerDataHandler::SetStore(nullptr); }
@@ -41,6 +56,11 @@ class SoundManagerTest : public ::testing::Test {
         }
         return out;
     }
+    // The music volume after each of `n` frames, the first of which runs `action`.
+    std::vector<float> musicVolumesFrom(std::function<void()> action, int n) {
+        caller->action = std::move(action);
+        return musicVolumes(n);
+    }
     static std::vector<float> linear(float from, float to, int steps) {
         std::vector<float> out;
         for (int k = 1; k <= steps; ++k)
@@ -52,6 +72,7 @@ class SoundManagerTest : public ::testing::Test {
     engine::testing::SteppedWorld world{1.0 / 16.0};
     RecordingAudio* audio = nullptr;
     SoundManager* sound = nullptr;
+    FrameAction* caller = nullptr;
 };
 
 void ExpectVolumes(const std::vector<float>& actual, const std::vector<float>& expected) {
@@ -101,42 +122,35 @@ TEST_F(SoundManagerTest, EffectsOverlapAtTheStoredSoundVolume) {
 
 TEST_F(SoundManagerTest, PlayMusicLoopsTheTrackAndFadesInToTheStoredVolume) {
     const engine::AudioClip track{"Audio/Music/track_1"};
-    sound->PlayMusic(track, 0.5f);
+    // The fade's first step is taken on the frame it starts: eight frames of 1/16 s in all.
+    std::vector<float> expected = linear(0.0f, 0.4f, 8);
+    expected.insert(expected.end(), {0.4f, 0.4f});
+    ExpectVolumes(musicVolumesFrom([&] { sound->PlayMusic(track, 0.5f); }, 10), expected);
     EXPECT_EQ(audio->musicClip(), track);
     EXPECT_TRUE(audio->musicLoops());
     EXPECT_TRUE(audio->musicPlaying());
-    EXPECT_FLOAT_EQ(audio->musicVolume(), 0.0f);
-
-    std::vector<float> expected = linear(0.0f, 0.4f, 8);
-    expected.insert(expected.end(), {0.4f, 0.4f});
-    ExpectVolumes(musicVolumes(10), expected);
 }
 
 TEST_F(SoundManagerTest, PauseRestoresTheVolumeAndResumeFadesUpFromZero) {
-    sound->PlayMusic({"Audio/Music/track_1"}, 0.5f);
-    world.frames(8);
-    sound->PauseMusic(0.5f);
+    musicVolumesFrom([&] { sound->PlayMusic({"Audio/Music/track_1"}, 0.5f); }, 8);
     std::vector<float> falling = linear(0.4f, 0.0f, 8);
     falling.back() = 0.4f;  // the last frame pauses and puts the volume back
-    ExpectVolumes(musicVolumes(8), falling);
+    ExpectVolumes(musicVolumesFrom([&] { sound->PauseMusic(0.5f); }, 8), falling);
     EXPECT_TRUE(audio->musicPaused());
     EXPECT_FLOAT_EQ(audio->musicVolume(), 0.4f);
 
     PlayerDataHandler::UpdateMusicValue(0.8f);  // the fade-in reads the volume stored when it starts
-    sound->ResumeMusic(0.5f);
+    ExpectVolumes(musicVolumesFrom([&] { sound->ResumeMusic(0.5f); }, 8), linear(0.0f, 0.8f, 8));
     EXPECT_TRUE(audio->musicPlaying());
-    EXPECT_FLOAT_EQ(audio->musicVolume(), 0.0f);
-    ExpectVolumes(musicVolumes(8), linear(0.0f, 0.8f, 8));
     EXPECT_EQ(audio->played().size(), 1u);  // resumed, not restarted
 }
 
 TEST_F(SoundManagerTest, StopMusicFadesOutThenStops) {
     sound->PlayMusic({"Audio/Music/track_1"}, 0.0f);
     EXPECT_FLOAT_EQ(audio->musicVolume(), 0.4f);  // no fade time: at once
-    sound->StopMusic(0.5f);
     std::vector<float> falling = linear(0.4f, 0.0f, 8);
     falling.pop_back();
-    ExpectVolumes(musicVolumes(7), falling);
+    ExpectVolumes(musicVolumesFrom([&] { sound->StopMusic(0.5f); }, 7), falling);
     EXPECT_TRUE(audio->musicPlaying());
     world.frame();
     EXPECT_FLOAT_EQ(audio->musicVolume(), 0.0f);
@@ -144,10 +158,45 @@ TEST_F(SoundManagerTest, StopMusicFadesOutThenStops) {
     EXPECT_FALSE(audio->musicPaused());
 }
 
+// At 60 frames per second a half-second fade spans 30 frames, the frame it starts on included.
+TEST(SoundManagerFadeLengthTest, HalfSecondFadesTakeThirtyFramesAtSixtyFps) {
+    engine::MemoryPreferences prefs;
+    PlayerDataHandler::SetStore(&prefs);
+    PlayerData d = PlayerDataHandler::FirstRunData(500);
+    d.MusicValue = 0.6f;
+    PlayerDataHandler::SaveData(d);
+    engine::testing::SteppedWorld world;  // 1/60 s
+    auto recording = std::make_unique<RecordingAudio>();
+    RecordingAudio& audio = *recording;
+    world->services().set<engine::AudioDevice>(std::move(recording));
+    SoundManager* sound = world->createObject("Services")->addComponent<SoundManager>();
+    FrameAction* caller = world->createObject("Caller")->addComponent<FrameAction>();
+    world.frames(2);
+
+    const auto framesUntil = [&](std::function<void()> start, auto done) {
+        caller->action = std::move(start);
+        for (int n = 1; n <= 40; ++n) {
+            world.frame();
+            if (done())
+                return n;
+        }
+        return -1;
+    };
+    EXPECT_EQ(framesUntil([&] { sound->PlayMusic({"Audio/Music/track_1"}, 0.5f); },
+                          [&] { return audio.musicVolume() >= 0.6f - 1e-6f; }),
+              30);
+    EXPECT_EQ(framesUntil([&] { sound->PauseMusic(0.5f); }, [&] { return audio.musicPaused(); }), 30);
+    EXPECT_EQ(
+        framesUntil([&] { sound->ResumeMusic(0.5f); }, [&] { return audio.musicVolume() >= 0.6f - 1e-6f; }),
+        30);
+    EXPECT_EQ(framesUntil([&] { sound->StopMusic(0.5f); }, [&] { return !audio.musicPlaying(); }), 30);
+    PlayerDataHandler::SetStore(nullptr);
+}
+
 TEST_F(SoundManagerTest, ZeroMusicVolumeKeepsTheTrackRunningSilently) {
     PlayerDataHandler::UpdateMusicValue(0.0f);
-    sound->PlayMusic({"Audio/Music/track_1"}, 0.5f);
-    ExpectVolumes(musicVolumes(10), std::vector<float>(10, 0.0f));
+    ExpectVolumes(musicVolumesFrom([&] { sound->PlayMusic({"Audio/Music/track_1"}, 0.5f); }, 10),
+                  std::vector<float>(10, 0.0f));
     EXPECT_TRUE(audio->musicPlaying());
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MaterialPropertyBlock.h"
 #include "game/scenes/GameFixture.h"
 #include "game/scenes/MapPieceTemplates.h"
@@ -184,6 +187,67 @@ TEST_F(MapManagerTest, SnappingPicksTheDotNearestTheMiddleAtTheTarget) {
     EXPECT_EQ(map.targetItem->Level(), 23);
     EXPECT_NEAR(map.targetItem->visual()->localScale().x, MapManager::FocusScale, 1e-6f);
     EXPECT_FLOAT_EQ(map.targetItem->visual()->localScale().z, 1.0f);
+}
+
+// A point of the map's ground away from every dot, so a press there starts a drag.
+glm::vec2 GroundPoint(engine::World& world) {
+    const glm::vec2 at(40.0f, 480.0f);
+    const auto hit = engine::physics::raycast(world, engine::Camera::main(world)->screenPointToRay(at),
+                                              MapManager::RayLength);
+    EXPECT_FALSE(hit.has_value()) << "the ground point hits a dot";
+    return at;
+}
+
+float ScaleOf(const LevelItemController& dot) {
+    return dot.visual()->localScale().x;
+}
+
+// Releasing a drag, or pressing the current-level button, focuses the dot the strip settles on, also
+// when that dot was the focused one before.
+TEST_F(MapManagerTest, TheFocusComesBackWhenTheStripSettlesOnTheDotItLeft) {
+    MapManager& map = openMap(50);
+    sw.seconds(2.0);  // once the strip has settled after opening, the current dot is focused
+    ASSERT_EQ(map.targetItem.get(), map.currentItem.get());
+    ASSERT_NEAR(ScaleOf(*map.currentItem), MapManager::FocusScale, 1e-6f);
+
+    const std::pair<const char*, std::function<void()>> presses[] = {
+        {"a plain tap on the ground", [&] { tap(GroundPoint(world())); }},
+        {"the current-level button", [&] { tapView("LevelView/BottomBar/CurrentLevelButton"); }},
+    };
+    for (const auto& [name, press] : presses) {
+        SCOPED_TRACE(name);
+        press();
+        sw.seconds(1.0);
+        EXPECT_EQ(map.targetItem.get(), map.currentItem.get());
+        EXPECT_NEAR(ScaleOf(*map.currentItem), MapManager::FocusScale, 1e-6f);
+    }
+}
+
+TEST_F(MapManagerTest, ADragToAnotherDotShrinksTheOneFocusedBefore) {
+    MapManager& map = openMap(50);
+    sw.seconds(2.0);
+    LevelItemController* before = map.currentItem.get();
+    ASSERT_NEAR(ScaleOf(*before), MapManager::FocusScale, 1e-6f);
+
+    const glm::vec2 from = GroundPoint(world());
+    pointer->press(from);
+    sw.frame();
+    for (int i = 1; i <= 10; ++i) {
+        pointer->moveTo(from + glm::vec2(0.0f, 30.0f * static_cast<float>(i)));
+        sw.frame();
+    }
+    pointer->release();
+    sw.frame();
+    sw.seconds(1.5);
+
+    ASSERT_TRUE(map.targetItem);
+    EXPECT_NE(map.targetItem.get(), before);
+    EXPECT_NEAR(ScaleOf(*map.targetItem), MapManager::FocusScale, 1e-6f);
+    EXPECT_NEAR(ScaleOf(*before), MapManager::RestScale, 1e-6f);
+    int focused = 0;
+    for (const auto& dot : map.levelItems)
+        focused += std::abs(ScaleOf(*dot) - MapManager::FocusScale) < 1e-6f ? 1 : 0;
+    EXPECT_EQ(focused, 1);
 }
 
 TEST_F(MapManagerTest, LockedDotsCannotBeHitAndShowTheLockedLook) {

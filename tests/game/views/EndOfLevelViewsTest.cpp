@@ -135,6 +135,53 @@ TEST_F(EndOfLevelViewsTest, ALossShowsNoStarsAndTheReplayButton) {
     EXPECT_EQ(Played(SoundManager::Instance()->CountStar()), 0);
 }
 
+TEST_F(EndOfLevelViewsTest, HidingTheResultPanelEndsItsEntrance) {
+    StartViewLevel(4);
+    world.seconds(0.2);
+    play->GameOver();
+    world.seconds(0.25);
+    ASSERT_EQ(views->ActiveViewType(), ViewType::ENDGAME_VIEW);
+    world.seconds(0.1);  // the card is fading and scaling in
+    ResultPanelController* result = EndGame()->ResultPanel();
+    engine::Object* card = result->object().find("Panel");
+    ASSERT_NE(card, nullptr);
+    const engine::ui::OpacityGroup* group = card->getComponent<engine::ui::OpacityGroup>();
+    ASSERT_NE(group, nullptr);
+    ASSERT_GT(card->localScale().x, 0.0f);
+    ASSERT_LT(card->localScale().x, 1.0f);
+
+    result->object().setActive(false);
+    const glm::vec3 scale = card->localScale();
+    const float alpha = group->alpha;
+    world.seconds(0.6);
+    EXPECT_EQ(card->localScale(), scale);
+    EXPECT_FLOAT_EQ(group->alpha, alpha);
+}
+
+TEST_F(EndOfLevelViewsTest, ClosingTheEndGameViewPutsItsPartsBackOutOfSight) {
+    StartViewLevel(4);
+    world.seconds(0.2);
+    play->GameOver();
+    world.seconds(0.25 + 1.0);  // shown and settled
+    EndGameViewController* end = EndGame();
+    ASSERT_EQ(views->ActiveViewType(), ViewType::ENDGAME_VIEW);
+    const auto* top = end->object().find("TopPanel")->getComponent<engine::ui::UiRect>();
+    const auto* bottom = end->object().find("BottomPanel")->getComponent<engine::ui::UiRect>();
+    const engine::Object* buttons = end->object().find("ButtonsPanel");
+    const float topX = top->anchoredPosition.x, bottomX = bottom->anchoredPosition.x;
+    EXPECT_FLOAT_EQ(top->anchoredPosition.y, -10.0f);
+    EXPECT_FLOAT_EQ(bottom->anchoredPosition.y, 0.0f);
+
+    views->OnShowView(ViewType::IAP_VIEW);
+    EXPECT_FALSE(end->object().activeSelf());
+    EXPECT_EQ(top->anchoredPosition, glm::vec2(topX, 300.0f));
+    EXPECT_EQ(bottom->anchoredPosition, glm::vec2(bottomX, -500.0f));
+    EXPECT_EQ(buttons->localScale(), glm::vec3(0.0f));
+    EXPECT_FLOAT_EQ(end->object().getComponent<engine::ui::OpacityGroup>()->alpha, 0.0f);
+    EXPECT_FALSE(end->ResultPanel()->object().activeSelf());
+    EXPECT_FALSE(end->BalanceHandlerAttached());
+}
+
 TEST_F(EndOfLevelViewsTest, TheEndGameViewLeavesNoBalanceHandlerBehind) {
     StartViewLevel(4);
     world.seconds(0.2);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "game/views/PlayViewFixture.h"
 #include "game/views/Utilities.h"
 
@@ -155,10 +160,15 @@ TEST_F(IngameViewTest, CoinBurstsCarryExactlyTheReward) {
     struct Case {
         int amount, widgets;
     };
-    for (const Case& c : {Case{7, 7}, Case{60, 30}, Case{35, 30}, Case{0, 0}}) {
+    // Every landing raises the balance or leaves it: no widget carries a negative share.
+    std::vector<std::int32_t> balances;
+    const engine::EventToken token =
+        coins->TotalCoinChanged.add([&](std::int32_t total) { balances.push_back(total); });
+    for (const Case& c : {Case{7, 7}, Case{60, 30}, Case{35, 30}, Case{59, 30}, Case{0, 0}}) {
         SCOPED_TRACE(c.amount);
         const std::int32_t before = coins->TotalCoins();
         const int collects = Played(SoundManager::Instance()->CollectCoin());
+        balances.clear();
         Hud()->CreateCoinEffectAtScreen({270.0f, 480.0f}, c.amount);
         int flying = 0;
         for (const auto& e : Hud()->CoinEffects())
@@ -166,11 +176,106 @@ TEST_F(IngameViewTest, CoinBurstsCarryExactlyTheReward) {
         EXPECT_EQ(flying, c.widgets);
         world.seconds(0.2 + 0.3 + 0.3 + 0.3);  // the last widget waits 0.29 s between its moves
         EXPECT_EQ(coins->TotalCoins(), before + c.amount);
+        for (std::size_t i = 0; i < balances.size(); ++i)
+            EXPECT_GE(balances[i], i ? balances[i - 1] : before) << "landing " << i;
         EXPECT_EQ(Played(SoundManager::Instance()->CollectCoin()) - collects, c.widgets);
         for (const auto& e : Hud()->CoinEffects())
             EXPECT_FALSE(e->object().activeSelf());
     }
     EXPECT_EQ(Hud()->CoinEffects().size(), 30u);  // pooled for the life of the view
+    coins->TotalCoinChanged.remove(token);
+}
+
+// A burst still flying when the view closes (a loss, a revive offer, the way home) is credited in
+// full, exactly once, and its widgets are back in the pool when the view opens again.
+TEST_F(IngameViewTest, CoinsStillFlyingWhenTheViewClosesAreCreditedOnce) {
+    StartViewLevel(3);
+    world.seconds(0.2);
+    const std::pair<const char*, std::function<void()>> closers[] = {
+        {"the end-game view", [&] { views->OnShowView(ViewType::ENDGAME_VIEW); }},
+        {"the revive view", [&] { views->OnShowView(ViewType::REVIVE_VIEW); }},
+        {"the loading view", [&] { views->OnShowView(ViewType::LOADING_VIEW); }},
+    };
+    for (const auto& [name, close] : closers) {
+        SCOPED_TRACE(name);
+        const std::int32_t before = coins->TotalCoins();
+        Hud()->CreateCoinEffectAtScreen({270.0f, 480.0f}, 52);
+        world.seconds(0.25);  // a few coins have landed, most are still on their way
+        ASSERT_LT(coins->TotalCoins(), before + 52);
+        close();
+        EXPECT_EQ(coins->TotalCoins(), before + 52);
+        world.seconds(1.5);
+        EXPECT_EQ(coins->TotalCoins(), before + 52);
+
+        views->OnShowView(ViewType::INGAME_VIEW);
+        for (const auto& e : Hud()->CoinEffects())
+            EXPECT_FALSE(e->object().activeSelf());
+        world.seconds(1.5);
+        EXPECT_EQ(coins->TotalCoins(), before + 52);
+    }
+}
+
+// The tool prompt and the purchase panel animate themselves: closing one ends its animation, so a
+// hidden panel keeps the state it was closed in.
+TEST_F(IngameViewTest, ClosingAPanelEndsItsAnimation) {
+    StartViewLevel(3);
+    world.seconds(0.2);
+    struct Case {
+        const char* name;
+        std::function<void()> open, close;
+        engine::Object* panel;
+        engine::Object* scaled;
+    };
+    IngameViewController* hud = Hud();
+    BoostButtonController* hammer = hud->Button(PowerUpType::Hammer);
+    const Case cases[] = {
+        {"tool prompt", [&] { hud->ShowMessagePanel(hammer); },
+         [&] { hud->MessagePanel()->OnClickCloseButton(); }, &hud->MessagePanel()->object(),
+         hud->MessagePanel()->object().find("Panel")},
+        {"purchase panel", [&] { hud->ShowBoostPanel(hammer); },
+         [&] { hud->BoostPanel()->OnClickCloseButton(); }, &hud->BoostPanel()->object(),
+         hud->BoostPanel()->object().find("MainPanel")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.scaled, nullptr);
+        c.open();
+        world.seconds(0.1);
+        c.close();
+        ASSERT_FALSE(c.panel->activeSelf());
+        const glm::vec3 scale = c.scaled->localScale();
+        const engine::ui::OpacityGroup* group = c.panel->getComponent<engine::ui::OpacityGroup>();
+        const float alpha = group ? group->alpha : 1.0f;
+        world.seconds(0.6);
+        EXPECT_EQ(c.scaled->localScale(), scale);
+        if (group) {
+            EXPECT_FLOAT_EQ(group->alpha, alpha);
+        }
+    }
+}
+
+// A prompt closed halfway and opened again at once fades in once, from 0, on its own.
+TEST_F(IngameViewTest, AReopenedPromptHasOneFade) {
+    StartViewLevel(3);
+    world.seconds(0.2);
+    IngameViewController* hud = Hud();
+    BoostButtonController* hammer = hud->Button(PowerUpType::Hammer);
+    hud->ShowMessagePanel(hammer);
+    world.seconds(0.1);
+    hud->MessagePanel()->OnClickCloseButton();
+    hud->ShowMessagePanel(hammer);
+    const engine::ui::OpacityGroup* group =
+        hud->MessagePanel()->object().getComponent<engine::ui::OpacityGroup>();
+    ASSERT_NE(group, nullptr);
+    const float frame = static_cast<float>(world.frameTime());
+    float t = frame;  // the fade's first step is taken when it starts
+    EXPECT_FLOAT_EQ(group->alpha, BaseViewController::EasedFraction(t, 0.5f));
+    for (int i = 0; i < 40; ++i) {
+        world.frame();
+        t += frame;
+        EXPECT_NEAR(group->alpha, BaseViewController::EasedFraction(std::min(t, 0.5f), 0.5f), 1e-5f)
+            << "frame " << i + 1;
+    }
 }
 
 TEST_F(IngameViewTest, ALeavingPieceCreditsItsRewardThroughTheBurst) {
