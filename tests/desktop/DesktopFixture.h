@@ -1,6 +1,7 @@
 #pragma once
 // A world with the desktop platform open on a real (usually virtual, Xvfb) display. Tests skip
-// when no display can be opened at all, so the suite still runs where there is none.
+// when no display can be opened at all, so the suite still runs where there is none; in CI (the
+// CI variable set), which always runs them under Xvfb, a missing display fails them instead.
 #include <gtest/gtest.h>
 
 #include <glm/vec3.hpp>
@@ -22,8 +23,17 @@ class DesktopFixture : public ::testing::Test {
         std::string error;
         DesktopOptions options;
         options.vsync = false;
-        if (!app->open(options, error))
+        if (!app->open(options, error)) {
+            if (InCi())
+                FAIL() << "no display for the desktop tests in CI: " << error;
             GTEST_SKIP() << "no display for the desktop tests: " << error;
+        }
+    }
+    // Whether the derived fixtures' set-up should stop here (skipped, or failed in CI).
+    bool NoDisplay() const { return IsSkipped() || HasFatalFailure(); }
+    static bool InCi() {
+        const char* ci = std::getenv("CI");
+        return ci && *ci;
     }
     void TearDown() override { app.reset(); }
 

@@ -57,7 +57,7 @@ class PlayScreensTest : public engine::testing::DesktopFixture {
   protected:
     void SetUp() override {
         DesktopFixture::SetUp();
-        if (IsSkipped())
+        if (NoDisplay())
             return;
         InputManager::Reset();
         world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());

@@ -210,6 +210,36 @@ TEST_F(DoorExitTest, AnAllFrozenPieceStillCallsBack) {
     EXPECT_FALSE(piece->isDisable);
 }
 
+// Two door records on one cell: the first one of the level decides which colour leaves there.
+TEST_F(DoorExitTest, TheFirstDoorRecordOfACellDecides) {
+    struct Case {
+        PuzzleColor first, second, piece;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {PuzzleColor::Red, PuzzleColor::Blue, PuzzleColor::Red, true},
+        {PuzzleColor::Red, PuzzleColor::Blue, PuzzleColor::Blue, false},
+        {PuzzleColor::Blue, PuzzleColor::Red, PuzzleColor::Blue, true},
+        {PuzzleColor::Blue, PuzzleColor::Red, PuzzleColor::Red, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "doors " << static_cast<int>(c.first) << ", " << static_cast<int>(c.second)
+                     << "; piece " << static_cast<int>(c.piece));
+        level.doors = {DoorData({0, 1}, c.first), DoorData({0, 1}, c.second)};
+        level.blocks = {Piece(1, c.piece, {{0, 1}, {1, 1}}), Piece(2, PuzzleColor::Red, {{4, 0}})};
+        Build();
+        PieceController* piece = PieceAt({0, 1});
+        ASSERT_NE(piece, nullptr);
+        callbacks = 0;
+        Drop(piece);
+        EXPECT_EQ(callbacks, c.leaves ? 0 : 1);  // without an exit, the notice comes at once
+        Frames(3.0);
+        EXPECT_EQ(callbacks, 1);
+        EXPECT_EQ(piece->isDisable, c.leaves);
+    }
+}
+
 TEST_F(DoorExitTest, APieceOnTwoOfItsDoorsLeavesOnceThroughTheFirst) {
     level.doors = {DoorData({0, 1}, PuzzleColor::Red), DoorData({0, 2}, PuzzleColor::Red)};
     level.blocks = {Piece(1, PuzzleColor::Red, {{0, 2}, {0, 1}})};

@@ -181,6 +181,8 @@ TEST_F(PieceDragTest, TravelBecomesWholeCellSteps) {
     const std::vector<DragCase> cases = {
         {"below the threshold", {1, 1}, {{0.29f, 0.0f}}, {1, 1}, 0.29f, 0.0f},
         {"reaching it steps and resets x", {1, 1}, {{0.29f, 0.0f}, {0.02f, 0.0f}}, {2, 1}, 0.0f, 0.0f},
+        {"exactly 0.3 cells along x steps", {1, 1}, {{0.3f, 0.0f}}, {2, 1}, 0.0f, 0.0f},
+        {"exactly 0.3 cells along z steps", {1, 1}, {{0.0f, -0.3f}}, {1, 0}, 0.0f, 0.0f},
         {"tie goes to x", {1, 1}, {{0.5f, 0.5f}}, {2, 1}, 0.0f, 0.5f},
         {"larger z wins", {1, 1}, {{0.3f, -0.4f}}, {1, 0}, 0.3f, 0.0f},
         {"left", {1, 1}, {{-0.35f, 0.1f}}, {0, 1}, 0.0f, 0.1f},

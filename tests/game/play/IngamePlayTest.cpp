@@ -4,6 +4,7 @@
 
 #include "PlayFixture.h"
 #include "engine/core/SceneManager.h"
+#include "engine/input/UiRaycaster.h"
 #include "game/play/LevelNoticeController.h"
 #include "game/scenes/LoadingManager.h"
 
@@ -32,6 +33,39 @@ TEST_F(IngamePlayTest, StarsFollowTheTimeLeftAndTheLastRatingStays) {
         EXPECT_EQ(PlayerDataHandler::GetStar(3), c.stars);
         world.seconds(0.1);
     }
+}
+
+// Sixteenths of a second add up exactly, so the clock lands on the thresholds and on 0.
+class ExactClockTest : public PlayFixture {
+  protected:
+    ExactClockTest() : PlayFixture(1.0 / 16.0) {}
+};
+
+TEST_F(ExactClockTest, ATimeLeftExactlyOnAThresholdKeepsItsStars) {
+    StartLevel(3);  // 180 s: three stars from 162 s left, two from 108, one from 54
+    world.seconds(0.15);
+    struct Case {
+        float at;
+        int stars, after;  // on the threshold, and one frame later
+    };
+    for (const Case& c : {Case{162.0f, 3, 2}, Case{108.0f, 2, 1}, Case{54.0f, 1, 1}}) {
+        SCOPED_TRACE(c.at);
+        for (int i = 0; i < 4000 && play->TimeLeft() > c.at; ++i)
+            world.frame();
+        ASSERT_EQ(play->TimeLeft(), c.at);
+        EXPECT_EQ(play->CurrentStar(), c.stars);
+        world.frame();
+        EXPECT_EQ(play->CurrentStar(), c.after);
+    }
+}
+
+TEST_F(ExactClockTest, TheClockEndsOnTheFrameItReachesZero) {
+    StartLevel(5);  // a 10 s clock
+    world.seconds(0.15 + 10.5);
+    ASSERT_EQ(states.size(), 2u);
+    ASSERT_EQ(states[1], IngameState::Ingame_Revive);
+    // 160 frames of 1/16 s after the one it started on.
+    EXPECT_DOUBLE_EQ(stateTimes[1] - stateTimes[0], 10.0);
 }
 
 TEST_F(IngamePlayTest, ACompletedEarlierLevelKeepsTheCurrentLevelAndTheBetterStars) {
@@ -134,6 +168,47 @@ TEST_F(IngamePlayTest, WithTheToolPromptShownAPressPicksNothingAndTheReleaseUses
 
     Tap(ScreenOf({2, 1}));  // no prompt, no piece held: a plain tap does nothing
     EXPECT_EQ(view.closes.size(), 1u);
+}
+
+// UI over the whole screen, switched on and off by the test.
+class SwitchedUi : public engine::UiRaycaster {
+  public:
+    explicit SwitchedUi(engine::Object* element) : element_(element) {}
+    std::vector<engine::Object*> raycastAll(glm::vec2) override {
+        return on ? std::vector<engine::Object*>{element_} : std::vector<engine::Object*>{};
+    }
+    bool on = false;
+
+  private:
+    engine::Object* element_;
+};
+
+TEST_F(IngamePlayTest, ADropReleasedOverUiStillRunsTheDoorTest) {
+    StartLevel(3);
+    world.seconds(0.2);
+    auto ui = std::make_unique<SwitchedUi>(world->createObject("Button"));
+    SwitchedUi* overUi = ui.get();
+    world->services().set<engine::UiRaycaster>(std::move(ui));
+    PieceController* blue = PieceAt({2, 1});
+    pointer->press(ScreenOf({2, 1}));
+    world.frames(2);
+    ASSERT_EQ(play->SelectedPiece(), blue);
+    for (int k = 1; k <= 4; ++k) {
+        pointer->moveTo(ScreenOf({2, 1}) +
+                        (ScreenOf({3, 1}) - ScreenOf({2, 1})) * (static_cast<float>(k) / 4.0f));
+        world.frame();
+    }
+    ASSERT_EQ(blue->CurrentGridPositions().front(), (CellCoord{3, 1}));
+    overUi->on = true;
+    pointer->release();
+    world.frame();
+    EXPECT_EQ(play->SelectedPiece(), nullptr);
+    EXPECT_EQ(Played(SoundManager::Instance()->PlacedPiece()), 1);
+    EXPECT_TRUE(play->StopControl());  // its exit holds the player's control
+    world.seconds(3.0);
+    EXPECT_TRUE(blue->isDisable);
+    EXPECT_EQ(PieceAt({3, 1}), nullptr);
+    EXPECT_EQ(Grid()->activePieces.size(), 1u);
 }
 
 TEST_F(IngamePlayTest, PressesOnNothingOrOnALockedPieceDoNothing) {

@@ -62,8 +62,8 @@ class PlayFixture : public ::testing::Test {
         double time;
     };
 
-    PlayFixture()
-        : world(1.0 / 60.0, engine::WorldConfig{std::string(QUILLORY_TEST_FIXTURE_DIR) + "/play"}) {}
+    explicit PlayFixture(double frameTime = 1.0 / 60.0)
+        : world(frameTime, engine::WorldConfig{std::string(QUILLORY_TEST_FIXTURE_DIR) + "/play"}) {}
 
     void SetUp() override {
         InputManager::Reset();

@@ -156,6 +156,7 @@ TEST_F(GameFlowTest, SettingsSlidersChangeAndKeepTheVolumes) {
     EXPECT_GT(sound, 0.2f);
     EXPECT_LT(sound, 0.8f);
     EXPECT_FLOAT_EQ(PlayerDataHandler::GetSoundValue(), sound);
+    EXPECT_FLOAT_EQ(audio->effectsVolume(), sound);  // heard at once, not only stored
 
     // Closed and opened again: the sliders come back where they were left.
     tapView("HomeView/SettingPanel/MainPanel/CloseButton");

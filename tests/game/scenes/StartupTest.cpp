@@ -128,6 +128,17 @@ TEST_F(StartupTest, NotificationsAreClearedAndTheChannelRegisteredAtCreation) {
     EXPECT_EQ(n.channels[0].importance, 3);
 }
 
+TEST_F(StartupTest, APauseClearsTheShownAndScheduledNotificationsBeforeSchedulingTheNext) {
+    ServicesManager::Create(world());
+    auto& n = notifications();
+    n.calls.clear();
+    world().applicationPause.invoke(false);  // coming back does nothing
+    EXPECT_TRUE(n.calls.empty());
+    world().applicationPause.invoke(true);
+    EXPECT_EQ(n.calls, (std::vector<std::string>{"cancelAllDisplayed", "cancelAllScheduled",
+                                                 "schedule:daily_notification_chanel_id"}));
+}
+
 TEST_F(StartupTest, TwoPausesLeaveOneNotificationDueADayAfterTheSecond) {
     ServicesManager::Create(world());
     engine::setUnixTimeOverride(1'000'000);

@@ -293,6 +293,23 @@ TEST_F(BlockToolsTest, TheHammerOnAPieceAwayFromItsDoorOnlyBreaksTheIce) {
     EXPECT_EQ(grid->activePieces.size(), 2u);
 }
 
+TEST_F(BlockToolsTest, TheKeyOpensALockedPieceOnItsDoorWithoutADoorTest) {
+    BlockData red = Piece(1, PuzzleColor::Red, {{0, 2}, {1, 2}});
+    red.SetCellState({1, 2}, BlockState::Locked);
+    Board({red, Piece(2, PuzzleColor::Blue, {{5, 3}})});
+    PieceController* piece = PieceAt({0, 2});
+    Use(Tool::Key, ScreenOf(BlockAt({1, 2})));
+    Frames(1.9 + 3.0);
+    EXPECT_EQ(report.used, true);
+    EXPECT_EQ(BlockAt({1, 2})->BlockState(), BlockState::None);
+    EXPECT_FALSE(piece->IsLocked());
+    // Opened where it stands: it leaves only when the player drops it on the door again.
+    EXPECT_EQ(CupsOnBlocks(piece), 8);
+    EXPECT_FALSE(piece->isDisable);
+    EXPECT_EQ(grid->activePieces.size(), 2u);
+    EXPECT_EQ(Plays(sound->CupJumpOut()), 0);
+}
+
 TEST_F(BlockToolsTest, TheCoolerOnABurnedOutBlockIsUsedAndChangesNothing) {
     BlockData red = Piece(1, PuzzleColor::Red, {{3, 1}, {4, 1}});
     red.SetCellState({3, 1}, BlockState::Decay);

@@ -85,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"VerticalBarCutOnRows", {{5, 1}, {5, 2}, {5, 3}}, {5, 1}, {{5, 1}}, {{5, 2}, {5, 3}}},
         SplitCase{"VerticalBarTappedAtItsTop", {{5, 1}, {5, 2}, {5, 3}}, {5, 3}, {{5, 1}, {5, 2}}, {{5, 3}}},
         SplitCase{"LCutOnItsColumn", {{0, 0}, {1, 0}, {0, 1}}, {0, 1}, {{0, 0}, {0, 1}}, {{1, 0}}},
+        // Lines after column 0 and after row 0 are lines like any other.
+        SplitCase{"BarCutAfterColumnZero", {{0, 2}, {1, 2}, {2, 2}}, {0, 2}, {{0, 2}}, {{1, 2}, {2, 2}}},
+        SplitCase{"VerticalBarCutAfterRowZero", {{5, 0}, {5, 1}, {5, 2}}, {5, 0}, {{5, 0}}, {{5, 1}, {5, 2}}},
         // A C cut through its back leaves two separate cells, which make one piece.
         SplitCase{"CCutThroughItsBack",
                   {{1, 1}, {2, 1}, {1, 2}, {1, 3}, {2, 3}},
