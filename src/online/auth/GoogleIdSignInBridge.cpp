@@ -93,8 +93,9 @@ std::string GoogleIdSignInBridge::MaskValue(std::string_view value, std::size_t 
 
 void GoogleIdSignInBridge::BeginSignIn(const std::string& webClientId, const std::string& nonce, bool silent,
                                        SignInAnswer callback) {
-    if (pendingSignInCallback_) {
-        // The earlier caller is answered now instead of never; its answer from Java is dropped.
+    // The earlier caller is answered now instead of never; its answer from Java is dropped. That
+    // caller may start again from its callback, and is then answered the same way.
+    while (pendingSignInCallback_) {
         ++staleSignInAnswers_;
         GoogleSignInBridgeResult superseded;
         superseded.errorMessage = SupersededText;
@@ -120,7 +121,7 @@ void GoogleIdSignInBridge::BeginSignIn(const std::string& webClientId, const std
 }
 
 void GoogleIdSignInBridge::ClearCredentialState(SignOutAnswer callback) {
-    if (pendingSignOutCallback_) {
+    while (pendingSignOutCallback_) {
         ++staleSignOutAnswers_;
         CompleteSignOut({false, SignOutSupersededText});
     }

@@ -232,6 +232,30 @@ TEST_F(GoogleLoginProviderTest, ASecondSignInAnswersTheFirstAndTakesTheAnswer) {
     EXPECT_EQ(first.size(), 1u);
 }
 
+TEST_F(GoogleLoginProviderTest, ACallerThatStartsAgainWhenReplacedIsAnsweredToo) {
+    GoogleLoginProvider provider(&config);
+    for (int i = 0; i < 3; ++i)
+        script("cancel");
+    std::vector<std::string> nested, latest;
+    bool restarted = false;
+    provider.SignInInteractively(nullptr, [&](const PlatformSignInResult&) {
+        if (restarted)
+            return;
+        restarted = true;
+        provider.SignInInteractively(
+            nullptr, [&](const PlatformSignInResult& r) { nested.push_back(r.ErrorMessage); });
+    });
+    provider.SignInInteractively(nullptr,
+                                 [&](const PlatformSignInResult& r) { latest.push_back(r.ErrorMessage); });
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(nested, std::vector<std::string>{GoogleIdSignInBridge::SupersededText});
+    ASSERT_TRUE(frameUntil([&] { return !latest.empty(); }));
+    for (int i = 0; i < 20; ++i)
+        world.frame();
+    EXPECT_EQ(latest, std::vector<std::string>{"The user cancelled the sign-in."})
+        << "one answer, the last attempt's";
+}
+
 TEST_F(GoogleLoginProviderTest, AnEmptyClassNameFallsBackToTheDefaultAndAMissingClassFailsAtOnce) {
     config.googleCredentialBridgeClassName = "";
     GoogleLoginProvider provider(&config);
