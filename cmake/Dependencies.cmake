@@ -6,6 +6,9 @@ find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(glm REQUIRED)
+# The online layer: libcurl (multi interface) for HTTP, OpenSSL for hashes and sealed credentials.
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 

@@ -1,0 +1,33 @@
+#pragma once
+// How game-server exchanges are written to the log: trimmed fields, masked credentials, headers in a
+// summary and bodies with their credential members masked. Every online log line that prints a body
+// goes through SanitizeJson.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "online/network/NetworkRequest.h"
+
+namespace online {
+
+class GameServerLog {
+  public:
+    static constexpr std::size_t MaxLogFieldLength = 1200;
+
+    GameServerLog() = delete;
+
+    // "" for empty text; longer than MaxLogFieldLength characters: the first ones, then
+    // "...<truncated>".
+    static std::string TrimForLog(std::string_view value);
+    // "<empty>" for empty text; else the first keepPrefixLength characters, "...(", the length, ")"
+    // (a value no longer than the prefix is kept whole).
+    static std::string MaskMiddle(std::string_view value, int keepPrefixLength);
+    // "{X-App-Id=a, X-Sign=0a1b2c...(32), Authorization=Bearer <redacted>}".
+    static std::string HeaderSummary(const NetworkHeaders& headers);
+    // The JSON with every "id_token", "token", "purchase_token" and "nonce" member (any case, at any
+    // depth) masked to 8 characters, compact and trimmed; text that is not JSON is only trimmed.
+    static std::string SanitizeJson(std::string_view text);
+    static const char* Flag(bool value) { return value ? "True" : "False"; }
+};
+
+}  // namespace online
