@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneManager.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
+#include "online/ui/OnlineToast.h"
+#include "online/ui/ScaleRate.h"
+#include "online/ui/TextSet.h"
+#include "online/ui/TopLayerView.h"
+#include "online/ui/UIBlock.h"
+#include "online/ui/ViewManager.h"
+#include "support/SteppedWorld.h"
+
+namespace online {
+namespace {
+
+class OnlineUiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sw->resources().addOverride("UI/LoginGatewayView", R"({"name": "LoginGatewayView"})");
+        sw->resources().addOverride("UI/Common/GiftCode",
+                                    R"({"name": "GiftCode", "components": [{"type": "Rect"}],
+            "children": [{"name": "Title", "components": [{"type": "Label"},
+                {"type": "TextSet", "StrKey": "giftCodePrompt", "UseKey": true}]},
+                {"name": "Block", "components": [{"type": "Rect", "stretch": true}, {"type": "UIBlock"},
+                {"type": "ScaleRate", "UseMinner": true}]}]})");
+    }
+    std::vector<engine::Object*> Toasts() {
+        engine::Object* canvas = sw->find(OnlineToast::CanvasName);
+        return canvas ? canvas->children() : std::vector<engine::Object*>{};
+    }
+
+    engine::testing::SteppedWorld sw;
+    engine::log::LogCapture log;
+};
+
+TEST_F(OnlineUiTest, ViewsLoadOntoOneCanvasWhoseOrderOnlyRises) {
+    EXPECT_EQ(ViewManager::onlineCanvas(), nullptr);
+    engine::Object* login = ViewManager::LoadViewObj("UI/LoginGatewayView", 5000);
+    ASSERT_TRUE(login);
+    engine::ui::Canvas* canvas = ViewManager::onlineCanvas();
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->object().name(), "OnlineUIRoot");
+    EXPECT_TRUE(canvas->object().persistent());
+    EXPECT_EQ(canvas->scaleMode, engine::ui::ScaleMode::ScaleWithScreenSize);
+    EXPECT_EQ(canvas->referenceResolution, glm::vec2(1080.0f, 1920.0f));
+    EXPECT_FLOAT_EQ(canvas->matchWidthOrHeight, 0.5f);
+    EXPECT_TRUE(canvas->receivesTouches);
+    EXPECT_EQ(canvas->sortingOrder, 5000);
+
+    engine::Object* gift = ViewManager::LoadViewObj("UI/Common/GiftCode", 3000);
+    ASSERT_TRUE(gift);
+    EXPECT_EQ(canvas->sortingOrder, 5000);
+    EXPECT_EQ(canvas->object().children().back(), gift) << "the newest view is on top";
+    EXPECT_EQ(ViewManager::EnsureCanvas(6000).sortingOrder, 6000);
+
+    // The views survive a scene change with their canvas.
+    sw->scenes().registerScene("Other", [](engine::World&) {});
+    sw->scenes().loadScene("Other");
+    sw.frame();
+    ASSERT_EQ(ViewManager::onlineCanvas(), canvas);
+
+    ViewManager::CloseView(login);
+    ViewManager::CloseView(nullptr);
+    EXPECT_EQ(canvas->object().childCount(), 1u);
+    ViewManager::ClearInfo();
+    sw.frame();
+    EXPECT_EQ(canvas->object().childCount(), 0u);
+    EXPECT_EQ(ViewManager::onlineCanvas(), canvas) << "the canvas stays";
+}
+
+TEST_F(OnlineUiTest, AMissingViewIsLoggedAndGivesNone) {
+    EXPECT_EQ(ViewManager::LoadViewObj("UI/Nope", 3000), nullptr);
+    EXPECT_TRUE(log.contains(engine::log::Level::Error, "Online ViewManager: missing Resources/UI/Nope"));
+    EXPECT_EQ(ViewManager::onlineCanvas(), nullptr) << "nothing is made for a view that is not there";
+}
+
+TEST_F(OnlineUiTest, ViewAssetsUseTheOnlineComponents) {
+    engine::Object* gift = ViewManager::LoadViewObj("UI/Common/GiftCode", 3000);
+    ASSERT_TRUE(gift);
+    EXPECT_EQ(gift->find("Title")->getComponent<engine::ui::Label>()->text, "Enter Redeem code");
+    engine::Object* block = gift->find("Block");
+    ASSERT_TRUE(block->getComponent<UIBlock>());
+    EXPECT_TRUE(block->getComponent<ScaleRate>()->UseMinner);
+    sw.frame();
+    const auto size = engine::ui::UiRect::frameOf(*block).size;
+    auto hits = engine::ui::UiSystem::ensure(sw.world())
+                    .raycastAll(engine::ui::UiRect::frameOf(*block).screenPoint(size * 0.25f));
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front(), block) << "the invisible block takes the press";
+}
+
+TEST_F(OnlineUiTest, ToastsAreSizedByTheirText) {
+    struct Case {
+        std::string message;
+        float width;
+        bool wraps;
+    } cases[] = {
+        {"Hi", 280.0f, false},
+        {std::string(200, 'W') + " and a lot more words to wrap across several lines of the toast", 780.0f,
+         true},
+    };
+    for (const auto& c : cases) {
+        engine::Object* panel = OnlineToast::Show(c.message);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->name(), "OnlineToastPanel");
+        auto& rect = *panel->getComponent<engine::ui::UiRect>();
+        EXPECT_FLOAT_EQ(rect.sizeDelta.x, c.width) << c.message;
+        auto* label = panel->find("Message")->getComponent<engine::ui::Label>();
+        // One line of the built-in font at 46 is a little over 52 high, so the panel is just above
+        // its 104 minimum; a wrapped message grows by whole lines.
+        const float line = label->preferredHeightForWidth(10000.0f);
+        EXPECT_FLOAT_EQ(rect.sizeDelta.y, std::max(104.0f, label->preferredHeightForWidth(684.0f) + 52.0f));
+        if (c.wraps)
+            EXPECT_GT(rect.sizeDelta.y, 2 * line + 52.0f - 1.0f);
+        else
+            EXPECT_LT(rect.sizeDelta.y, 110.0f);
+        EXPECT_EQ(rect.anchorMin, glm::vec2(0.5f, 0.65f));
+        EXPECT_EQ(rect.anchorMax, glm::vec2(0.5f, 0.65f));
+        EXPECT_EQ(label->text, c.message);
+        EXPECT_FLOAT_EQ(label->fontSize, 46.0f);
+        EXPECT_FALSE(label->raycastTarget);
+        EXPECT_EQ(label->alignment, engine::ui::TextAlignment::MiddleCenter);
+    }
+    auto* canvas = sw->find("OnlineToastCanvas")->getComponent<engine::ui::Canvas>();
+    EXPECT_GE(canvas->sortingOrder, 20000);
+    EXPECT_TRUE(canvas->object().persistent());
+}
+
+TEST_F(OnlineUiTest, FloatingMessagesStackAndEachLeavesAfterTwoSeconds) {
+    TopLayerView::FloatingTextRaw("");
+    EXPECT_TRUE(Toasts().empty());
+    EXPECT_TRUE(log.lines().empty());
+
+    TopLayerView::FloatingText("payment_canceled");
+    EXPECT_TRUE(log.contains(engine::log::Level::Info, "OnlineToast: Payment canceled."));
+    sw.seconds(1.0);
+    TopLayerView::FloatingTextRaw("Second message");
+    ASSERT_EQ(Toasts().size(), 2u);
+    EXPECT_EQ(Toasts().back()->find("Message")->getComponent<engine::ui::Label>()->text, "Second message");
+
+    sw.seconds(1.05);
+    ASSERT_EQ(Toasts().size(), 1u) << "the first left after its own 2 seconds";
+    EXPECT_EQ(Toasts().front()->find("Message")->getComponent<engine::ui::Label>()->text, "Second message");
+    sw.seconds(1.0);
+    EXPECT_TRUE(Toasts().empty());
+}
+
+TEST_F(OnlineUiTest, TextSetFillsItsLabelInEachForm) {
+    engine::Object* o = sw->createObject("Text");
+    auto* label = o->addComponent<engine::ui::Label>();
+    auto* set = o->addComponent<TextSet>();
+
+    set->SetText("loading_title", true);
+    EXPECT_EQ(label->text, "Loading");
+    set->SetText("loading_title", false);
+    EXPECT_EQ(label->text, "loading_title");
+    set->SetText("gift_code_success_prefix", "50 coins");
+    EXPECT_EQ(label->text, "Redeemed successfully: 50 coins");
+    EXPECT_TRUE(set->UseKey);
+    EXPECT_FALSE(set->isFormat);
+
+    set->SetText("Level {0} of {1}, {0}! {2} {x}", std::vector<std::string>{"5", "9"});
+    EXPECT_EQ(label->text, "Level 5 of 9, 5! {2} {x}");
+    EXPECT_TRUE(set->isFormat);
+    EXPECT_EQ(set->addStr, "");
+    EXPECT_EQ(TextSet::Format("{0}", {"5"}), "5");
+
+    // Becoming active again redoes the last form, then the width.
+    set->setPreferredWidth = true;
+    o->setActive(false);
+    o->setActive(true);
+    EXPECT_EQ(label->text, "Level 5 of 9, 5! {2} {x}");
+    EXPECT_FALSE(set->setPreferredWidth);
+    EXPECT_FLOAT_EQ(o->getComponent<engine::ui::UiRect>()->size().x, label->preferredWidth());
+
+    // Without a label the width is remembered for later.
+    auto* bare = sw->createObject("Bare")->addComponent<TextSet>();
+    bare->SetPreferredWidth();
+    EXPECT_TRUE(bare->setPreferredWidth);
+}
+
+}  // namespace
+}  // namespace online
