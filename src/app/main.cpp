@@ -22,6 +22,7 @@
 #include "engine/java/DesktopSheets.h"
 #include "engine/java/Jvm.h"
 #include "engine/notifications/FileNotifications.h"
+#include "engine/storage/FileCredentialStore.h"
 #include "engine/storage/Paths.h"
 #include "engine/storage/SqlitePreferences.h"
 #include "engine/ui/sdl/SdlScrollWheel.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     engine::World world;
     if (auto prefs = engine::SqlitePreferences::open(engine::SqlitePreferences::defaultFile()))
         world.services().set<engine::Preferences>(std::move(prefs));
+    world.services().set<engine::CredentialStore>(engine::FileCredentialStore::createInUserDataDir());
     engine::log::info("Quillory: started. dataDir={}", engine::userDataDir().string());
     auto notifications = std::make_unique<engine::FileNotifications>(
         engine::userDataDir() / "notifications.json", engine::unixTimeSeconds());

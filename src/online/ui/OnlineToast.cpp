@@ -42,7 +42,10 @@ engine::ui::Canvas& ToastCanvas(engine::World& world) {
 }  // namespace
 
 engine::Object* OnlineToast::Show(std::string_view message) {
-    engine::World& world = *engine::World::current();
+    engine::World* current = engine::World::current();
+    if (!current)
+        return nullptr;
+    engine::World& world = *current;
     engine::ui::Canvas& canvas = ToastCanvas(world);
 
     engine::Object* panel = world.createObject(PanelName, &canvas.object());

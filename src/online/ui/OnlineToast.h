@@ -26,7 +26,7 @@ class OnlineToast {
 
     OnlineToast() = delete;
 
-    // Shows the message in the current world; returns its panel.
+    // Shows the message in the current world; returns its panel (none without a world).
     static engine::Object* Show(std::string_view message);
 };
 

@@ -191,6 +191,8 @@ TEST(HttpNetworkClientTest, PlainHttpOnlyToLoopbackAndNothingElseInsecure) {
         {"http://10.0.0.1/", false},
         {"http://127.0.0.1.evil.example/", false},
         {"http://localhost.evil.example/", false},
+        {"http://127.0.0.1@evil.example/", false},
+        {"http://127.0.0.1:80@evil.example/", false},
         {"http://[::2]/", false},
         {"ftp://127.0.0.1/", false},
         {"file:///etc/passwd", false},
