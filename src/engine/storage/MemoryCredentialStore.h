@@ -29,8 +29,4 @@ class MemoryCredentialStore final : public CredentialStore {
     std::map<std::string, std::string, std::less<>> values_;
 };
 
-inline std::unique_ptr<CredentialStore> CredentialStore::createDefault() {
-    return std::make_unique<MemoryCredentialStore>();
-}
-
 }  // namespace engine
