@@ -2,11 +2,14 @@
 //
 // Exit codes: 0 done, 1 faults found (or no solution), 2 usage error.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -15,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Resources.h"
 #include "game/authoring/BoardPreview.h"
 #include "game/authoring/CameraFraming.h"
@@ -91,16 +95,47 @@ std::optional<Args> Parse(int argc, char** argv) {
     return args;
 }
 
-bool Number(const Args& args, const std::string& key, double& out) {
+// A real option: absent leaves `out` as it is; present, it must be a finite number in [lo, hi].
+bool Number(const Args& args, const std::string& key, double& out, double lo, double hi) {
     const auto it = args.options.find(key);
     if (it == args.options.end())
         return true;
     char* end = nullptr;
-    out = std::strtod(it->second.c_str(), &end);
-    return end && *end == '\0' && !it->second.empty();
+    const double v = std::strtod(it->second.c_str(), &end);
+    if (it->second.empty() || !end || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) {
+        std::cerr << fmt::format("--{} must be a number from {} to {}, got \"{}\"\n", key, lo, hi,
+                                 it->second);
+        return false;
+    }
+    out = v;
+    return true;
 }
 
+// A whole-number option in [lo, hi].
+template <class T>
+bool Whole(const Args& args, const std::string& key, T& out, T lo, T hi) {
+    const auto it = args.options.find(key);
+    if (it == args.options.end())
+        return true;
+    T v{};
+    const char* first = it->second.data();
+    const char* last = first + it->second.size();
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (it->second.empty() || ec != std::errc() || end != last || v < lo || v > hi) {
+        std::cerr << fmt::format("--{} must be a whole number from {} to {}, got \"{}\"\n", key, lo, hi,
+                                 it->second);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+// Level files above the reader's limit are refused before they are read.
 std::optional<std::string> ReadFile(const fs::path& path) {
+    std::error_code ec;
+    const auto bytes = fs::file_size(path, ec);
+    if (ec || bytes > LevelJson::MaxTextBytes)
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -136,6 +171,13 @@ std::optional<LevelData> LoadLevel(const fs::path& path, std::string& error) {
 
 // Every level found in the folder, in number order.
 std::vector<LevelData> LoadAll(const fs::path& resources) {
+    const fs::path folder = resources / "Levels";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw fs::filesystem_error("not a folder", folder,
+                                   ec ? ec : std::make_error_code(std::errc::not_a_directory));
+    // Listing it proves it can be read, which a check of its type does not.
+    fs::directory_iterator{folder};
     std::vector<LevelData> levels;
     for (int n = 1;; ++n) {
         std::string error;
@@ -208,28 +250,37 @@ bool WriteTutorial(const fs::path& resources, const LevelData& level) {
     return WriteFile(resources / "Config" / "Tutorial.json", doc.dump(2) + "\n");
 }
 
+// Limits of the options: a human pace of up to an hour a move, a search of up to a billion states.
+constexpr double kMaxPace = 3600.0;
+constexpr std::size_t kMaxStates = 1000000000;
+constexpr int kMaxLevelCount = 10000;
+
 SolverSettings Settings(const Args& args, bool& ok) {
     SolverSettings s;
-    double pace = s.secondsPerMove, states = static_cast<double>(s.maxStates);
-    ok = Number(args, "pace", pace) && Number(args, "max-states", states) && pace > 0.0 && states >= 1.0;
+    double pace = s.secondsPerMove;
+    std::size_t states = s.maxStates;
+    ok = Number(args, "pace", pace, 0.01, kMaxPace) &&
+         Whole<std::size_t>(args, "max-states", states, 1, kMaxStates);
     s.secondsPerMove = static_cast<float>(pace);
-    s.maxStates = static_cast<std::size_t>(states);
+    s.maxStates = states;
     s.useTools = !args.noTools;
     return s;
 }
 
 int Generate(const Args& args) {
-    double seed = 11, first = 1, last = DifficultyCurve::kTotalLevels;
+    std::uint64_t seed = 11;
+    int first = 1, last = DifficultyCurve::kTotalLevels;
     bool ok = false;
     const SolverSettings settings = Settings(args, ok);
-    if (!ok || !Number(args, "seed", seed) || !Number(args, "first", first) || !Number(args, "last", last) ||
-        first < 1 || last > DifficultyCurve::kTotalLevels || first > last) {
+    if (!ok || !Whole<std::uint64_t>(args, "seed", seed, 0, std::numeric_limits<std::uint32_t>::max()) ||
+        !Whole(args, "first", first, 1, DifficultyCurve::kTotalLevels) ||
+        !Whole(args, "last", last, 1, DifficultyCurve::kTotalLevels) || first > last) {
         std::cerr << kUsageText;
         return kUsage;
     }
     const fs::path resources = args.options.count("resources") ? args.options.at("resources") : "resources";
     int failures = 0;
-    for (int n = static_cast<int>(first); n <= static_cast<int>(last); ++n) {
+    for (int n = first; n <= last; ++n) {
         LevelData level;
         LevelSolution solution;
         if (n == 1) {
@@ -240,9 +291,8 @@ int Generate(const Args& args) {
             WriteTutorial(resources, level);
         } else {
             const LevelPlan plan = DifficultyCurve::PlanFor(n);
-            const auto made = LevelGenerator::Generate(
-                plan, static_cast<std::uint64_t>(seed) * 1000003ULL + static_cast<std::uint64_t>(n),
-                settings);
+            const auto made =
+                LevelGenerator::Generate(plan, seed * 1000003ULL + static_cast<std::uint64_t>(n), settings);
             if (!made.ok) {
                 std::cerr << fmt::format("Level {}: {}\n", n, made.reason);
                 ++failures;
@@ -268,8 +318,8 @@ int Generate(const Args& args) {
 }
 
 int Validate(const Args& args) {
-    double count = DifficultyCurve::kTotalLevels;
-    if (!Number(args, "count", count) || count < 1) {
+    int count = DifficultyCurve::kTotalLevels;
+    if (!Whole(args, "count", count, 1, kMaxLevelCount)) {
         std::cerr << kUsageText;
         return kUsage;
     }
@@ -279,15 +329,17 @@ int Validate(const Args& args) {
             // The number comes from the file name Level_<n>.json.
             const std::string stem = fs::path(f).stem().string();
             const auto under = stem.rfind('_');
-            const int n = under == std::string::npos ? 0 : std::atoi(stem.c_str() + under + 1);
+            int n = 0;
+            if (under != std::string::npos)
+                std::from_chars(stem.data() + under + 1, stem.data() + stem.size(), n);
             files.emplace_back(f, n);
         }
     } else {
         const fs::path resources =
             args.options.count("resources") ? args.options.at("resources") : "resources";
-        for (int n = 1; n <= static_cast<int>(count); ++n)
+        for (int n = 1; n <= count; ++n)
             files.emplace_back(LevelPath(resources, n), n);
-        if (fs::exists(LevelPath(resources, static_cast<int>(count) + 1)))
+        if (fs::exists(LevelPath(resources, count + 1)))
             std::cout << fmt::format("{}: more levels than the {} the map shows\n", resources.string(),
                                      count);
     }
@@ -403,8 +455,8 @@ int Table(const Args& args) {
             clock.Add(static_cast<int>(l.totalLevelTime));
             std::string error;
             const auto text = ReadFile(SolutionPath(resources, l.levelNumber));
-            const auto json = text ? Json::parse(*text, nullptr, false) : Json();
-            const auto sol = LevelSolution::Read(json, "", error);
+            const auto json = text ? engine::parseJson(*text, error) : std::nullopt;
+            const auto sol = json ? LevelSolution::Read(*json, "", error) : std::nullopt;
             if (sol) {
                 drops.Add(sol->drops);
                 tools.Add(sol->toolUses);
@@ -419,6 +471,28 @@ int Table(const Args& args) {
     return kOk;
 }
 
+int Run(const Args& args) {
+    if (args.command == "generate")
+        return Generate(args);
+    if (args.command == "validate")
+        return Validate(args);
+    if (args.command == "solve")
+        return Solve(args);
+    if (args.command == "preview")
+        return Preview(args);
+    if (args.command == "table")
+        return Table(args);
+    if (args.command == "camera")
+        return WriteCameraConfigs(args.options.count("resources") ? args.options.at("resources")
+                                                                  : "resources");
+    if (args.command == "help" || args.command == "--help" || args.command == "-h") {
+        std::cout << kUsageText;
+        return kOk;
+    }
+    std::cerr << kUsageText;
+    return kUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -427,23 +501,11 @@ int main(int argc, char** argv) {
         std::cerr << kUsageText;
         return kUsage;
     }
-    if (args->command == "generate")
-        return Generate(*args);
-    if (args->command == "validate")
-        return Validate(*args);
-    if (args->command == "solve")
-        return Solve(*args);
-    if (args->command == "preview")
-        return Preview(*args);
-    if (args->command == "table")
-        return Table(*args);
-    if (args->command == "camera")
-        return WriteCameraConfigs(args->options.count("resources") ? args->options.at("resources")
-                                                                   : "resources");
-    if (args->command == "help" || args->command == "--help" || args->command == "-h") {
-        std::cout << kUsageText;
-        return kOk;
+    try {
+        return Run(*args);
+    } catch (const fs::filesystem_error& e) {
+        // An unreadable or vanished folder is a fault of the input, reported with its path.
+        std::cerr << fmt::format("{}: cannot be read: {}\n", e.path1().string(), e.code().message());
+        return kFaults;
     }
-    std::cerr << kUsageText;
-    return kUsage;
 }

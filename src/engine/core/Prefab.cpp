@@ -26,8 +26,16 @@ bool readVec3(const Json& node, const char* key, glm::vec3& out, std::string& er
     return true;
 }
 
-bool build(World& world, const Json& node, Object* parent, const std::string& path, Object*& made,
+// Deeper trees are refused: nothing the game builds nests further, and a hostile asset must not run
+// the builder (or later walks of the tree) out of stack.
+constexpr int kMaxTreeDepth = 24;
+
+bool build(World& world, const Json& node, Object* parent, const std::string& path, int depth, Object*& made,
            std::string& error) {
+    if (depth > kMaxTreeDepth) {
+        error = fmt::format("{}: nested deeper than {} objects", path, kMaxTreeDepth);
+        return false;
+    }
     if (!node.is_object()) {
         error = fmt::format("{}: an element must be an object", path);
         return false;
@@ -95,7 +103,7 @@ bool build(World& world, const Json& node, Object* parent, const std::string& pa
         }
         for (const Json& k : kids) {
             Object* child = nullptr;
-            if (!build(world, k, o, here, child, error))
+            if (!build(world, k, o, here, depth + 1, child, error))
                 return false;
         }
     }
@@ -126,7 +134,7 @@ Object* instantiate(World& world, const Json& node, Object* parent, std::string_
     holder->setActive(false);
     Object* made = nullptr;
     std::string inner;
-    const bool ok = build(world, node, holder, "", made, inner);
+    const bool ok = build(world, node, holder, "", 1, made, inner);
     if (!ok) {
         error = fmt::format("{}: {}", source, inner);
         world.destroy(holder);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -68,12 +69,11 @@ std::optional<Json> Resources::json(std::string_view path, std::string& error) c
         error = fmt::format("resource not found: {}", path);
         return std::nullopt;
     }
-    try {
-        return Json::parse(*t);
-    } catch (const Json::parse_error& e) {
-        error = fmt::format("malformed JSON in {}: {}", path, e.what());
-        return std::nullopt;
-    }
+    std::string why;
+    if (auto j = parseJson(*t, why))
+        return j;
+    error = fmt::format("malformed JSON in {}: {}", path, why);
+    return std::nullopt;
 }
 
 std::optional<Json> Resources::json(std::string_view path) const {

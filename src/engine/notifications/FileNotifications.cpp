@@ -1,10 +1,15 @@
 #include "engine/notifications/FileNotifications.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
+#include <limits>
 #include <sstream>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/storage/DamagedFile.h"
 
 namespace engine {
 
@@ -16,15 +21,31 @@ Json toJson(const ScheduledNotification& n) {
                 {"fireAt", n.fireAt}};
 }
 
+// Every member is read on its own: a missing or mistyped one keeps its default, and a number outside
+// its type is refused, never cast.
+std::string text(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+template <class T>
+T integer(const Json& j, const char* key, T fallback, std::int64_t lo, std::int64_t hi) {
+    auto it = j.find(key);
+    if (it == j.end())
+        return fallback;
+    return static_cast<T>(jsonInteger(*it, lo, hi).value_or(fallback));
+}
+
 ScheduledNotification fromJson(const Json& j) {
     ScheduledNotification n;
-    n.id = j.value("id", 0);
-    n.channelId = j.value("channelId", "");
-    n.title = j.value("title", "");
-    n.text = j.value("text", "");
-    n.smallIcon = j.value("smallIcon", "");
-    n.largeIcon = j.value("largeIcon", "");
-    n.fireAt = j.value("fireAt", std::int64_t{0});
+    n.id = integer(j, "id", 0, 0, std::numeric_limits<int>::max());
+    n.channelId = text(j, "channelId");
+    n.title = text(j, "title");
+    n.text = text(j, "text");
+    n.smallIcon = text(j, "smallIcon");
+    n.largeIcon = text(j, "largeIcon");
+    n.fireAt = integer(j, "fireAt", std::int64_t{0}, std::numeric_limits<std::int64_t>::min(),
+                       std::numeric_limits<std::int64_t>::max());
     return n;
 }
 
@@ -35,25 +56,47 @@ FileNotifications::FileNotifications(std::filesystem::path file, std::int64_t no
 }
 
 void FileNotifications::load(std::int64_t now) {
-    std::ifstream in(file_);
-    if (!in)
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(file_, ec);
+    if (ec)
         return;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        const Json j = Json::parse(ss.str());
-        lastId_ = j.value("lastId", 0);
-        for (const Json& c : j.value("channels", Json::array()))
-            channels_.push_back({c.value("id", ""), c.value("name", ""), c.value("description", ""),
-                                 c.value("importance", 3)});
-        for (const Json& n : j.value("scheduled", Json::array())) {
-            ScheduledNotification s = fromJson(n);
-            (s.fireAt <= now ? shown_ : pending_).push_back(s);
+    std::string error;
+    std::optional<Json> parsed;
+    if (bytes > MaxFileBytes) {
+        error = fmt::format("{} bytes, more than {}", bytes, MaxFileBytes);
+    } else {
+        std::ifstream in(file_, std::ios::binary);
+        if (!in)
+            return;
+        std::stringstream ss;
+        ss << in.rdbuf();
+        parsed = parseJson(ss.str(), error);
+        if (parsed && !parsed->is_object()) {
+            error = fmt::format("the schedule must be an object, found {}", parsed->type_name());
+            parsed.reset();
         }
-    } catch (const Json::exception& e) {
-        log::error("FileNotifications: unreadable schedule ignored. path={} error={}", file_.string(),
-                   e.what());
+    }
+    if (!parsed) {
+        log::error("FileNotifications: unreadable schedule set aside. path={} error={}", file_.string(),
+                   error);
+        setAsideDamaged(file_);
         return;
+    }
+    const Json& j = *parsed;
+    lastId_ = integer(j, "lastId", 0, 0, std::numeric_limits<int>::max());
+    auto list = [&j](const char* key) {
+        auto it = j.find(key);
+        return it != j.end() && it->is_array() ? *it : Json::array();
+    };
+    for (const Json& c : list("channels"))
+        if (c.is_object())
+            channels_.push_back({text(c, "id"), text(c, "name"), text(c, "description"),
+                                 integer(c, "importance", 3, MinImportance, MaxImportance)});
+    for (const Json& n : list("scheduled")) {
+        if (!n.is_object())
+            continue;
+        ScheduledNotification s = fromJson(n);
+        (s.fireAt <= now ? shown_ : pending_).push_back(s);
     }
     for (const auto& s : shown_)
         log::info("FileNotifications: due while closed. title={} text={}", s.title, s.text);
@@ -98,7 +141,9 @@ void FileNotifications::registerChannel(const NotificationChannel& channel) {
 
 int FileNotifications::schedule(const ScheduledNotification& notification) {
     ScheduledNotification n = notification;
-    n.id = ++lastId_;
+    // Ids count up and start again at 1 rather than overflow.
+    lastId_ = lastId_ >= std::numeric_limits<int>::max() ? 1 : lastId_ + 1;
+    n.id = lastId_;
     pending_.push_back(n);
     save();
     return n.id;

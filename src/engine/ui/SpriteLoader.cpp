@@ -2,9 +2,10 @@
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
+// The game ships PNG pictures only; every other decoder stays out of the build, and a picture larger
+// than the limits below is refused before any pixel memory is taken.
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_TGA
+#define STBI_MAX_DIMENSIONS 4096
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -23,6 +24,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -42,6 +44,12 @@ std::map<std::string, std::shared_ptr<const Image>, std::less<>>& cache() {
 
 std::shared_ptr<Image> SpriteLoader::decode(const unsigned char* data, std::size_t size) {
     int w = 0, h = 0, n = 0;
+    if (size == 0 || size > MaxFileBytes)
+        return nullptr;
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &n) || w <= 0 || h <= 0 ||
+        w > MaxDimension || h > MaxDimension ||
+        static_cast<std::int64_t>(w) * static_cast<std::int64_t>(h) > MaxPixels)
+        return nullptr;
     unsigned char* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
     if (!pixels)
         return nullptr;
@@ -55,7 +63,7 @@ std::shared_ptr<Image> SpriteLoader::decode(const unsigned char* data, std::size
 
 std::shared_ptr<const Image> SpriteLoader::load(const Resources& resources, std::string_view path) {
     std::filesystem::path file;
-    for (const char* ext : {".png", ".jpg", ".tga", ""}) {
+    for (const char* ext : {".png", ""}) {
         const std::filesystem::path candidate = resources.root() / (std::string(path) + ext);
         std::error_code ec;
         if (std::filesystem::is_regular_file(candidate, ec)) {
@@ -70,12 +78,18 @@ std::shared_ptr<const Image> SpriteLoader::load(const Resources& resources, std:
     const std::string key = file.string();
     if (auto it = cache().find(key); it != cache().end())
         return it->second;
+    std::error_code ec;
+    if (const auto bytes = std::filesystem::file_size(file, ec); ec || bytes > MaxFileBytes) {
+        log::error("SpriteLoader: picture refused, larger than {} bytes. path={}", MaxFileBytes, path);
+        return nullptr;
+    }
     std::ifstream in(file, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                            std::istreambuf_iterator<char>());
     std::shared_ptr<const Image> image = decode(bytes.data(), bytes.size());
     if (!image) {
-        log::error("SpriteLoader: cannot decode picture. path={} error={}", path, stbi_failure_reason());
+        log::error("SpriteLoader: cannot decode picture (a PNG of at most {} x {} pixels). path={} error={}",
+                   MaxDimension, MaxDimension, path, stbi_failure_reason() ? stbi_failure_reason() : "too large");
         return nullptr;
     }
     cache()[key] = image;

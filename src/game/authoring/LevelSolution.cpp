@@ -4,6 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <type_traits>
+
+#include "engine/core/JsonText.h"
+
 #include "game/board/PuzzleEnumNames.h"
 
 namespace Quillory {
@@ -47,7 +51,17 @@ bool Get(const Json& obj, const char* key, std::string_view path, T& out, std::s
         return false;
     }
     try {
-        out = it->get<T>();
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+            // A real such as 1e10 in a whole-number member is refused, not cast.
+            const std::optional<T> n = engine::jsonInteger<T>(*it);
+            if (!n) {
+                error = fmt::format("{}: member \"{}\" is not a whole number in range", path, key);
+                return false;
+            }
+            out = *n;
+        } else {
+            out = it->get<T>();
+        }
     } catch (const Json::exception&) {
         error = fmt::format("{}: member \"{}\" has the wrong type", path, key);
         return false;

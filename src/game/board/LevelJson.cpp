@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include <fmt/format.h>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "game/board/PuzzleEnumNames.h"
 
@@ -375,18 +377,34 @@ std::optional<LevelData> LevelJson::Read(const Json& json, std::string_view sour
 
 std::optional<LevelData> LevelJson::ReadText(std::string_view text, std::string_view source,
                                              std::string& error) {
-    Json json;
-    try {
-        json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = fmt::format("{}: malformed JSON: {}", source, e.what());
+    if (text.size() > MaxTextBytes) {
+        error = fmt::format("{}: {} bytes, larger than the {} a level record may have", source, text.size(),
+                            MaxTextBytes);
         return std::nullopt;
     }
-    return Read(json, source, error);
+    std::string why;
+    const std::optional<Json> json = engine::parseJson(text, why);
+    if (!json) {
+        error = fmt::format("{}: malformed JSON: {}", source, why);
+        return std::nullopt;
+    }
+    return Read(*json, source, error);
 }
 
 std::optional<LevelData> LevelJson::Load(const engine::Resources& resources, int levelNumber) {
     const std::string name = ResourceName(levelNumber);
+    // The size is checked before the file is read, so a huge file costs nothing to refuse.
+    if (auto file = resources.locate(name)) {
+        std::error_code ec;
+        const auto bytes = std::filesystem::file_size(*file, ec);
+        if (!ec && bytes > MaxTextBytes) {
+            engine::log::error(
+                "LevelJson: level record refused: {}: {} bytes, larger than the {} a level "
+                "record may have",
+                file->lexically_relative(resources.root()).generic_string(), bytes, MaxTextBytes);
+            return std::nullopt;
+        }
+    }
     const std::optional<std::string> text = resources.text(name);
     if (!text) {
         engine::log::warning("LevelJson: no level record {}", name);

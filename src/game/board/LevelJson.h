@@ -15,6 +15,7 @@
 // A record that is malformed, has a member of the wrong type, an unknown enumeration value, a flag
 // array that does not match the grid's size or a value out of range is refused as a whole: the
 // error names the file and the member, and no record comes back.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ namespace Quillory {
 
 class LevelJson {
   public:
+    // The largest level record read, in bytes: the biggest board with every cell in a piece is
+    // well under it; a larger file is refused before it is read.
+    static constexpr std::size_t MaxTextBytes = 256 * 1024;
+
     // "Levels/Level_" followed by the number in decimal.
     static std::string ResourceName(int levelNumber);
 

@@ -5,6 +5,7 @@
 
 #include <glm/trigonometric.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/render/BackgroundGradient.h"
@@ -56,8 +57,14 @@ IngameManager* PlayScene::build(engine::World& world) {
     // The authored rows of the shipped board widths first (the rig takes the first row of a
     // width), then a computed row for every other width.
     std::string error;
-    if (auto table = world.resources().json("Config/CameraConfigs"))
-        rig->loadProperties(nlohmann::ordered_json{{"cameraConfigs", (*table)["cameraConfigs"]}}, error);
+    if (auto table = world.resources().json("Config/CameraConfigs")) {
+        const auto rows = table->is_object() ? table->find("cameraConfigs") : table->end();
+        if (rows == table->end() ||
+            !rig->loadProperties(nlohmann::ordered_json{{"cameraConfigs", *rows}}, error))
+            engine::log::error("PlayScene: camera rows refused; computed rows are used. resource={} error={}",
+                               "Config/CameraConfigs",
+                               rows == table->end() ? "no \"cameraConfigs\" member" : error);
+    }
     for (int w = 1; w <= kWidestBoard; ++w)
         rig->cameraConfigs.push_back(ConfigFor(w));
     // The HUD covers the top of the screen: every row moves the camera a little along its own up

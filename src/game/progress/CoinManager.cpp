@@ -30,7 +30,8 @@ std::int32_t CoinManager::TotalCoins() const {
 
 void CoinManager::SetTotalCoins(std::int32_t value) {
     PlayerDataHandler::UpdateTotalCoin(value);
-    TotalCoinChanged(value);
+    // The balance as the record holds it (within its range), so the counter never shows more.
+    TotalCoinChanged(TotalCoins());
 }
 
 void CoinManager::AddTotalCoins(std::int32_t amount, float delay, std::function<void()> callback) {

@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
 #include <limits>
+
+#include "engine/core/JsonText.h"
 
 namespace Quillory {
 
@@ -234,15 +237,51 @@ std::optional<PlayerData> PlayerData::FromJson(const engine::Json& json, std::st
     return d;
 }
 
+std::vector<std::string> PlayerData::ClampToRanges() {
+    std::vector<std::string> changes;
+    auto clamp = [&changes](const char* name, std::int32_t& v, std::int32_t lo, std::int32_t hi) {
+        const std::int32_t c = std::clamp(v, lo, hi);
+        if (c != v)
+            changes.push_back(fmt::format("{}: {} -> {}", name, v, c));
+        v = c;
+    };
+    auto clampVolume = [&changes](const char* name, float& v) {
+        // NaN compares false both ways and becomes full volume, the record default.
+        const float c = v >= 0.0f ? std::min(v, 1.0f) : (v < 0.0f ? 0.0f : 1.0f);
+        if (c != v || v != v)
+            changes.push_back(fmt::format("{}: {} -> {}", name, v, c));
+        v = c;
+    };
+    clamp("CurrentLevel", CurrentLevel, 1, LastShippedLevel + 1);
+    clamp("TargetLevel", TargetLevel, 1, LastShippedLevel + 1);
+    clamp("TotalCoins", TotalCoins, 0, MaxCoins);
+    clamp("CurrentRewardIndex", CurrentRewardIndex, 0, std::numeric_limits<std::int32_t>::max());
+    clamp("SawCount", SawCount, 0, MaxToolCount);
+    clamp("HammerCount", HammerCount, 0, MaxToolCount);
+    clamp("KeyCount", KeyCount, 0, MaxToolCount);
+    clamp("CoolerCount", CoolerCount, 0, MaxToolCount);
+    clamp("MagnetCount", MagnetCount, 0, MaxToolCount);
+    clampVolume("SoundValue", SoundValue);
+    clampVolume("MusicValue", MusicValue);
+    std::erase_if(ListStarData, [&changes](const StarData& s) {
+        if (s.Level >= 1 && s.Level <= LastShippedLevel)
+            return false;
+        changes.push_back(fmt::format("ListStarData: level {} is not on the map, dropped", s.Level));
+        return true;
+    });
+    for (StarData& s : ListStarData)
+        clamp("ListStarData.Star", s.Star, 0, MaxStars);
+    return changes;
+}
+
 std::optional<PlayerData> PlayerData::FromText(std::string_view text, std::string& error) {
-    engine::Json json;
-    try {
-        json = engine::Json::parse(text);
-    } catch (const engine::Json::exception& e) {
-        error = fmt::format("not valid JSON: {}", e.what());
+    std::string why;
+    const std::optional<engine::Json> json = engine::parseJson(text, why);
+    if (!json) {
+        error = fmt::format("not valid JSON: {}", why);
         return std::nullopt;
     }
-    return FromJson(json, error);
+    return FromJson(*json, error);
 }
 
 }  // namespace Quillory

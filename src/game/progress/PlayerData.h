@@ -18,6 +18,15 @@
 namespace Quillory {
 
 struct PlayerData {
+    // The ranges a record's values are kept in when it is read (an edited or damaged record must not
+    // put the player past the map or overflow the HUD): levels 1..LastShippedLevel + 1 (the level
+    // after the last is where a finished map stands), coins 0..MaxCoins, each tool 0..MaxToolCount,
+    // stars 0..3 for levels of the map, volumes 0..1.
+    static constexpr std::int32_t LastShippedLevel = 100;
+    static constexpr std::int32_t MaxCoins = 99'999'999;
+    static constexpr std::int32_t MaxToolCount = 9'999;
+    static constexpr std::int32_t MaxStars = 3;
+
     std::int32_t RemoveAds = 0;  // 1 means removed; reserved, no feature sets or reads it
     std::int32_t CurrentLevel = 1;
     std::int32_t TargetLevel = 1;
@@ -45,6 +54,10 @@ struct PlayerData {
     // Absent with `error` naming what was wrong when the JSON cannot be read as a record.
     static std::optional<PlayerData> FromJson(const engine::Json& json, std::string& error);
     static std::optional<PlayerData> FromText(std::string_view text, std::string& error);
+
+    // Brings every value into its range; returns one "member: old -> new" line per change (a star
+    // entry of a level outside the map is dropped).
+    std::vector<std::string> ClampToRanges();
 };
 
 }  // namespace Quillory

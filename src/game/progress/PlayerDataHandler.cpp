@@ -63,11 +63,25 @@ bool PlayerDataHandler::HasData() {
 void PlayerDataHandler::SaveData(const PlayerData& playerData) {
     bool exact = true;
     std::string text = playerData.ToText(&exact);
-    Store().set(PLAYER_DATA, text);
-    RefreshCaches(playerData);
+    engine::Preferences& store = Store();
+    store.set(PLAYER_DATA, text);
+    // Every save point is durable when it returns: a phone's system kills background games without
+    // warning, and a flush is one small transaction.
+    if (!store.flush())
+        engine::log::error(
+            "PlayerDataHandler: the player record could not be written to disk; it is "
+            "kept in memory and written with the next save. key={}",
+            PLAYER_DATA);
     if (exact) {
-        lastParsed_ = Parsed{std::move(text), playerData};
+        // What a read of this text gives: the record within its ranges.
+        PlayerData read = playerData;
+        read.ClampToRanges();
+        RefreshCaches(read);
+        lastParsed_ = Parsed{std::move(text), std::move(read)};
     } else {
+        PlayerData read = playerData;
+        read.ClampToRanges();
+        RefreshCaches(read);
         lastParsed_.reset();
     }
 }
@@ -81,6 +95,8 @@ PlayerData PlayerDataHandler::LoadData() {
         return lastParsed_->data;
     std::string error;
     if (std::optional<PlayerData> data = PlayerData::FromText(*text, error)) {
+        for (const std::string& change : data->ClampToRanges())
+            engine::log::warning("PlayerDataHandler: stored value out of range, clamped. {}", change);
         lastParsed_ = Parsed{*text, *data};
         return *std::move(data);
     }
@@ -102,9 +118,8 @@ PlayerData PlayerDataHandler::Recover(engine::Preferences& store, const std::str
         "key={} backupKey={} error={}",
         PLAYER_DATA, backupKey, error);
     const PlayerData fresh = FirstRunData();
+    // The save flushes the kept copy with the fresh record: it is the only trace of that progress.
     SaveData(fresh);
-    // The kept copy is the only trace of that progress: make it durable now.
-    store.flush();
     return fresh;
 }
 

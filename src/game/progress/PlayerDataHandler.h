@@ -87,7 +87,8 @@ class PlayerDataHandler {
     static void UpdatePurchasedProduct(std::string_view productId);
     static bool IsPurchasedProduct(std::string_view productId);
 
-    // The tool updates ADD the signed value (-1 consumes one tool); nothing is clamped.
+    // The tool updates ADD the signed value (-1 consumes one tool); a sum outside the ranges of
+    // PlayerData is clamped when the record is next read.
     static std::int32_t GetSawCount();
     static void UpdateSawCount(std::int32_t value);
     static std::int32_t GetHammerCount();

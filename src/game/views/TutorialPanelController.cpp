@@ -1,5 +1,9 @@
 #include "game/views/TutorialPanelController.h"
 
+#include <optional>
+#include <string>
+
+#include "engine/core/JsonText.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
@@ -11,11 +15,29 @@ namespace Quillory {
 
 namespace {
 
+// Positions are in pixels from the screen's centre; anything beyond a few screens is damage.
+constexpr std::int64_t kMaxOffset = 10000;
+
 glm::ivec2 ReadPos(const nlohmann::ordered_json& j, const char* key, glm::ivec2 fallback) {
     auto it = j.find(key);
-    if (it == j.end() || !it->is_object() || !(*it)["x"].is_number() || !(*it)["y"].is_number())
+    if (it == j.end() || !it->is_object())
         return fallback;
-    return {(*it)["x"].get<int>(), (*it)["y"].get<int>()};
+    auto x = it->find("x");
+    auto y = it->find("y");
+    if (x == it->end() || y == it->end())
+        return fallback;
+    const auto px = engine::jsonInteger(*x, -kMaxOffset, kMaxOffset);
+    const auto py = engine::jsonInteger(*y, -kMaxOffset, kMaxOffset);
+    if (!px || !py)
+        return fallback;
+    return {static_cast<int>(*px), static_cast<int>(*py)};
+}
+
+std::optional<std::string> ReadText(const nlohmann::ordered_json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
 }
 
 }  // namespace
@@ -34,10 +56,10 @@ void TutorialPanelController::awake() {
     if (auto* button = object().getComponent<engine::ui::Button>())
         button->onClick.add([this] { OnClick(); }, this);
     if (auto config = world().resources().json("Config/Tutorial"); config && config->is_object()) {
-        if (firstInstruction.empty() && (*config)["firstInstruction"].is_string())
-            firstInstruction = (*config)["firstInstruction"].get<std::string>();
-        if (secondInstruction.empty() && (*config)["secondInstruction"].is_string())
-            secondInstruction = (*config)["secondInstruction"].get<std::string>();
+        if (firstInstruction.empty())
+            firstInstruction = ReadText(*config, "firstInstruction").value_or(firstInstruction);
+        if (secondInstruction.empty())
+            secondInstruction = ReadText(*config, "secondInstruction").value_or(secondInstruction);
         firstPos = ReadPos(*config, "firstPos", firstPos);
         secondPos = ReadPos(*config, "secondPos", secondPos);
     }

@@ -79,3 +79,26 @@ TEST(PrefabTest, AMissingPrefabIsAbsent) {
     EXPECT_EQ(prefab::load(sw.world(), "UI/DoesNotExist"), nullptr);
     EXPECT_TRUE(logs.contains(log::Level::Error, "UI/DoesNotExist"));
 }
+
+TEST(PrefabTest, TreesNestedTooDeeplyAreRefusedWhetherReadOrBuiltInCode) {
+    SteppedWorld sw;
+    // In code: a chain of children deeper than any asset needs.
+    Json root = {{"name", "N"}};
+    for (int i = 0; i < 40; ++i)
+        root = Json{{"name", "N"}, {"children", Json::array({std::move(root)})}};
+    std::string error;
+    EXPECT_EQ(prefab::instantiate(sw.world(), root, nullptr, "Code", error), nullptr);
+    EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
+    EXPECT_EQ(sw->find("N"), nullptr);
+
+    // From text: 20,000 nested children never reach the builder.
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += R"({"name": "N", "children": [)";
+    for (int i = 0; i < 20000; ++i)
+        text += "]}";
+    sw->resources().addOverride("UI/Deep", text);
+    log::LogCapture log;
+    EXPECT_EQ(prefab::load(sw.world(), "UI/Deep", nullptr), nullptr);
+    EXPECT_TRUE(log.contains(log::Level::Error, "nested deeper"));
+}

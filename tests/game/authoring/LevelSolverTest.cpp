@@ -186,6 +186,22 @@ TEST(LevelSolverTest, SolutionsReadBackAsWritten) {
     bad["steps"][0]["path"] = "RX";
     EXPECT_FALSE(LevelSolution::Read(bad, "test", error));
     EXPECT_NE(error.find("steps[0]"), std::string::npos);
+
+    // Whole-number members refuse reals they cannot hold instead of casting them.
+    for (const char* member : {"levelNumber", "drops", "statesExplored"}) {
+        for (const engine::Json& v : {engine::Json(1e10), engine::Json(2.5), engine::Json(-1e300)}) {
+            SCOPED_TRACE(std::string(member) + " " + v.dump());
+            bad = LevelSolution::Write(r.solution);
+            bad[member] = v;
+            if (std::string(member) == "statesExplored" && v.get<double>() == 1e10)
+                continue;  // ten billion states fit its 64-bit count
+            EXPECT_FALSE(LevelSolution::Read(bad, "test", error));
+            EXPECT_NE(error.find(member), std::string::npos) << error;
+        }
+    }
+    bad = LevelSolution::Write(r.solution);
+    bad["steps"][0]["cell"]["x"] = 1e300;
+    EXPECT_FALSE(LevelSolution::Read(bad, "test", error));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -211,6 +213,10 @@ TEST(LevelJsonTest, RefusedRecordsNameFileAndField) {
          "out of range"},
         {"list type", R"({"blocks": {}})", "blocks", "expected an array"},
         {"level number", R"({"levelNumber": 0})", "levelNumber", "out of range"},
+        {"number beyond a double", R"({"totalLevelTime": 1e400})", nullptr, "malformed JSON"},
+        {"deep nesting", R"({"powerUps": )" + std::string(105000, '[') + std::string(105000, ']') + "}",
+         nullptr, "nested deeper"},
+        {"too large", std::string(LevelJson::MaxTextBytes + 1, ' '), nullptr, "larger than"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -257,6 +263,19 @@ TEST(LevelJsonTest, MissingAndRefusedFilesAreMissingLevelsAndRefusalsAreLogged) 
     EXPECT_TRUE(
         log.contains(engine::log::Level::Error,
                      "Levels/Level_91.json: field \"blocks[0].color\": unknown PuzzleColor value \"Mauve\""));
+
+    // A file above the size limit is refused by its size, before it is read.
+    const auto big =
+        std::filesystem::temp_directory_path() / ("quillory-big-level-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(big / "Levels");
+    {
+        std::ofstream out(big / "Levels" / "Level_1.json");
+        out.seekp(static_cast<std::streamoff>(200) * 1024 * 1024);
+        out << '}';
+    }
+    EXPECT_FALSE(LevelJson::Load(engine::Resources(big), 1));
+    EXPECT_TRUE(log.contains(engine::log::Level::Error, "larger than the 262144 a level record may have"));
+    std::filesystem::remove_all(big);
 
     // A record added in code is named by its resource name.
     resources.addOverride("Levels/Level_7", R"({"gridData": {"width": 3, "height": 3, "tiles": []}})");

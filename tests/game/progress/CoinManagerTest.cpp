@@ -35,9 +35,9 @@ TEST_F(CoinManagerTest, ChangeWithoutDelayIsCompleteWhenTheCallReturns) {
     EXPECT_EQ(PlayerDataHandler::LoadData().TotalCoins, 505);
     EXPECT_EQ(shown, std::vector<int>{505});
 
-    coins->RemoveTotalCoins(600, 0.0f);  // no test of funds here
-    EXPECT_EQ(coins->TotalCoins(), -95);
-    EXPECT_EQ(shown, (std::vector<int>{505, -95}));
+    coins->RemoveTotalCoins(600, 0.0f);  // no test of funds here; the balance reads at least 0
+    EXPECT_EQ(coins->TotalCoins(), 0);
+    EXPECT_EQ(shown, (std::vector<int>{505, 0}));
 }
 
 TEST_F(CoinManagerTest, DelayedSpendIsStoredAtOnceThenCountedDown) {

@@ -79,8 +79,8 @@ TEST_F(PlayerDataHandlerTest, TextsAndNumbersSurviveTheStoredForm) {
     d.UserName = "tab\tquote\"back\\slash\u00e9\x01";
     d.TimeOfLastReward = "";
     d.ListPurchasedProduct = {"", "a,b", "]}"};
-    d.TotalCoins = -2147483647 - 1;
-    d.MagnetCount = 2147483647;
+    d.TotalCoins = PlayerData::MaxCoins;
+    d.MagnetCount = PlayerData::MaxToolCount;
     d.SoundValue = 0.1f;
     d.MusicValue = 1e-7f;
     Handler::SaveData(d);
@@ -192,7 +192,7 @@ TEST_F(PlayerDataHandlerTest, MissingRecordReadsAsFirstRunValuesWithoutWriting) 
 
 TEST_F(PlayerDataHandlerTest, UnreadableRecordIsKeptAsideLoggedAndReplacedByTheFirstRunRecord) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* reason;
     };
     const Case cases[] = {
@@ -202,9 +202,11 @@ TEST_F(PlayerDataHandlerTest, UnreadableRecordIsKeptAsideLoggedAndReplacedByTheF
         {R"({"TotalCoins":4294967296})", "TotalCoins"},
         {R"({"ListStarData":[{"Level":"x"}]})", "ListStarData[0]"},
         {R"({"ListPurchasedProduct":"one"})", "ListPurchasedProduct"},
+        {R"({"TotalCoins":1e400})", "not valid JSON"},
+        {R"({"UserName":)" + std::string(100000, '[') + std::string(100000, ']') + "}", "nested deeper"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 40));
         store.inner = engine::MemoryPreferences();
         storeText(c.text);
         engine::log::LogCapture log;
@@ -271,7 +273,7 @@ TEST_F(PlayerDataHandlerTest, PurchasedProductsHaveNoDuplicatesAndMatchExactly) 
     EXPECT_FALSE(Handler::IsPurchasedProduct(""));
 }
 
-TEST_F(PlayerDataHandlerTest, ToolUpdatesAddTheSignedValueWithoutClamping) {
+TEST_F(PlayerDataHandlerTest, ToolUpdatesAddTheSignedValueAndReadAtLeastZero) {
     struct Tool {
         const char* name;
         std::int32_t (*get)();
@@ -292,7 +294,7 @@ TEST_F(PlayerDataHandlerTest, ToolUpdatesAddTheSignedValueWithoutClamping) {
         t.update(-6);
         EXPECT_EQ(t.get(), 0);
         t.update(-1);
-        EXPECT_EQ(t.get(), -1);
+        EXPECT_EQ(t.get(), 0);
         int others = 0;
         for (const Tool& o : tools)
             if (&o != &t)
@@ -362,6 +364,62 @@ TEST_F(PlayerDataHandlerTest, TimeOfLastRewardIsEmptyWithoutARecord) {
     EXPECT_FALSE(Handler::HasData());
     Handler::UpdateTimeOfLastReward("1766448000");
     EXPECT_EQ(Handler::GetTimeOfLastReward(), "1766448000");
+}
+
+TEST_F(PlayerDataHandlerTest, ValuesOutOfRangeAreClampedOnReadingWithALogLine) {
+    struct Case {
+        const char* text;
+        const char* member;
+        std::int32_t (*read)();
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {R"({"CurrentLevel":-4})", "CurrentLevel", &Handler::GetCurrentLevel, 1},
+        {R"({"CurrentLevel":5000})", "CurrentLevel", &Handler::GetCurrentLevel,
+         PlayerData::LastShippedLevel + 1},
+        {R"({"TargetLevel":0})", "TargetLevel", &Handler::GetTargetLevel, 1},
+        {R"({"TotalCoins":-999999})", "TotalCoins", &Handler::GetTotalCoin, 0},
+        {R"({"TotalCoins":2147483647})", "TotalCoins", &Handler::GetTotalCoin, PlayerData::MaxCoins},
+        {R"({"SawCount":-3})", "SawCount", &Handler::GetSawCount, 0},
+        {R"({"MagnetCount":1000000})", "MagnetCount", &Handler::GetMagnetCount, PlayerData::MaxToolCount},
+        {R"({"ListStarData":[{"Level":4,"Star":9}]})", "ListStarData.Star",
+         [] { return Handler::GetStar(4); }, 3},
+        {R"({"ListStarData":[{"Level":4,"Star":-2}]})", "ListStarData.Star",
+         [] { return Handler::GetStar(4); }, 0},
+        {R"({"ListStarData":[{"Level":900,"Star":2}]})", "not on the map",
+         [] { return static_cast<std::int32_t>(Handler::LoadData().ListStarData.size()); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        storeText(c.text);
+        engine::log::LogCapture log;
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_TRUE(log.contains(engine::log::Level::Warning, c.member));
+        EXPECT_EQ(stored(), c.text);  // nothing else of the record is lost or rewritten by a read
+        EXPECT_FALSE(store.inner.has(Handler::PLAYER_DATA_BACKUP));
+    }
+    storeText(R"({"SoundValue":1e300,"MusicValue":-2})");
+    EXPECT_EQ(Handler::GetSoundValue(), 1.0f);
+    EXPECT_EQ(Handler::GetMusicValue(), 0.0f);
+}
+
+TEST_F(PlayerDataHandlerTest, EverySaveIsOnDiskWhenItReturns) {
+    Handler::CreateFirstRunDataIfMissing();
+    const std::pair<const char*, void (*)()> saves[] = {
+        {"level", [] { Handler::UpdateCurrentLevel(3); }},
+        {"coins", [] { Handler::UpdateTotalCoin(42); }},
+        {"tool", [] { Handler::UpdateHammerCount(-1); }},
+        {"setting", [] { Handler::UpdateSoundValue(0.5f); }},
+        {"star", [] { Handler::UpdateStar(2, 3); }},
+        {"purchase", [] { Handler::UpdatePurchasedProduct("pack"); }},
+        {"tutorial", [] { Handler::UpdateWatchedTutorial(); }},
+    };
+    for (const auto& [name, save] : saves) {
+        SCOPED_TRACE(name);
+        const int before = store.inner.flushCount();
+        save();
+        EXPECT_EQ(store.inner.flushCount(), before + 1);
+    }
 }
 
 }  // namespace
