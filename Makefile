@@ -3,7 +3,12 @@ JOBS ?= $(shell nproc)
 # Tests that open a window run under a virtual X server when there is no display.
 XRUN := $(if $(DISPLAY),,$(shell command -v xvfb-run >/dev/null 2>&1 && echo xvfb-run -a -s \"-screen 0 1280x1024x24\"))
 
-.PHONY: all deps run test test-asan bench format format-check clean
+# `make fuzz` runs every fuzz target for FUZZ_SECONDS seconds each (the long campaign:
+# FUZZ_SECONDS=600); `make soak` kills the game SOAK_KILLS times while it plays and saves.
+FUZZ_SECONDS ?= 10
+SOAK_KILLS ?= 1000
+
+.PHONY: all deps run test test-asan bench fuzz soak format format-check clean
 
 all: build-debug
 
@@ -15,6 +20,9 @@ build-%: deps
 	cmake --build --preset $* -j $(JOBS)
 
 run: build-release
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset); the game needs a window."; \
+		echo "Run it on a desktop, or under a virtual one: xvfb-run make run"; exit 1; fi
 	./build/release/src/app/quillory $(ARGS)
 
 test: build-debug
@@ -22,6 +30,11 @@ test: build-debug
 
 test-asan: build-asan
 	$(XRUN) ctest --preset asan -j $(JOBS)
+
+fuzz: deps
+	@test -f build/fuzz/build.ninja || cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	bash scripts/fuzz $(FUZZ_SECONDS)
 
 bench: build-release
 	./build/release/bench/quillory_bench $(ARGS)

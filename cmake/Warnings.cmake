@@ -1,14 +1,24 @@
 # Warning and sanitizer flags shared by every target of the project.
 add_library(quillory_flags INTERFACE)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(_shadow -Wshadow=local)
+else()
+    # Clang (the fuzz build) has no -Wshadow=local; its closest is the shadowing of locals by locals.
+    set(_shadow -Wshadow-uncaptured-local)
+endif()
 target_compile_options(quillory_flags INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align -Wunused
+    -Wall -Wextra -Wpedantic ${_shadow} -Wnon-virtual-dtor -Wcast-align -Wunused
     -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
 if(QUILLORY_WERROR)
-    # GCC 12 reports false "maybe uninitialized", "restrict" and string-overflow findings inside the
-    # standard library (std::regex, std::function, std::string) once optimisation and sanitizers are
-    # on; they stay warnings, not errors.
-    target_compile_options(quillory_flags INTERFACE -Werror -Wno-error=maybe-uninitialized -Wno-error=restrict
-        -Wno-error=stringop-overflow -Wno-error=stringop-overread)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC 12 reports false "maybe uninitialized", "restrict" and string-overflow findings inside
+        # the standard library (std::regex, std::function, std::string) once optimisation and
+        # sanitizers are on; they stay warnings, not errors.
+        target_compile_options(quillory_flags INTERFACE -Werror -Wno-error=maybe-uninitialized
+            -Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=stringop-overread)
+    else()
+        target_compile_options(quillory_flags INTERFACE -Werror)
+    endif()
 endif()
 if(QUILLORY_SANITIZE)
     target_compile_options(quillory_flags INTERFACE

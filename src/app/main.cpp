@@ -1,16 +1,21 @@
 // The quillory executable: the composition root that picks the platform backends and runs the loop.
-//
-//   quillory [--profile DIR] [--scene NAME] [--level N] [--screenshot FILE] [--frames N]
-//   quillory --write-audio DIR
+// `quillory --help` lists the flags (kUsage below); usage errors exit 2, a profile folder that cannot be
+// used exits 1.
 //
 // --screenshot runs N frames (30 unless --frames says otherwise) at the fixed frame time, writes
 // the last one to FILE as PNG and exits; --frames alone stops after N frames. --write-audio writes
 // the game's synthesised sound clips and music as WAV files and exits (resources/Audio holds them).
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "engine/app/DesktopApp.h"
 #include "engine/audio/sdl/SdlAudio.h"
@@ -24,58 +29,163 @@
 #include "engine/notifications/FileNotifications.h"
 #include "engine/storage/FileCredentialStore.h"
 #include "engine/storage/Paths.h"
+#include "engine/storage/PlayerNotices.h"
 #include "engine/storage/SqlitePreferences.h"
 #include "engine/ui/sdl/SdlScrollWheel.h"
 #include "engine/ui/sdl/SdlTextInput.h"
 #include "game/art/DemoBoard.h"
 #include "game/art/LevelPreview.h"
 #include "game/art/SoundSynth.h"
+#include "game/progress/PlayerData.h"
+#include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/GameSetup.h"
 
 namespace {
 
+constexpr int kUsageError = 2;
+
+constexpr const char* kUsage = R"(usage: quillory [options]
+
+  --profile DIR      keep the player's progress, settings and log in DIR (default: the user data
+                     folder); exits 1 when DIR cannot be used
+  --scene NAME       open the scene NAME instead of the home scene (names below)
+  --level N          play level N (1 to {last}) with its HUD, as if chosen on the level map
+  --preview N        show the board of level N alone, still
+  --frames N         stop after N frames
+  --screenshot FILE  run 30 frames (or --frames N), write the last one to FILE as PNG and exit
+  --write-audio DIR  write the game's sound clips and music as WAV files into DIR and exit
+  --help             print this and exit
+
+scenes: {scenes}
+)";
+
 struct Options {
+    std::string profile;
     std::string scene;
     std::optional<int> level;
+    std::optional<int> preview;
     std::string screenshot;
     std::optional<int> frames;
     std::string writeAudio;
+    bool help = false;
 };
 
-std::optional<int> parseCount(std::string_view text) {
+// A whole number in [lo, hi], or absent.
+std::optional<int> parseNumber(std::string_view text, int lo, int hi) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi)
         return std::nullopt;
     return value;
+}
+
+void printUsage(std::FILE* to, const std::vector<std::string>& scenes) {
+    std::string names;
+    for (const std::string& n : scenes)
+        names += (names.empty() ? "" : ", ") + n;
+    std::fputs(fmt::format(kUsage, fmt::arg("last", Quillory::PlayerData::LastShippedLevel),
+                           fmt::arg("scenes", names))
+                   .c_str(),
+               to);
+}
+
+// Reads the command line; absent after printing the error (and the usage) for a usage error.
+std::optional<Options> parseOptions(int argc, char** argv, const std::vector<std::string>& scenes) {
+    Options o;
+    auto fail = [&scenes](const std::string& message) -> std::optional<Options> {
+        std::fprintf(stderr, "quillory: %s\n", message.c_str());
+        printUsage(stderr, scenes);
+        return std::nullopt;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        const bool takesValue = arg == "--profile" || arg == "--scene" || arg == "--level" ||
+                                arg == "--preview" || arg == "--frames" || arg == "--screenshot" ||
+                                arg == "--write-audio";
+        if (!takesValue)
+            return fail(fmt::format("unknown argument \"{}\"", arg));
+        if (i + 1 >= argc)
+            return fail(fmt::format("{} needs a value", arg));
+        const std::string_view value = argv[++i];
+        const int last = Quillory::PlayerData::LastShippedLevel;
+        if (arg == "--profile") {
+            o.profile = value;
+        } else if (arg == "--scene") {
+            o.scene = value;
+        } else if (arg == "--screenshot") {
+            o.screenshot = value;
+        } else if (arg == "--write-audio") {
+            o.writeAudio = value;
+        } else if (arg == "--frames") {
+            o.frames = parseNumber(value, 0, 100000000);
+            if (!o.frames)
+                return fail(
+                    fmt::format("--frames needs a whole number from 0 to 100000000, got \"{}\"", value));
+        } else {
+            auto& target = arg == "--level" ? o.level : o.preview;
+            target = parseNumber(value, 1, last);
+            if (!target)
+                return fail(
+                    fmt::format("{} needs a level number from 1 to {}, got \"{}\"", arg, last, value));
+        }
+    }
+    if (!o.scene.empty() && std::find(scenes.begin(), scenes.end(), o.scene) == scenes.end()) {
+        std::string names;
+        for (const std::string& n : scenes)
+            names += (names.empty() ? "" : ", ") + n;
+        return fail(fmt::format("unknown scene \"{}\"; the scenes are: {}", o.scene, names));
+    }
+    if ((o.level || o.preview) && !o.scene.empty())
+        return fail("--scene cannot be combined with --level or --preview");
+    if (o.level && o.preview)
+        return fail("--level and --preview cannot be combined");
+    return o;
+}
+
+// Whether files can be made in the folder (creating it when needed).
+bool folderUsable(const std::filesystem::path& dir, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir, ec)) {
+        error = ec ? ec.message() : "not a folder";
+        return false;
+    }
+    const auto probe = dir / ".quillory-write-test";
+    {
+        std::ofstream out(probe, std::ios::trunc);
+        out << "ok";
+        out.flush();
+        if (!out) {
+            error = "files cannot be written there";
+            return false;
+        }
+    }
+    std::filesystem::remove(probe, ec);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--profile" && hasValue) {
-            engine::setUserDataDirOverride(argv[++i]);
-        } else if (arg == "--scene" && hasValue) {
-            options.scene = argv[++i];
-        } else if (arg == "--write-audio" && hasValue) {
-            options.writeAudio = argv[++i];
-        } else if (arg == "--screenshot" && hasValue) {
-            options.screenshot = argv[++i];
-        } else if ((arg == "--level" || arg == "--frames") && hasValue) {
-            const auto n = parseCount(argv[++i]);
-            if (!n) {
-                engine::log::error("Quillory: {} needs a whole number, got \"{}\".", arg, argv[i]);
-                return 2;
-            }
-            (arg == "--level" ? options.level : options.frames) = n;
-        } else {
-            engine::log::error("Quillory: unknown argument \"{}\".", arg);
-            return 2;
-        }
+    // The scenes are known before anything opens, so the command line can be checked against them.
+    engine::World world;
+    const std::string demo = Quillory::DemoBoard::sceneName;
+    world.scenes().registerScene(demo, [](engine::World& w) { Quillory::DemoBoard::build(w); });
+    Quillory::GameSetup::Register(world);
+    const std::vector<std::string> scenes = {Quillory::GameSetup::HomeScene, Quillory::GameSetup::LevelScene,
+                                             Quillory::GameSetup::IngameScene,
+                                             Quillory::GameSetup::LoadingScene, demo};
+    const std::optional<Options> parsed = parseOptions(argc, argv, scenes);
+    if (!parsed)
+        return kUsageError;
+    const Options& options = *parsed;
+    if (options.help) {
+        printUsage(stdout, scenes);
+        return 0;
     }
 
     if (!options.writeAudio.empty()) {
@@ -86,12 +196,43 @@ int main(int argc, char** argv) {
         return failed ? 1 : 0;
     }
 
-    engine::log::openFile((engine::userDataDir() / "quillory.log").string());
-    engine::World world;
-    if (auto prefs = engine::SqlitePreferences::open(engine::SqlitePreferences::defaultFile()))
-        world.services().set<engine::Preferences>(std::move(prefs));
+    std::string folderError;
+    if (!options.profile.empty()) {
+        engine::setUserDataDirOverride(options.profile);
+        if (!folderUsable(options.profile, folderError)) {
+            std::fprintf(stderr, "quillory: the profile folder \"%s\" cannot be used: %s\n",
+                         options.profile.c_str(), folderError.c_str());
+            return 1;
+        }
+    }
+    auto& notices = world.services().get<engine::PlayerNotices>();
+    const bool usable = folderUsable(engine::userDataDir(), folderError);
+    if (usable)
+        engine::log::openFile((engine::userDataDir() / "quillory.log").string());
     world.services().set<engine::CredentialStore>(engine::FileCredentialStore::createInUserDataDir());
     engine::log::info("Quillory: started. dataDir={}", engine::userDataDir().string());
+    engine::Preferences* store = nullptr;
+    if (usable) {
+        auto opened = engine::SqlitePreferences::openOrRecover(engine::SqlitePreferences::defaultFile());
+        if (opened.setAside)
+            notices.post(engine::PlayerNotices::DamagedProgress);
+        if (opened.store)
+            store = &world.services().set<engine::Preferences>(std::move(opened.store));
+    }
+    if (!store) {
+        engine::log::error(
+            "Quillory: progress will not be saved; the data folder cannot be used. dataDir={} "
+            "error={}",
+            engine::userDataDir().string(), usable ? "the store cannot be opened" : folderError);
+        notices.post(engine::PlayerNotices::NotSaving);
+    } else {
+        // A paused or closing app may be killed next: whatever is still in memory goes to disk now.
+        world.applicationPause.add([store](bool paused) {
+            if (paused)
+                store->flush();
+        });
+        world.applicationQuit.add([store] { store->flush(); });
+    }
     auto notifications = std::make_unique<engine::FileNotifications>(
         engine::userDataDir() / "notifications.json", engine::unixTimeSeconds());
     for (const engine::ScheduledNotification& n : notifications->shownAtStart())
@@ -110,7 +251,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string demo = Quillory::DemoBoard::sceneName;
     std::string audioError;
     if (auto audio = engine::SdlAudio::open(world.resources().root(), audioError))
         world.services().set<engine::AudioDevice>(std::move(audio));
@@ -124,25 +264,24 @@ int main(int argc, char** argv) {
         world.services().set<engine::ui::SdlScrollWheel>(std::make_unique<engine::ui::SdlScrollWheel>(world));
     app.addEventHandler([&wheel](const SDL_Event& e) { return wheel.handleEvent(e); });
 
-    world.scenes().registerScene(demo, [](engine::World& w) { Quillory::DemoBoard::build(w); });
-    Quillory::GameSetup::Register(world);
-    // --level shows that level's board; otherwise the game opens on its home scene.
     std::string scene = options.scene;
-    if (scene.empty() && options.level) {
-        const int level = *options.level;
+    if (options.preview) {
+        const int level = *options.preview;
         scene = "LevelPreview";
-        world.scenes().registerScene(scene, [level, demo](engine::World& w) {
+        world.scenes().registerScene(scene, [level](engine::World& w) {
             if (!Quillory::LevelPreview::build(w, level).camera)
                 Quillory::DemoBoard::build(w);
         });
     }
     if (scene.empty())
         scene = Quillory::GameSetup::HomeScene;
-    if (!world.scenes().hasScene(scene)) {
-        engine::log::warning("Quillory: unknown scene \"{}\"; showing the demo board.", scene);
-        scene = demo;
-    }
     world.scenes().loadNow(scene);
+    if (options.level) {
+        // As a level chosen on the map: the home scene has set up the views and services, and the
+        // play scene takes the target level.
+        Quillory::PlayerDataHandler::UpdateTargetLevel(*options.level);
+        world.scenes().loadScene(Quillory::GameSetup::IngameScene);
+    }
 
     if (!options.screenshot.empty()) {
         const int frames = std::max(1, options.frames.value_or(30));

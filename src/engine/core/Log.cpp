@@ -73,6 +73,12 @@ bool openFile(const std::string& path) {
     return true;
 }
 
+void silenceConsole() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    consoleLogger(s)->set_level(spdlog::level::off);
+}
+
 void setConsoleLevel(Level level) {
     State& s = state();
     std::lock_guard lock(s.mutex);

@@ -36,6 +36,8 @@ void error(fmt::format_string<A...> f, A&&... args) {
 bool openFile(const std::string& path);
 // Lines below this level are not printed on the console; files and captures still get them.
 void setConsoleLevel(Level level);
+// No line reaches the console any more (fuzzing and soak drivers, whose inputs are refused loudly).
+void silenceConsole();
 
 // Collects every line logged while it lives. Several may be alive at once.
 class LogCapture {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "engine/core/Log.h"
+#include "engine/storage/DamagedFile.h"
 #include "engine/storage/Paths.h"
 
 namespace engine {
@@ -30,7 +31,14 @@ std::filesystem::path SqlitePreferences::defaultFile() {
     return userDataDir() / "preferences.sqlite3";
 }
 
-std::unique_ptr<SqlitePreferences> SqlitePreferences::open(const std::filesystem::path& file) {
+std::unique_ptr<SqlitePreferences> SqlitePreferences::open(const std::filesystem::path& file, bool* damaged) {
+    if (damaged)
+        *damaged = false;
+    auto markDamage = [damaged](sqlite3* db) {
+        const int code = sqlite3_extended_errcode(db) & 0xff;
+        if (damaged && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT))
+            *damaged = true;
+    };
     std::error_code ec;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);
@@ -47,13 +55,36 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::open(const std::filesystem
         !exec(
             db,
             "CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);")) {
+        markDamage(db);
         sqlite3_close(db);
         return nullptr;
     }
     std::unique_ptr<SqlitePreferences> prefs(new SqlitePreferences(db, file));
-    if (!prefs->load())
+    if (!prefs->load()) {
+        markDamage(db);
         return nullptr;
+    }
     return prefs;
+}
+
+SqlitePreferences::Opened SqlitePreferences::openOrRecover(const std::filesystem::path& file) {
+    bool damaged = false;
+    Opened opened;
+    opened.store = open(file, &damaged);
+    if (opened.store || !damaged)
+        return opened;
+    opened.setAside = setAsideDamaged(file);
+    if (!opened.setAside)
+        return opened;
+    // The journals belong to the damaged file; left in place they would be replayed into the new one.
+    for (const char* journal : {"-wal", "-shm", "-journal"}) {
+        std::error_code ec;
+        const std::filesystem::path j = file.string() + journal;
+        if (std::filesystem::exists(j, ec))
+            std::filesystem::rename(j, opened.setAside->string() + journal, ec);
+    }
+    opened.store = open(file);
+    return opened;
 }
 
 SqlitePreferences::SqlitePreferences(sqlite3* db, std::filesystem::path file)
@@ -71,11 +102,17 @@ bool SqlitePreferences::load() {
                    sqlite3_errmsg(db_));
         return false;
     }
-    while (sqlite3_step(st.stmt) == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
         const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0));
         const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 1));
         const int vlen = sqlite3_column_bytes(st.stmt, 1);
         values_[k ? k : ""] = std::string(v ? v : "", static_cast<std::size_t>(vlen));
+    }
+    if (rc != SQLITE_DONE) {
+        log::error("Preferences: cannot read the store. path={} error={}", file_.string(),
+                   sqlite3_errmsg(db_));
+        return false;
     }
     return true;
 }

@@ -15,8 +15,19 @@ namespace engine {
 
 class SqlitePreferences final : public Preferences {
   public:
-    // Opens (creating folders and file as needed). Absent, with the reason logged, when it cannot.
-    static std::unique_ptr<SqlitePreferences> open(const std::filesystem::path& file);
+    // Opens (creating folders and file as needed). Absent, with the reason logged, when it cannot;
+    // `damaged` (when given) tells whether the file is there but not a readable store.
+    static std::unique_ptr<SqlitePreferences> open(const std::filesystem::path& file,
+                                                   bool* damaged = nullptr);
+
+    struct Opened {
+        std::unique_ptr<SqlitePreferences> store;  // absent when even a new store cannot be made
+        // Where a damaged file was moved before a new store was started in its place.
+        std::optional<std::filesystem::path> setAside;
+    };
+    // Like open(), but a damaged file (not a database, corrupt) is moved aside under a dated name with
+    // its journal files, never deleted, and a new, empty store is started in its place.
+    static Opened openOrRecover(const std::filesystem::path& file);
     ~SqlitePreferences() override;
 
     bool has(std::string_view key) const override;

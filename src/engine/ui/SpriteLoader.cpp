@@ -89,7 +89,8 @@ std::shared_ptr<const Image> SpriteLoader::load(const Resources& resources, std:
     std::shared_ptr<const Image> image = decode(bytes.data(), bytes.size());
     if (!image) {
         log::error("SpriteLoader: cannot decode picture (a PNG of at most {} x {} pixels). path={} error={}",
-                   MaxDimension, MaxDimension, path, stbi_failure_reason() ? stbi_failure_reason() : "too large");
+                   MaxDimension, MaxDimension, path,
+                   stbi_failure_reason() ? stbi_failure_reason() : "too large");
         return nullptr;
     }
     cache()[key] = image;

@@ -1,8 +1,10 @@
 #include "game/scenes/HomeManager.h"
 
+#include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "game/scenes/MireloOnlineBootstrapper.h"
 #include "game/scenes/MireloProjectStartupAdapter.h"
+#include "game/scenes/PlayerNoticeController.h"
 
 namespace Quillory {
 
@@ -13,6 +15,8 @@ bool HomeManager::EnsureTessivanePlayerData() {
 void HomeManager::awake() {
     EnsureTessivanePlayerData();
     world().setTargetFrameRate(MireloProjectStartupAdapter::TargetFrameRate);
+    if (!object().getComponent<PlayerNoticeController>())
+        object().addComponent<PlayerNoticeController>();
     MireloOnlineBootstrapper::BeginFromHome(this);
 }
 

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "engine/storage/Paths.h"
@@ -124,4 +127,46 @@ TEST(PathsTest, UserDataDirFollowsTheOverride) {
     EXPECT_EQ(userDataDir(), fs::path("/tmp/quillory-profile-a"));
     setUserDataDirOverride({});
     EXPECT_EQ(userDataDir().filename(), "quillory");
+}
+
+TEST_F(SqlitePreferencesTest, ADamagedFileIsSetAsideUnderADatedNameAndANewStoreStarts) {
+    const std::string garbage = "this is not a database, only random bytes \x01\x02\xff and more of them";
+    for (const std::string& damage :
+         {garbage, std::string(4096, '\x5a'), "SQLite format 3" + std::string(200, '\0')}) {
+        fs::remove_all(dir);
+        fs::create_directories(file.parent_path());
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << damage;
+        }
+        log::LogCapture log;
+        auto opened = SqlitePreferences::openOrRecover(file);
+        ASSERT_TRUE(opened.store);
+        ASSERT_TRUE(opened.setAside);
+        EXPECT_NE(opened.setAside->filename().string().find("preferences.sqlite3.damaged-"),
+                  std::string::npos);
+        std::ifstream kept(*opened.setAside, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+                  damage);
+        // The new store saves again.
+        opened.store->set("k", "v");
+        ASSERT_TRUE(opened.store->flush());
+        opened.store.reset();
+        auto again = SqlitePreferences::openOrRecover(file);
+        ASSERT_TRUE(again.store);
+        EXPECT_FALSE(again.setAside);
+        EXPECT_EQ(again.store->getString("k"), "v");
+    }
+}
+
+TEST_F(SqlitePreferencesTest, AStoreThatOpensIsNeverSetAside) {
+    auto opened = SqlitePreferences::openOrRecover(file);
+    ASSERT_TRUE(opened.store);
+    EXPECT_FALSE(opened.setAside);
+    // A folder that cannot hold a file is not damage: nothing is moved, no store.
+    fs::create_directories(dir);
+    std::ofstream(dir / "plain") << "x";
+    auto blocked = SqlitePreferences::openOrRecover(dir / "plain" / "preferences.sqlite3");
+    EXPECT_FALSE(blocked.store);
+    EXPECT_FALSE(blocked.setAside);
 }

@@ -59,7 +59,8 @@ TEST(ImageLimitsTest, OnlyPngWithinTheLimitsIsDecoded) {
         EXPECT_FALSE(SpriteLoader::decode(png.data(), png.size()));
     }
     // Other formats are not read at all: a valid 1 x 1 TGA and a JPEG start.
-    const std::vector<unsigned char> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 8, 1, 2, 3, 4};
+    const std::vector<unsigned char> tga = {0, 0, 2, 0, 0, 0,  0, 0, 0, 0, 0,
+                                            0, 1, 0, 1, 0, 32, 8, 1, 2, 3, 4};
     EXPECT_FALSE(SpriteLoader::decode(tga.data(), tga.size()));
     const std::vector<unsigned char> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
     EXPECT_FALSE(SpriteLoader::decode(jpeg.data(), jpeg.size()));

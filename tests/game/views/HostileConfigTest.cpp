@@ -35,21 +35,19 @@ TEST_P(HostileConfigTest, ThePlaySceneAndTheTutorialStartOnDefaults) {
     EXPECT_FALSE(play->StopControl());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, HostileConfigTest,
-                         ::testing::Values(HostileCase{"Config/CameraConfigs", "0"},
-                                           HostileCase{"Config/CameraConfigs", "[]"},
-                                           HostileCase{"Config/CameraConfigs", "\"x\""},
-                                           HostileCase{"Config/CameraConfigs", R"({"cameraConfigs": 5})"},
-                                           HostileCase{"Config/CameraConfigs",
-                                                       R"({"cameraConfigs": [{"gridWidth": 1e400}]})"},
-                                           HostileCase{"Config/Tutorial", R"({"firstPos":{"y":1}})"},
-                                           HostileCase{"Config/Tutorial", R"({"firstPos":{"x":1e300,"y":1}})"},
-                                           HostileCase{"Config/Tutorial", R"({"firstPos":[1,2]})"},
-                                           HostileCase{"Config/Tutorial", "[]"}),
-                         [](const ::testing::TestParamInfo<HostileCase>& param) {
-                             return std::string(param.param.resource).substr(7) + "_" +
-                                    std::to_string(param.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HostileConfigTest,
+    ::testing::Values(HostileCase{"Config/CameraConfigs", "0"}, HostileCase{"Config/CameraConfigs", "[]"},
+                      HostileCase{"Config/CameraConfigs", "\"x\""},
+                      HostileCase{"Config/CameraConfigs", R"({"cameraConfigs": 5})"},
+                      HostileCase{"Config/CameraConfigs", R"({"cameraConfigs": [{"gridWidth": 1e400}]})"},
+                      HostileCase{"Config/Tutorial", R"({"firstPos":{"y":1}})"},
+                      HostileCase{"Config/Tutorial", R"({"firstPos":{"x":1e300,"y":1}})"},
+                      HostileCase{"Config/Tutorial", R"({"firstPos":[1,2]})"},
+                      HostileCase{"Config/Tutorial", "[]"}),
+    [](const ::testing::TestParamInfo<HostileCase>& param) {
+        return std::string(param.param.resource).substr(7) + "_" + std::to_string(param.index);
+    });
 
 }  // namespace
 }  // namespace Quillory::testing

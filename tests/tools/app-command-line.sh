@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The game's command line: --help, usage errors (exit 2 with the usage), a profile folder that cannot
+# be used (exit 1), and `make run` without a display. None of these open a window.
+set -u
+app="$1"
+makefile_dir="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+expect() {
+    local code="$1" pattern="$2"
+    shift 2
+    local out rc
+    out="$("$app" "$@" 2>&1)"
+    rc=$?
+    if [ "$rc" -ne "$code" ] || ! grep -q -- "$pattern" <<<"$out"; then
+        echo "FAIL: quillory $* -> exit $rc (expected $code, output matching '$pattern')"
+        echo "$out" | head -5
+        failures=$((failures + 1))
+    fi
+}
+
+expect 0 "scenes: Home, Level, Ingame, Loading" --help
+for flag in --profile --scene --level --preview --frames --screenshot --write-audio --help; do
+    expect 0 "$flag" --help
+done
+expect 2 'unknown argument "--bogus"' --bogus
+expect 2 "usage: quillory" --bogus
+expect 2 "--level needs a level number from 1 to 100, got \"0\"" --level 0
+expect 2 "--level needs a level number from 1 to 100, got \"9999\"" --level 9999
+expect 2 "--level needs a level number from 1 to 100, got \"99999999999\"" --level 99999999999
+expect 2 "--level needs a value" --level
+expect 2 "--preview needs a level number" --preview x
+expect 2 'unknown scene "Nope"; the scenes are: Home, Level, Ingame, Loading' --scene Nope
+touch "$work/file"
+expect 1 "profile folder \"$work/file/sub\" cannot be used" --profile "$work/file/sub"
+expect 1 "cannot be used" --profile /proc/quillory
+
+out="$(env -u DISPLAY -u WAYLAND_DISPLAY make -s -C "$makefile_dir" run -o build-release 2>&1)"
+rc=$?
+if [ "$rc" -eq 0 ] || ! grep -q "no display" <<<"$out"; then
+    echo "FAIL: make run without a display -> exit $rc: $out"
+    failures=$((failures + 1))
+fi
+
+[ "$failures" -eq 0 ] && echo "command line: all cases passed"
+exit "$failures"
