@@ -36,6 +36,9 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	bash scripts/fuzz $(FUZZ_SECONDS)
 
+soak: build-debug
+	QUILLORY_SOAK_KILLS=$(SOAK_KILLS) ./build/debug/tests/game_tests --gtest_filter='KillTest.*'
+
 bench: build-release
 	./build/release/bench/quillory_bench $(ARGS)
 

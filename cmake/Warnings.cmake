@@ -9,6 +9,13 @@ endif()
 target_compile_options(quillory_flags INTERFACE
     -Wall -Wextra -Wpedantic ${_shadow} -Wnon-virtual-dtor -Wcast-align -Wunused
     -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 at -O2 without sanitizers reports null dereferences inside the frames it makes for
+    # coroutines (every routine of the game) and a memcpy "overlap" inside std::string assignment,
+    # none of them real; the sanitizer preset builds the same code at -O2 with both checks on and
+    # stays silent, so the release build leaves these two out rather than print hundreds of false ones.
+    target_compile_options(quillory_flags INTERFACE $<$<CONFIG:Release>:-Wno-null-dereference -Wno-restrict>)
+endif()
 if(QUILLORY_WERROR)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # GCC 12 reports false "maybe uninitialized", "restrict" and string-overflow findings inside

@@ -5,7 +5,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::QuietLogs();
     if (auto image = engine::ui::SpriteLoader::decode(data, size))
-        if (image->rgba.size() != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4)
+        if (image->rgba.size() !=
+            static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4)
             __builtin_trap();
     return 0;
 }

@@ -13,7 +13,8 @@ void PlayerNoticeController::start() {
     std::vector<std::string> messages = world().services().get<engine::PlayerNotices>().take();
     if (messages.empty())
         return;
-    engine::ui::Canvas* canvas = engine::ui::Canvas::createOverlay(world(), "PlayerNotice", 60, {540.0f, 960.0f});
+    engine::ui::Canvas* canvas =
+        engine::ui::Canvas::createOverlay(world(), "PlayerNotice", 60, {540.0f, 960.0f});
     engine::Object* box = world().createObject("Panel", &canvas->object());
     auto* rect = box->addComponent<engine::ui::UiRect>();
     rect->sizeDelta = {480.0f, 170.0f};

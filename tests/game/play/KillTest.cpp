@@ -54,9 +54,8 @@ class KillTest : public PlayFixture {
   protected:
     void SetUp() override {
         PlayFixture::SetUp();
-        dir = fs::temp_directory_path() /
-              ("quillory-kill-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("quillory-kill-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         rng.seed(static_cast<unsigned>(::testing::UnitTest::GetInstance()->random_seed()) + 1u);
     }
@@ -88,8 +87,8 @@ class KillTest : public PlayFixture {
         ::close(fds[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended on its own, exit code "
-                                         << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        EXPECT_TRUE(WIFSIGNALED(status))
+            << "the child ended on its own, exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         ++figures.kills;
         return last;
     }
@@ -110,8 +109,8 @@ class KillTest : public PlayFixture {
     }
 
     void Report(const char* what) const {
-        std::printf("%s: %d kills, %d corruptions, %d lost writes\n", what, figures.kills, figures.corruptions,
-                    figures.lostWrites);
+        std::printf("%s: %d kills, %d corruptions, %d lost writes\n", what, figures.kills,
+                    figures.corruptions, figures.lostWrites);
         EXPECT_EQ(figures.corruptions, 0);
         EXPECT_EQ(figures.lostWrites, 0);
     }
@@ -143,8 +142,8 @@ TEST_F(KillTest, ALevelWonThroughThePointerIsStoredWhenTheGameIsKilledAfterTheWi
             Drag({{1, 1}, {0, 1}});
             world.seconds(2.0);
             Drag({{2, 1}, {3, 1}});
-            for (int i = 0; i < 600 && (play->IngameState() != IngameState::Ingame_CompleteLevel || shown.empty());
-                 ++i)
+            for (int i = 0;
+                 i < 600 && (play->IngameState() != IngameState::Ingame_CompleteLevel || shown.empty()); ++i)
                 world.frame();
             if (play->IngameState() != IngameState::Ingame_CompleteLevel)
                 ::_exit(4);
