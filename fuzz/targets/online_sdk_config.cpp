@@ -4,7 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::QuietLogs();
-    const online::GoogleSdkLocalConfig config = online::GoogleSdkLocalConfig::FromJsonText(fuzz::Text(data, size));
+    const online::GoogleSdkLocalConfig config =
+        online::GoogleSdkLocalConfig::FromJsonText(fuzz::Text(data, size));
     (void)config.GetCloudSaveKey();
     return 0;
 }

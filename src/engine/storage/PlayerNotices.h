@@ -12,9 +12,9 @@ namespace engine {
 class PlayerNotices {
   public:
     static constexpr const char* DamagedProgress =
-        "Saved progress could not be read.\nA new game has started;\nthe old file was kept.";
+        "Saved progress could not be read. A new game has started; the old file was kept.";
     static constexpr const char* NotSaving =
-        "Progress will not be saved:\nthe game's data folder\ncannot be used.";
+        "Progress will not be saved: the game's data folder cannot be used.";
 
     void post(std::string message) { pending_.push_back(std::move(message)); }
     // Every message not yet taken, oldest first; afterwards there are none.

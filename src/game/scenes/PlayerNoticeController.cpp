@@ -17,8 +17,9 @@ void PlayerNoticeController::start() {
         engine::ui::Canvas::createOverlay(world(), "PlayerNotice", 60, {540.0f, 960.0f});
     engine::Object* box = world().createObject("Panel", &canvas->object());
     auto* rect = box->addComponent<engine::ui::UiRect>();
-    rect->sizeDelta = {480.0f, 170.0f};
-    rect->anchoredPosition = {0.0f, -300.0f};
+    // Between the title and the play button, over nothing the player needs in the first seconds.
+    rect->sizeDelta = {480.0f, 150.0f};
+    rect->anchoredPosition = {0.0f, 45.0f};
     auto* face = box->addComponent<RoundedPicture>();
     face->color = {0.17f, 0.12f, 0.42f, 0.94f};
     face->radius = 32.0f;
