@@ -4,7 +4,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(_shadow -Wshadow=local)
 else()
     # Clang (the fuzz build) has no -Wshadow=local; its closest is the shadowing of locals by locals.
-    set(_shadow -Wshadow-uncaptured-local)
+    # The sources silence some GCC-only warnings around third-party headers by name.
+    set(_shadow -Wshadow-uncaptured-local -Wno-unknown-warning-option)
 endif()
 target_compile_options(quillory_flags INTERFACE
     -Wall -Wextra -Wpedantic ${_shadow} -Wnon-virtual-dtor -Wcast-align -Wunused
@@ -31,4 +32,9 @@ if(QUILLORY_SANITIZE)
     target_compile_options(quillory_flags INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(quillory_flags INTERFACE -fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # Clang 14 cannot emit the function-type check in coroutine frames ("cannot represent a
+        # difference across sections"); every other undefined-behaviour check stays on.
+        target_compile_options(quillory_flags INTERFACE -fno-sanitize=function)
+    endif()
 endif()

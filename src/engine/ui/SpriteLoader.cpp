@@ -42,9 +42,34 @@ std::map<std::string, std::shared_ptr<const Image>, std::less<>>& cache() {
 }
 }  // namespace
 
+namespace {
+// Whether the chunks of a PNG are well formed as far as the decoder relies on them: every chunk
+// within the file (the decoder reserves memory for a chunk's stated length before reading it) and no
+// empty image-data chunk (copied from a null buffer, which is undefined behaviour). Pictures the game
+// writes and ships always pass.
+bool PngChunksSound(const unsigned char* data, std::size_t size) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || std::memcmp(data, kSignature, 8) != 0)
+        return false;
+    for (std::size_t at = 8; at + 8 <= size;) {
+        const std::uint32_t length = (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+                                     (std::uint32_t{data[at + 2]} << 8) | std::uint32_t{data[at + 3]};
+        const bool imageData = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+        if (imageData && length == 0)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        if (length > size - at - 8)
+            return false;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return true;
+}
+}  // namespace
+
 std::shared_ptr<Image> SpriteLoader::decode(const unsigned char* data, std::size_t size) {
     int w = 0, h = 0, n = 0;
-    if (size == 0 || size > MaxFileBytes)
+    if (size == 0 || size > MaxFileBytes || !PngChunksSound(data, size))
         return nullptr;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &n) || w <= 0 || h <= 0 ||
         w > MaxDimension || h > MaxDimension ||
