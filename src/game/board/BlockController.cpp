@@ -1,5 +1,7 @@
 #include "game/board/BlockController.h"
 
+#include <algorithm>
+
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -143,9 +145,16 @@ void BlockController::ApplyBlockState() {
 }
 
 void BlockController::BlockDecayed() {
+    // A block burns once; a countdown started again afterwards (its piece's door test while it
+    // waits with frozen cups) finds nothing left to burn.
+    if (burnedOut)
+        return;
+    burnedOut = true;
     for (const engine::Ref<CupController>& ref : listCup) {
         CupController* cup = ref.get();
-        if (!cup)
+        // Only cups still standing on this block: one that flew out is free in the pool again and
+        // may stand on another piece by now.
+        if (!cup || !cup->object().activeSelf() || !cup->object().isChildOf(&object()))
             continue;
         PlayAt(&EffectManager::PlayCupBurnedEffect, cup->object().position());
         cup->object().setParent(nullptr, true);
@@ -153,7 +162,7 @@ void BlockController::BlockDecayed() {
     }
     listCup.clear();
     if (IngameManager* play = IngameManager::Instance())
-        play->currentCupCount -= 4;
+        play->currentCupCount = std::max(play->currentCupCount - 4, 0);
 }
 
 void BlockController::StopDecayTime() {
@@ -163,7 +172,7 @@ void BlockController::StopDecayTime() {
 
 void BlockController::ReInitDecay(float remainingTime) {
     DecayStateController* decay = decayStateView.get();
-    if (blockState != ::Quillory::BlockState::Decay || !decay)
+    if (blockState != ::Quillory::BlockState::Decay || !decay || burnedOut)
         return;
     decay->BreakState();
     decay->object().setActive(true);

@@ -62,12 +62,15 @@ class BlockController : public engine::Component {
     FrozenStateController* FrozenState() const;
     DecayStateController* DecayState() const;
 
-    // The decay countdown ran out: every cup on the block burns (effect, detached, put away), the
-    // play controller's current cup count goes down by 4; the state stays Decay.
+    // The decay countdown ran out: every cup still on the block burns (effect, detached, put away),
+    // the play controller's current cup count goes down by 4 (not below 0); the state stays Decay.
+    // Only the first burn-out of a block counts.
     void BlockDecayed();
+    bool BurnedOut() const { return burnedOut; }
     // Halts the decay countdown (the exit routine while cups leave); the flames go on.
     void StopDecayTime();
-    // A Decay block with a decay view restarts its countdown from remainingTime.
+    // A Decay block with a decay view that has not burned out restarts its countdown from
+    // remainingTime.
     void ReInitDecay(float remainingTime);
     // The seconds the decay countdown has left (0 without a decay view) and whether it is halted.
     float DecayTimeLeft() const;
@@ -89,6 +92,7 @@ class BlockController : public engine::Component {
     std::vector<engine::Ref<CupController>> listCup;
     ::Quillory::BlockState blockState = ::Quillory::BlockState::None;
     CellCoord gridPos;
+    bool burnedOut = false;
 };
 
 }  // namespace Quillory

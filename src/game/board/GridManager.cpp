@@ -243,7 +243,7 @@ engine::Routine GridManager::CRStaggerCupsExit(engine::Ref<PieceController> piec
                                                engine::Ref<DoorController> door,
                                                std::function<void()> callback) {
     if (IngameManager* play = IngameManager::Instance())
-        play->stopControl = true;
+        play->StopControl(true);
     const std::vector<BlockController*> blocks = piece->BlockViews();
     for (BlockController* block : blocks)
         if (block && block->BlockState() == BlockState::Decay)
@@ -280,7 +280,7 @@ engine::Routine GridManager::CRStaggerCupsExit(engine::Ref<PieceController> piec
     if (!piece) {
         // Put away while its cups flew (a rebuild): nothing is left to leave.
         if (IngameManager* play = IngameManager::Instance())
-            play->stopControl = false;
+            play->StopControl(false);
     } else if (frozen.empty()) {
         FreeCells(piece.get());
         std::erase(activePieces, piece.get());
@@ -291,14 +291,14 @@ engine::Routine GridManager::CRStaggerCupsExit(engine::Ref<PieceController> piec
             if (IngameManager* play = IngameManager::Instance())
                 play->AllPiecesFinished();
         } else if (IngameManager* play = IngameManager::Instance()) {
-            play->stopControl = false;
+            play->StopControl(false);
         }
     } else {
         for (BlockController* block : piece->BlockViews())
             if (block && block->BlockState() == BlockState::Decay)
                 block->ReInitDecay(block->DecayTimeLeft());
         if (IngameManager* play = IngameManager::Instance())
-            play->stopControl = false;
+            play->StopControl(false);
     }
     if (callback)
         callback();

@@ -184,7 +184,8 @@ engine::Routine GridManager::CRMagnetCupsExit(std::vector<engine::Ref<PieceContr
         for (BlockController* block : piece->BlockViews())
             if (block && Pullable(*block))
                 for (const auto& cup : block->Cups())
-                    if (cup && cup->object().activeSelf())
+                    // Only cups still on their block: one that left earlier may be another piece's now.
+                    if (cup && cup->object().activeSelf() && cup->object().isChildOf(&block->object()))
                         cups.push_back(cup);
         std::stable_sort(cups.begin(), cups.end(), [&doorPos](const auto& a, const auto& b) {
             return glm::distance(a->object().position(), doorPos) <
@@ -227,7 +228,7 @@ engine::Routine GridManager::CRMagnetCupsExit(std::vector<engine::Ref<PieceContr
         callback(true);
     if (activePieces.empty()) {
         if (IngameManager* play = IngameManager::Instance())
-            play->stopControl = true;
+            play->StopControl(true);
         co_await engine::WaitForSeconds{1.0};
         if (IngameManager* play = IngameManager::Instance())
             play->AllPiecesFinished();

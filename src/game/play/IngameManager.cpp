@@ -314,7 +314,7 @@ void IngameManager::ApplyTool(glm::vec2 screenPos) {
             return;
         if (me->ingameView)
             me->ingameView->CloseMessagePanel(completed);
-        me->stopControl = false;
+        me->StopControl(false);
     };
     switch (ingameView->MessagePanelPowerUpType()) {
         case PowerUpType::Saw:

@@ -100,7 +100,11 @@ class IngameManager : public engine::Singleton<IngameManager, engine::SingletonP
 
     // True while the player cannot act: exit routines and tools hold it while they run.
     bool StopControl() const { return stopControl; }
-    void StopControl(bool value) { stopControl = value; }
+    // Given back only while the level is being played: an exit or a tool that ends during the revive
+    // offer or after the outcome leaves the player without control.
+    void StopControl(bool value) {
+        stopControl = value || ingameState != ::Quillory::IngameState::Ingame_Playing;
+    }
 
     // The record being played; the controller keeps it for the attempt, so the board may point at it.
     const ::Quillory::LevelData* LevelData() const { return levelData.get(); }

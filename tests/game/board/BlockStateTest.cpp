@@ -240,5 +240,38 @@ TEST_F(BlockStateTest, APieceWithFrozenCupsResumesItsCountdownAtTheDoor) {
     EXPECT_EQ(grid->activePieces.size(), 1u);
 }
 
+// A burned block stays burned: later door tests of its piece, waiting at the door with frozen cups,
+// neither restart its countdown nor count its cups again.
+TEST_F(BlockStateTest, ABurnedBlockIsCountedOnceWhateverFollows) {
+    BlockData red = Piece(1, PuzzleColor::Red, {{0, 1}, {1, 1}});
+    red.SetCellState({0, 1}, BlockState::Frozen);
+    red.SetCellState({1, 1}, BlockState::Decay);
+    red.SetCellDecayTime({1, 1}, 1.0f);
+    level.blocks = {red, Piece(2, PuzzleColor::Blue, {{4, 2}})};
+    Build();
+    PieceController* piece = PieceAt({0, 1});
+    BlockController* decaying = piece->BlockViews()[1];
+    const std::int32_t total = play->TotalCupCount();
+    world.seconds(1.1);
+    ASSERT_FALSE(AnyCupLeft(decaying));
+    ASSERT_EQ(play->CurrentCupCount(), total - 4);
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        grid->CheckDoorInteraction(piece, nullptr);
+        world.seconds(1.5);
+        EXPECT_EQ(play->CurrentCupCount(), total - 4);
+        EXPECT_FALSE(Shown(decaying->DecayState()));
+        EXPECT_FALSE(decaying->DecayState()->CountdownRunning());
+    }
+    EXPECT_EQ(grid->activePieces.size(), 2u);
+}
+
+TEST_F(BlockStateTest, TheCupCountNeverGoesBelowZero) {
+    OneBlock({2, 1}, BlockState::Decay, 1.0f);
+    play->CurrentCupCount(2);
+    world.seconds(1.1);
+    EXPECT_EQ(play->CurrentCupCount(), 0);
+}
+
 }  // namespace
 }  // namespace Quillory

@@ -32,6 +32,7 @@ class DoorExitTest : public BoardPlayFixture {
             ++finished;
             finishedAt = t;
         };
+        play->StartGame();  // the attempt is being played
     }
     void Frame() {
         world.frame();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/board/DecayStateController.h"
 #include "game/board/MagnetController.h"
 #include "game/tools/ToolFixture.h"
 
@@ -259,6 +260,75 @@ TEST_F(MagnetTest, TheMagnetSwellsShrinksAndTremblesUntilPutAway) {
         Frame();
     EXPECT_FALSE(magnet->object().activeSelf());
     EXPECT_EQ(body->localPosition(), rest);
+}
+
+// A red pair waits at the red door with a frozen block and a block decaying in 6 s: the decaying
+// block's cups have left through the door and are free again, and a saw cut of a blue bar has
+// taken them for the halves. The red block still lists them, but they are the halves' cups now.
+class ReusedCupsTest : public ToolFixture {
+  protected:
+    void SetUp() override {
+        Open(7, 5);
+        level.doors = {DoorData({0, 2}, PuzzleColor::Red)};
+        BlockData red = Piece(1, PuzzleColor::Red, {{0, 2}, {1, 2}});
+        red.SetCellState({0, 2}, BlockState::Frozen);
+        red.SetCellState({1, 2}, BlockState::Decay);
+        red.SetCellDecayTime({1, 2}, 6.0f);
+        level.blocks = {red, Piece(2, PuzzleColor::Blue, {{3, 4}, {4, 4}, {5, 4}})};
+        Build();
+        play->StartGame();
+        red_ = PieceAt({0, 2});
+        decaying = red_->BlockViews()[1];
+        grid->CheckDoorInteraction(red_, nullptr);
+        world.seconds(1.0);
+        ASSERT_EQ(CupsOnBlocks(decaying), 0);
+        Report cut;
+        grid->HandleSaw(ScreenOf(BlockAt({4, 4})), cut.callback());
+        world.seconds(2.7);
+        ASSERT_EQ(cut.used, true);
+        ASSERT_EQ(grid->activePieces.size(), 3u);
+        // The halves took the cups that left the red block first.
+        bool reused = false;
+        for (const auto& cup : decaying->Cups())
+            reused = reused || (cup && cup->object().activeSelf());
+        ASSERT_TRUE(reused);
+        ASSERT_EQ(BlueCups(), 12);
+    }
+    int CupsOnBlocks(const BlockController* block) const {
+        int n = 0;
+        for (const auto& cup : block->Cups())
+            n += cup && cup->object().activeSelf() && cup->object().parent() == &block->object() ? 1 : 0;
+        return n;
+    }
+    // The cups standing on the blue halves' blocks.
+    int BlueCups() const {
+        int n = 0;
+        for (PieceController* piece : grid->activePieces)
+            if (piece && piece->BlockData().color == PuzzleColor::Blue)
+                for (const BlockController* block : piece->BlockViews())
+                    n += CupsOnBlocks(block);
+        return n;
+    }
+
+    PieceController* red_ = nullptr;
+    BlockController* decaying = nullptr;
+};
+
+TEST_F(ReusedCupsTest, TheBurnOutTakesNoCupOfAnotherPiece) {
+    const std::int32_t before = play->CurrentCupCount();
+    world.seconds(3.5);
+    ASSERT_FALSE(decaying->DecayState()->CountdownRunning());
+    EXPECT_EQ(play->CurrentCupCount(), before - 4);  // the block burned all the same
+    EXPECT_EQ(BlueCups(), 12);
+}
+
+TEST_F(ReusedCupsTest, TheMagnetPullsNoCupOfAnotherPiece) {
+    Report pull;
+    grid->HandleMagnet(ScreenOf(grid->activeDoors.front()->object().position()), pull.callback());
+    world.seconds(2.0);
+    EXPECT_EQ(pull.used, true);
+    EXPECT_EQ(BlueCups(), 12);
+    EXPECT_EQ(CupsOnBlocks(red_->BlockViews()[0]), 4);  // the frozen block keeps its cups
 }
 
 }  // namespace
