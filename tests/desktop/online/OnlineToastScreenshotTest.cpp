@@ -18,7 +18,7 @@ class OnlineToastScreenshotTest : public engine::testing::DesktopFixture {
   protected:
     void SetUp() override {
         DesktopFixture::SetUp();
-        if (IsSkipped())
+        if (NoDisplay())
             return;
         Quillory::InputManager::Reset();
         world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
