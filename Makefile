@@ -8,7 +8,7 @@ XRUN := $(if $(DISPLAY),,$(shell command -v xvfb-run >/dev/null 2>&1 && echo xvf
 FUZZ_SECONDS ?= 10
 SOAK_KILLS ?= 1000
 
-.PHONY: all deps run test test-asan bench fuzz soak format format-check clean
+.PHONY: all deps run load test test-asan bench fuzz soak format format-check clean
 
 all: build-debug
 
@@ -19,11 +19,17 @@ build-%: deps
 	@test -f build/$*/build.ninja || cmake --preset $*
 	cmake --build --preset $* -j $(JOBS)
 
+# The game with the online stack on loopback: development identity provider and store, the game
+# server on SQLite under the user data folder; both stop when the game exits.
 run: build-release
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset); the game needs a window."; \
 		echo "Run it on a desktop, or under a virtual one: xvfb-run make run"; exit 1; fi
-	./build/release/src/app/quillory $(ARGS)
+	bash scripts/run-online build/release $(ARGS)
+
+# Bounded wrk runs against a local server (DURATION, CONNECTIONS, THREADS).
+load: build-release
+	bash scripts/load-test build/release
 
 test: build-debug
 	$(XRUN) ctest --preset debug -j $(JOBS)

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <thread>
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
@@ -102,6 +103,8 @@ int codesCommand(Storage& storage, const std::vector<std::string>& args,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The log goes to stderr; stdout carries only the "listening PORT" line for whoever started us.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("quillory"));
     std::vector<std::string> args;
     std::map<std::string, std::string> options;
     bool dev = false;

@@ -7,11 +7,14 @@
 #include <iostream>
 #include <map>
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "DevServices.h"
 
 int main(int argc, char** argv) {
+    // The log goes to stderr; stdout carries only the "listening PORT" line for whoever started us.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("quillory"));
     devservices::DevOptions options;
     std::map<std::string, std::string> flags;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -513,7 +513,11 @@ ordered_json GameServer::rechargeSubmit(Call& call) {
         }
         return call.fail(codes::kTokenUsed, "This purchase was already used.");
     }
-    if (storage_.findLedgerByOrder(orderNo)) {
+    if (const auto paid = storage_.findLedgerByOrder(orderNo)) {
+        // The same token may have been recorded by a concurrent call between the two reads.
+        if (paid->tokenHash == sha256Hex(token) && paid->accountId == call.accountId) {
+            return paidData(*paid);
+        }
         return call.fail(codes::kOrderPaidOtherwise, "This order was already paid by another purchase.");
     }
     ordered_json data;

@@ -75,6 +75,15 @@ bool LegalLibrary::load(const std::string& folder, const std::string& defaultLoc
         digestInput += path.lexically_relative(folder).generic_string() + "\n" + content + "\n";
         byLocale_[locale].push_back(std::move(out));
     }
+    // The two documents the sign-in screen links to come first, terms before privacy.
+    auto rank = [](const ordered_json& d) {
+        const auto type = d["document_type"].get<std::string>();
+        return type == "terms_of_service" ? 0 : type == "privacy_policy" ? 1 : 2;
+    };
+    for (auto& [locale, documents] : byLocale_) {
+        std::stable_sort(documents.begin(), documents.end(),
+                         [&](const ordered_json& a, const ordered_json& b) { return rank(a) < rank(b); });
+    }
     if (!byLocale_.empty()) {
         policySetId_ = "ps_" + sha256Hex(digestInput).substr(0, 16);
     }

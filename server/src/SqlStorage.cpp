@@ -408,8 +408,13 @@ class SqlStorage final : public Storage {
             result.outcome = PayOutcome::NoOrder;
             return result;
         }
-        if (ledgerWhere(c, "l.order_no", entry.orderNo)) {
-            result.outcome = PayOutcome::OrderPaid;
+        if (auto byOrder = ledgerWhere(c, "l.order_no", entry.orderNo)) {
+            // Read committed: the same token may have been committed between the two reads.
+            const bool same = byOrder->tokenHash == entry.tokenHash && byOrder->accountId == entry.accountId;
+            result.outcome = same ? PayOutcome::AlreadyRecorded : PayOutcome::OrderPaid;
+            if (same) {
+                result.entry = byOrder;
+            }
             return result;
         }
         LedgerEntry row = entry;
