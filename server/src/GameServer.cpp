@@ -448,6 +448,12 @@ bool GameServer::settle(Call& call, const std::string& orderNo, const std::strin
         return true;
     }
     if (purchase.consumptionState == 1) {
+        // Consumed by our own completion of a concurrent call for this same purchase: its answer.
+        const auto paid = storage_.findLedgerByToken(sha256Hex(token));
+        if (paid && paid->orderNo == orderNo && paid->accountId == call.accountId) {
+            data = paidData(*paid);
+            return true;
+        }
         call.fail(codes::kPurchaseConsumed, "This purchase was already used.");
         return false;
     }

@@ -166,6 +166,7 @@ TEST_F(ProcessTest, TwoHundredConcurrentSubmitsOverTwoServersOnOnePostgresPayOnc
                 rewards[static_cast<std::size_t>(i)] = body["data"]["reward"].dump();
             } else {
                 ++other;
+                ADD_FAILURE() << "not paid: " << response.status << " " << response.body;
             }
         });
     }
