@@ -24,6 +24,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/iap/DesktopInAppPurchases.h"
 #include "engine/java/DesktopSheets.h"
 #include "engine/java/Jvm.h"
 #include "engine/notifications/FileNotifications.h"
@@ -39,6 +40,7 @@
 #include "game/progress/PlayerData.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/GameSetup.h"
+#include "online/support/DevelopmentSwitch.h"
 
 namespace {
 
@@ -54,6 +56,8 @@ constexpr const char* kUsage = R"(usage: quillory [options]
   --frames N         stop after N frames
   --screenshot FILE  run 30 frames (or --frames N), write the last one to FILE as PNG and exit
   --write-audio DIR  write the game's sound clips and music as WAV files into DIR and exit
+  --dev              turn the development switch on: a store purchase without an online purchase
+                     path grants its product at once, without payment
   --help             print this and exit
 
 scenes: {scenes}
@@ -68,6 +72,7 @@ struct Options {
     std::optional<int> frames;
     std::string writeAudio;
     bool help = false;
+    bool dev = false;
 };
 
 // A whole number in [lo, hi], or absent.
@@ -101,6 +106,10 @@ std::optional<Options> parseOptions(int argc, char** argv, const std::vector<std
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+            continue;
+        }
+        if (arg == "--dev") {
+            o.dev = true;
             continue;
         }
         const bool takesValue = arg == "--profile" || arg == "--scene" || arg == "--level" ||
@@ -187,6 +196,7 @@ int main(int argc, char** argv) {
         printUsage(stdout, scenes);
         return 0;
     }
+    online::DevelopmentSwitch::setEnabled(options.dev);
 
     if (!options.writeAudio.empty()) {
         const int failed = Quillory::SoundSynth::writeAll(options.writeAudio);
@@ -238,6 +248,7 @@ int main(int argc, char** argv) {
     for (const engine::ScheduledNotification& n : notifications->shownAtStart())
         engine::log::info("Quillory: notification. title={} text={}", n.title, n.text);
     world.services().set<engine::LocalNotifications>(std::move(notifications));
+    world.services().set<engine::InAppPurchases>(std::make_unique<engine::DesktopInAppPurchases>());
 
     // The platform's Java libraries are stood in for by the project's jar, in a JVM that starts when
     // the online layer first calls into Java.

@@ -18,6 +18,7 @@ void ServicesManager::awake() {
 
 void ServicesManager::CreateManagers() {
     engine::World& w = world();
+    store_ = w.createObject("IAPManager", &object())->addComponent<Quillory::IAPManager>();
     sound_ = w.createObject("SoundManager", &object())->addComponent<Quillory::SoundManager>();
     coins_ = w.createObject("CoinManager", &object())->addComponent<Quillory::CoinManager>();
     share_ = w.createObject("ShareManager", &object())->addComponent<Quillory::ShareManager>();

@@ -1,11 +1,12 @@
 #pragma once
-// The registry of the long-lived managers (sound, coins, share link, notifications; the store joins
-// later). It lives on a persistent object for the whole process; a later registry, brought by a
-// reloaded home scene, destroys its own object at once and the first one stays.
+// The registry of the long-lived managers (store, sound, coins, share link, notifications). It lives on a
+// persistent object for the whole process; a later registry, brought by a reloaded home scene, destroys its
+// own object at once and the first one stays.
 #include "engine/core/Ref.h"
 #include "engine/core/Singleton.h"
 
 #include "game/progress/CoinManager.h"
+#include "game/progress/IAPManager.h"
 #include "game/progress/SoundManager.h"
 #include "game/scenes/NotificationManager.h"
 #include "game/scenes/ShareManager.h"
@@ -18,6 +19,7 @@ namespace Quillory {
 
 class ServicesManager : public engine::Singleton<ServicesManager, engine::SingletonPolicy::KeepFirst> {
   public:
+    Quillory::IAPManager* IAPManager() const { return store_.get(); }
     Quillory::SoundManager* SoundManager() const { return sound_.get(); }
     Quillory::CoinManager* CoinManager() const { return coins_.get(); }
     Quillory::ShareManager* ShareManager() const { return share_.get(); }
@@ -33,6 +35,7 @@ class ServicesManager : public engine::Singleton<ServicesManager, engine::Single
   private:
     void CreateManagers();
 
+    engine::Ref<Quillory::IAPManager> store_;
     engine::Ref<Quillory::SoundManager> sound_;
     engine::Ref<Quillory::CoinManager> coins_;
     engine::Ref<Quillory::ShareManager> share_;

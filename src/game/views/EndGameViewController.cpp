@@ -4,6 +4,8 @@
 
 #include "engine/core/Object.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Picture.h"
+#include "game/art/StoreIcons.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
@@ -33,6 +35,8 @@ void EndGameViewController::awake() {
     currentLevelText = Find<engine::ui::Label>(object(), "TopPanel/CurrentLevelText");
     totalCoinsText = Find<engine::ui::Label>(object(), "TopPanel/CoinPanel/TotalCoinsText");
     resultPanel = Find<ResultPanelController>(object(), "ResultPanel");
+    if (auto* shopIcon = Find<engine::ui::Picture>(object(), "ButtonsPanel/ShopButton/Face/Icon"))
+        shopIcon->sprite = StoreIcons::Get("Icons/Coins");
     const std::pair<const char*, void (EndGameViewController::*)()> handlers[] = {
         {"ButtonsPanel/NextLevelButton", &EndGameViewController::OnClickPlayButton},
         {"ButtonsPanel/ReplayLevelButton", &EndGameViewController::OnClickPlayButton},

@@ -4,10 +4,13 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Picture.h"
 #include "engine/ui/UiRect.h"
+#include "game/art/StoreIcons.h"
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/views/SettingPanelController.h"
+#include "game/views/ViewManager.h"
 #include "game/views/ViewSounds.h"
 
 namespace Quillory {
@@ -27,6 +30,10 @@ void HomeViewController::awake() {
     settingPanel_ = ChildComponent<SettingPanelController>("SettingPanel");
     if (auto* play = ChildComponent<Button>("PlayButton"))
         play->onClick.add([this] { OnClickPlayButton(); }, this);
+    if (auto* shopIcon = ChildComponent<engine::ui::Picture>("BottomPanel/ShopButton/Face/Icon"))
+        shopIcon->sprite = StoreIcons::Get("Icons/Coins");
+    if (auto* shop = ChildComponent<Button>("BottomPanel/ShopButton"))
+        shop->onClick.add([this] { OnClickShopButton(); }, this);
     if (auto* setting = ChildComponent<Button>("BottomPanel/SettingButton"))
         setting->onClick.add([this] { OnClickSettingButton(); }, this);
 }
@@ -82,6 +89,12 @@ void HomeViewController::CoinManager_TotalCoinChanged(std::int32_t totalCoins) {
 void HomeViewController::OnClickPlayButton() {
     ViewSounds::PlayButton();
     LoadScene("Level", 0.25f);
+}
+
+void HomeViewController::OnClickShopButton() {
+    ViewSounds::PlayButton();
+    if (ViewManager* views = ViewManager::Instance())
+        views->OnShowView(ViewType::IAP_VIEW);
 }
 
 void HomeViewController::OnClickSettingButton() {

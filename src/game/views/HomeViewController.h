@@ -3,7 +3,7 @@
 // map) and the settings panel. Shown by the start-up once it is done.
 //
 // Children it expects: "TopPanel" (with "LevelBadge/CurrentLevelText" and "CoinPanel/CoinIcon",
-// "CoinPanel/TotalCoinsText"), "BottomPanel" (with "SettingButton"), "GameName", "PlayButton",
+// "CoinPanel/TotalCoinsText"), "BottomPanel" (with "SettingButton", "ShopButton"), "GameName", "PlayButton",
 // "SettingPanel".
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
@@ -30,6 +30,7 @@ class HomeViewController : public BaseViewController {
     void CoinManager_TotalCoinChanged(std::int32_t totalCoins);
 
     void OnClickPlayButton();
+    void OnClickShopButton();
     void OnClickSettingButton();
 
     engine::ui::UiRect* topPanelTrans() const { return topPanelTrans_.get(); }

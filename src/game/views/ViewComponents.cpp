@@ -3,11 +3,14 @@
 #include "engine/core/Prefab.h"
 #include "engine/ui/UiSystem.h"
 #include "game/views/HomeViewController.h"
+#include "game/views/IAPProductController.h"
+#include "game/views/IAPViewController.h"
 #include "game/views/LevelViewController.h"
 #include "game/views/LoadingViewController.h"
 #include "game/views/PlayViewComponents.h"
 #include "game/views/RoundedPicture.h"
 #include "game/views/SettingPanelController.h"
+#include "game/views/StoreItemControllers.h"
 
 namespace Quillory {
 
@@ -18,6 +21,10 @@ void RegisterViewComponents() {
     engine::ComponentRegistry::add<LoadingViewController>("LoadingViewController");
     engine::ComponentRegistry::add<LevelViewController>("LevelViewController");
     engine::ComponentRegistry::add<RoundedPicture>("RoundedPicture");
+    engine::ComponentRegistry::add<IAPViewController>("IAPViewController");
+    engine::ComponentRegistry::add<IAPProductController>("IAPProductController");
+    engine::ComponentRegistry::add<IAPRewardItemController>("IAPRewardItemController");
+    engine::ComponentRegistry::add<PurchasedItemController>("PurchasedItemController");
     RegisterPlayViewComponents();
 }
 

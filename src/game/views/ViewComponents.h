@@ -1,7 +1,8 @@
 #pragma once
 // Registers the views' components by name for view assets: "HomeViewController",
-// "SettingPanelController", "LoadingViewController", "LevelViewController" and "RoundedPicture",
-// with the UI toolkit's own types. Idempotent.
+// "SettingPanelController", "LoadingViewController", "LevelViewController", "RoundedPicture", the
+// store's "IAPViewController", "IAPProductController", "IAPRewardItemController" and
+// "PurchasedItemController", with the UI toolkit's own types. Idempotent.
 namespace Quillory {
 
 void RegisterViewComponents();

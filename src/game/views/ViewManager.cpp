@@ -6,6 +6,7 @@
 #include "engine/ui/EventDispatcher.h"
 #include "game/views/BaseViewController.h"
 #include "game/views/HomeViewController.h"
+#include "game/views/IAPViewController.h"
 #include "game/views/LevelViewController.h"
 #include "game/views/LoadingViewController.h"
 #include "game/views/ViewComponents.h"
@@ -79,6 +80,10 @@ void ViewManager::OnShowView(ViewType viewType) {
 BaseViewController* ViewManager::View(ViewType viewType) const {
     const int slot = Slot(viewType);
     return slot < 0 ? nullptr : views_[static_cast<std::size_t>(slot)].get();
+}
+
+Quillory::IAPViewController* ViewManager::StoreView() const {
+    return dynamic_cast<Quillory::IAPViewController*>(View(ViewType::IAP_VIEW));
 }
 
 Quillory::HomeViewController* ViewManager::HomeViewController() const {

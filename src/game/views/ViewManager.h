@@ -16,19 +16,15 @@
 
 namespace Quillory {
 class HomeViewController;
+class IAPViewController;
 class LoadingViewController;
 class LevelViewController;
 
 class ViewManager : public engine::Singleton<ViewManager, engine::SingletonPolicy::KeepFirst> {
   public:
     static constexpr int TemplateCount = 7;
-    // Store first; its view joins with the store.
-    std::array<std::string, TemplateCount> viewTemplates{"",
-                                                         "UI/HomeView",
-                                                         "UI/LoadingView",
-                                                         "UI/IngameView",
-                                                         "UI/ReviveView",
-                                                         "UI/EndGameView",
+    std::array<std::string, TemplateCount> viewTemplates{"UI/StoreView",  "UI/HomeView",   "UI/LoadingView",
+                                                         "UI/IngameView", "UI/ReviveView", "UI/EndGameView",
                                                          "UI/LevelView"};
     // Whether the manager makes the UI event dispatcher beside its views.
     bool createEventDispatcher = true;
@@ -41,6 +37,7 @@ class ViewManager : public engine::Singleton<ViewManager, engine::SingletonPolic
     BaseViewController* View(ViewType viewType) const;
 
     BaseViewController* IAPViewController() const { return View(ViewType::IAP_VIEW); }
+    Quillory::IAPViewController* StoreView() const;
     Quillory::HomeViewController* HomeViewController() const;
     Quillory::LoadingViewController* LoadingViewController() const;
     BaseViewController* IngameViewController() const { return View(ViewType::INGAME_VIEW); }

@@ -1,0 +1,39 @@
+#include "game/views/MireloPurchaseSuccessUiBridge.h"
+
+#include "game/progress/IAPManager.h"
+#include "game/views/IAPViewController.h"
+#include "game/views/MireloUiRefresh.h"
+#include "game/views/ViewManager.h"
+
+namespace Quillory {
+
+void MireloPurchaseSuccessUiBridge::Notify(const online::RechargeProductDefinition* definition) {
+    Notify(definition ? std::string_view(definition->ProductIdOrEmpty()) : std::string_view());
+}
+
+void MireloPurchaseSuccessUiBridge::Notify(std::string_view productId) {
+    MireloUiRefresh::RefreshAfterReward();
+    const IAPManager* store = IAPManager::Instance();
+    if (!store || productId.empty())
+        return;
+    const IAPProduct* product = nullptr;
+    for (const IAPProduct& p : store->ListIAPProduct())
+        if (p.productID == productId) {
+            product = &p;
+            break;
+        }
+    if (!product)
+        return;
+    if (ViewManager* views = ViewManager::Instance())
+        if (IAPViewController* view = views->StoreView())
+            view->OnPurchasedProduct(*product);
+}
+
+bool MireloPurchaseSuccessUiBridge::NotifyGiftCodeRewards(
+    const std::vector<std::pair<std::int32_t, std::int32_t>>& rewards) {
+    (void)rewards;
+    MireloUiRefresh::RefreshAfterReward();
+    return false;
+}
+
+}  // namespace Quillory

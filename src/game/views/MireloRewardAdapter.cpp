@@ -1,0 +1,64 @@
+#include "game/views/MireloRewardAdapter.h"
+
+#include "game/progress/IAPProduct.h"
+#include "game/progress/MireloPurchaseRewardResolver.h"
+#include "game/progress/MireloRewardCatalog.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/views/MireloPurchaseSuccessUiBridge.h"
+#include "game/views/MireloUiRefresh.h"
+#include "game/views/RewardView.h"
+#include "online/commerce/RewardGrantData.h"
+
+namespace Quillory {
+
+bool MireloRewardAdapter::ApplyReward(const online::RewardGrantData& rewardData) {
+    return Apply(rewardData);
+}
+
+bool MireloRewardAdapter::Apply(const online::RewardGrantData& rewardData) {
+    if (!rewardData.HasAnyReward())
+        return false;
+    int applied = 0;
+    for (const auto& [id, amount] : rewardData.ItemCounts)
+        if (MireloRewardCatalog::ApplyRewardItem(id, amount))
+            ++applied;
+    if (applied == 0)
+        return false;
+    MireloUiRefresh::RefreshAfterReward();
+    RewardView::OpenView(rewardData.ItemCounts);
+    return true;
+}
+
+void MireloRewardAdapter::GrantLegacyProduct(const IAPProduct* product) {
+    if (!product)
+        return;
+    online::RewardGrantData bag;
+    if (const auto coins = MireloPurchaseRewardResolver::TryGetBaseCoins(product->productID)) {
+        bag.AddItem(1, *coins);
+    } else {
+        for (const ProductReward& reward : product->rewards) {
+            switch (reward.rewardType) {
+                case RewardType::Coins:
+                    bag.AddItem(1, reward.amount);
+                    break;
+                case RewardType::Saw:
+                case RewardType::Hammer:
+                case RewardType::Key:
+                case RewardType::Cooler:
+                case RewardType::Magnet:
+                    bag.AddItem(static_cast<std::int32_t>(reward.rewardType), reward.amount);
+                    break;
+                case RewardType::RemoveAds:
+                    break;
+            }
+        }
+    }
+    Apply(bag);
+    if (product->productType != engine::IapProductType::Consumable)
+        PlayerDataHandler::UpdatePurchasedProduct(product->productID);
+    MireloPurchaseSuccessUiBridge::Notify(product->productID);
+    if (SaveCloudSaveNow)
+        SaveCloudSaveNow("legacy_editor_purchase");
+}
+
+}  // namespace Quillory

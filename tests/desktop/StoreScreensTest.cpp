@@ -1,0 +1,210 @@
+// The store played through the real window as a player would: the shop button on home, the nine
+// rows with their prices, a purchase with its celebration, the reward sound and the balance on the
+// store and on home; the same press with the development switch off; the way from the end-game view
+// to the store and back home. Each screen is written as a screenshot (into QUILLORY_SCREENSHOT_DIR,
+// or the system's temporary folder).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "DesktopFixture.h"
+#include "engine/audio/RecordingAudio.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/iap/DesktopInAppPurchases.h"
+#include "engine/render/Camera.h"
+#include "engine/storage/MemoryPreferences.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/UiRect.h"
+#include "game/input/InputManager.h"
+#include "game/play/IngameManager.h"
+#include "game/progress/IAPManager.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/scenes/GameSetup.h"
+#include "game/views/HomeViewController.h"
+#include "game/views/IAPViewController.h"
+#include "game/views/ViewManager.h"
+#include "online/commerce/RechargeProductCatalog.h"
+#include "online/support/DevelopmentSwitch.h"
+#include "online/ui/OnlineToast.h"
+#include "online/ui/TopLayerView.h"
+
+namespace Quillory {
+namespace {
+
+constexpr std::int32_t StartCoins = 1280;
+
+class StoreScreensTest : public engine::testing::DesktopFixture {
+  protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        if (IsSkipped())
+            return;
+        InputManager::Reset();
+        online::RechargeProductCatalog::ReplaceInstance(nullptr);
+        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
+        audio = &static_cast<engine::RecordingAudio&>(
+            world.services().set<engine::AudioDevice>(std::make_unique<engine::RecordingAudio>()));
+        world.services().set<engine::InAppPurchases>(std::make_unique<engine::DesktopInAppPurchases>());
+        PlayerDataHandler::SetStore(nullptr);
+        PlayerData d = PlayerDataHandler::FirstRunData(500);
+        d.CurrentLevel = 12;
+        d.TargetLevel = 12;
+        d.WatchedTutorial = true;
+        d.TotalCoins = StartCoins;
+        PlayerDataHandler::SaveData(d);
+        GameSetup::Install(world);
+        frames(60);
+    }
+    void TearDown() override {
+        online::DevelopmentSwitch::setEnabled(false);
+        online::RechargeProductCatalog::ReplaceInstance(nullptr);
+        PlayerDataHandler::ResetCaches();
+        InputManager::Reset();
+        DesktopFixture::TearDown();
+    }
+
+    static void Mouse(Uint32 type, glm::ivec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = at.x;
+        e.button.y = at.y;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        SDL_PushEvent(&e);
+    }
+    // Presses and releases the mouse on the middle of an element, as a player's click.
+    void Click(engine::Object* element) {
+        ASSERT_NE(element, nullptr);
+        const engine::ui::RectFrame f = engine::ui::UiRect::frameOf(*element);
+        const glm::vec2 centre = f.screenPoint(f.min + f.size * 0.5f);
+        const glm::vec2 size = engine::Camera::main(world)->screenSize();
+        const glm::ivec2 at{static_cast<int>(centre.x), static_cast<int>(size.y - centre.y)};
+        Mouse(SDL_MOUSEBUTTONDOWN, at);
+        frames(2);
+        Mouse(SDL_MOUSEBUTTONUP, at);
+        frames(2);
+    }
+    IAPViewController* Store() { return ViewManager::Instance()->StoreView(); }
+    void OpenStoreFromHome() {
+        ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::HOME_VIEW);
+        Click(ViewManager::Instance()->HomeViewController()->object().find("BottomPanel/ShopButton"));
+        frames(46);
+        ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::IAP_VIEW);
+    }
+    // The row of a product id.
+    IAPProductController* Row(const std::string& productId) {
+        for (const auto& ref : Store()->listIAPProductController())
+            if (ref && ref->product() && ref->product()->productID == productId)
+                return ref.get();
+        return nullptr;
+    }
+    int RewardedSounds() const {
+        return static_cast<int>(std::count_if(audio->played().begin(), audio->played().end(),
+                                              [](const auto& p) { return p.clip.path == "Audio/rewarded"; }));
+    }
+
+    engine::RecordingAudio* audio = nullptr;
+    engine::log::LogCapture log;
+};
+
+TEST_F(StoreScreensTest, BuyingWithTheDevelopmentSwitchOnGrantsAndCelebrates) {
+    online::DevelopmentSwitch::setEnabled(true);
+    OpenStoreFromHome();
+    ASSERT_EQ(Store()->listIAPProductController().size(), 9u);
+    const char* prices[] = {"$0.99",  "$4.99",  "$9.99",  "$14.99", "$19.99",
+                            "$29.99", "$49.99", "$99.99", "$199.99"};
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(Store()->listIAPProductController()[i]->productPriceText()->text, prices[i]);
+    EXPECT_EQ(Store()->totalCoinsText()->text, std::to_string(StartCoins));
+    const engine::Image store = shoot("quillory-store");
+    // The rows are light cards on the purple backdrop; the first row's buy button is green.
+    const glm::ivec3 card = pixel(store, 0.35f, 0.24f);
+    EXPECT_GT(card.x + card.y + card.z, 650);
+
+    IAPProductController* row = Row("com.tessivane.gp499");
+    ASSERT_NE(row, nullptr);
+    Click(row->object().find("BuyButton"));
+    // The grant is stored at once; the panel fades in over 0.5 s, then the item counts up.
+    EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), StartCoins + 800);
+    ASSERT_TRUE(Store()->confirmPanel()->activeSelf());
+    EXPECT_TRUE(Store()->ShownPurchasedItems().empty());
+    frames(31);
+    ASSERT_EQ(Store()->ShownPurchasedItems().size(), 1u);
+    EXPECT_EQ(RewardedSounds(), 0);
+    EXPECT_FALSE(Store()->confirmButton()->activeSelf());
+    frames(12);
+    EXPECT_EQ(RewardedSounds(), 1);
+    ASSERT_TRUE(Store()->confirmButton()->activeSelf());
+    EXPECT_EQ(Store()->ShownPurchasedItems()[0]->amountText()->text, "+800");
+    frames(12);
+    shoot("quillory-store-celebration");
+
+    Click(Store()->confirmButton());
+    EXPECT_FALSE(Store()->confirmPanel()->activeSelf());
+    EXPECT_EQ(Store()->totalCoinsText()->text, std::to_string(StartCoins + 800));
+
+    // A reward celebration from another source shows every reward item with its picture.
+    ASSERT_TRUE(Store()->OnClaimRewards({{1, 500}, {2, 1}, {3, 2}, {4, 1}, {5, 3}, {6, 1}}, false));
+    frames(31 + 6 * 12 + 14);
+    EXPECT_EQ(Store()->ShownPurchasedItems().size(), 6u);
+    shoot("quillory-store-rewards");
+    Click(Store()->confirmButton());
+    Click(Store()->object().find("TopPanel/CloseButton"));
+    frames(50);
+    ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::HOME_VIEW);
+    shoot("quillory-home-shop");
+    EXPECT_EQ(ViewManager::Instance()->HomeViewController()->totalCoinsText()->text,
+              std::to_string(StartCoins + 800));
+    PlayerDataHandler::ResetCaches();
+    EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), StartCoins + 800);
+}
+
+TEST_F(StoreScreensTest, WithTheSwitchOffAPressGrantsNothingAndShowsTheTip) {
+    OpenStoreFromHome();
+    Click(Row("com.tessivane.gp499")->object().find("BuyButton"));
+    frames(10);
+    EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), StartCoins);
+    EXPECT_FALSE(Store()->confirmPanel()->activeSelf());
+    EXPECT_TRUE(log.contains(engine::log::Level::Error, "IAPProductController: purchase refused"));
+    EXPECT_TRUE(log.contains("OnlineToast: Purchase could not be started. Please try again."));
+    engine::Object* toast = world.find(online::OnlineToast::CanvasName);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->childCount(), 1u);
+    shoot("quillory-store-tip");
+    frames(121);
+    EXPECT_EQ(toast->childCount(), 0u);
+    EXPECT_EQ(RewardedSounds(), 0);
+}
+
+TEST_F(StoreScreensTest, TheEndGameShopButtonOpensTheStoreAndItsCloseReturnsHome) {
+    world.scenes().loadScene(GameSetup::IngameScene);
+    frames(20);
+    ASSERT_NE(IngameManager::Instance(), nullptr);
+    ViewManager::Instance()->OnShowView(ViewType::ENDGAME_VIEW);
+    frames(46);
+    shoot("quillory-endgame-shop");
+    Click(ViewManager::Instance()->EndGameViewController()->object().find("ButtonsPanel/ShopButton"));
+    frames(46);
+    ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::IAP_VIEW);
+    EXPECT_EQ(Store()->listIAPProductController().size(), 9u);
+    const engine::Image fromEnd = shoot("quillory-endgame-store");
+    const glm::ivec3 card = pixel(fromEnd, 0.35f, 0.24f);
+    EXPECT_GT(card.x + card.y + card.z, 650);
+    // During a level the close button goes home through the loading scene.
+    Click(Store()->object().find("TopPanel/CloseButton"));
+    for (int i = 0; i < 300 && (world.scenes().activeScene() != GameSetup::HomeScene ||
+                                ViewManager::Instance()->ActiveViewType() != ViewType::HOME_VIEW);
+         ++i)
+        frame();
+    EXPECT_EQ(world.scenes().activeScene(), GameSetup::HomeScene);
+    EXPECT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::HOME_VIEW);
+}
+
+}  // namespace
+}  // namespace Quillory
