@@ -55,6 +55,7 @@ constexpr const char* kUsage = R"(usage: quillory [options]
   --preview N        show the board of level N alone, still
   --frames N         stop after N frames
   --screenshot FILE  run 30 frames (or --frames N), write the last one to FILE as PNG and exit
+  --stats            print the frame time percentiles at exit (F3 shows the frame times as a graph)
   --write-audio DIR  write the game's sound clips and music as WAV files into DIR and exit
   --dev              turn the development switch on: a store purchase without an online purchase
                      path grants its product at once, without payment
@@ -71,6 +72,7 @@ struct Options {
     std::string screenshot;
     std::optional<int> frames;
     std::string writeAudio;
+    bool stats = false;
     bool help = false;
     bool dev = false;
 };
@@ -110,6 +112,10 @@ std::optional<Options> parseOptions(int argc, char** argv, const std::vector<std
         }
         if (arg == "--dev") {
             o.dev = true;
+            continue;
+        }
+        if (arg == "--stats") {
+            o.stats = true;
             continue;
         }
         const bool takesValue = arg == "--profile" || arg == "--scene" || arg == "--level" ||
@@ -262,11 +268,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::string audioError;
-    if (auto audio = engine::SdlAudio::open(world.resources().root(), audioError))
-        world.services().set<engine::AudioDevice>(std::move(audio));
-    else
-        engine::log::warning("Quillory: no audio device; playing silently. error={}", audioError);
+    // Opening the sound card can take a while (long when it fails), so the first frame goes up
+    // before it and the new device takes over what the game asked of the silent one meanwhile.
+    auto openAudio = [&world] {
+        std::string audioError;
+        if (auto audio = engine::SdlAudio::open(world.resources().root(), audioError)) {
+            audio->continueFrom(world.services().get<engine::AudioDevice>());
+            world.services().set<engine::AudioDevice>(std::move(audio));
+        } else {
+            engine::log::warning("Quillory: no audio device; playing silently. error={}", audioError);
+        }
+    };
     auto text = std::make_unique<engine::ui::SdlTextInput>();
     engine::ui::SdlTextInput* textInput = text.get();
     world.services().set<engine::ui::TextInput>(std::move(text));
@@ -296,14 +308,22 @@ int main(int argc, char** argv) {
 
     if (!options.screenshot.empty()) {
         const int frames = std::max(1, options.frames.value_or(30));
-        app.run(frames - 1, true);
+        const int first = app.run(std::min(frames - 1, 1), true);
+        openAudio();
+        app.run(frames - 1 - first, true);
         app.requestScreenshot(options.screenshot);
         app.run(1, true);
         if (app.lastScreenshot().empty())
             return 1;
     } else {
-        app.run(options.frames ? *options.frames : -1, false);
+        const int frames = options.frames.value_or(-1);
+        const int first = app.run(frames < 0 ? 1 : std::min(frames, 1), false);
+        openAudio();
+        if (frames < 0 || frames > first)
+            app.run(frames < 0 ? -1 : frames - first, false);
     }
+    if (options.stats)
+        engine::log::info("Quillory: frame times. {}", app.frameTimes().summary());
     engine::log::info("Quillory: stopped.");
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/input/ScriptedPointer.h"
@@ -17,6 +19,21 @@
 #include "engine/system/sdl/SdlLinkOpener.h"
 
 namespace engine {
+
+namespace {
+// Set while the program loads, before main: the reference of the cold start figure.
+const auto processStart = std::chrono::steady_clock::now();
+
+// Samples per pixel for this renderer: 4 on a GPU, none where the CPU rasterises (each sample is
+// shaded work there), or what QUILLORY_MSAA asks.
+int chooseSamples(bool wanted, std::string_view renderer) {
+    if (const char* forced = std::getenv("QUILLORY_MSAA"))
+        return std::max(0, std::atoi(forced));
+    if (!wanted || GlesRenderDevice::isSoftwareRenderer(renderer))
+        return 0;
+    return 4;
+}
+}  // namespace
 
 DesktopApp::DesktopApp(World& world) : world_(world) {
     order = -100;
@@ -47,7 +64,9 @@ bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
         error = std::string("SDL video: ") + SDL_GetError();
         return false;
     }
-    auto attributes = [](bool msaa) {
+    // The window itself is never multisampled: anti-aliasing, when the GPU affords it, is drawn
+    // offscreen by the renderer, so it can be chosen once the renderer is known.
+    auto attributes = [] {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -57,25 +76,21 @@ bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, msaa ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, msaa ? 4 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     };
     const Uint32 flags =
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
-    for (bool msaa : {options.multisample, false}) {
-        attributes(msaa);
-        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   options.width, options.height, flags);
-        if (window_)
-            context_ = SDL_GL_CreateContext(window_);
-        if (context_)
-            break;
+    attributes();
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.width, options.height, flags);
+    if (window_)
+        context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
         error = SDL_GetError();
         if (window_)
             SDL_DestroyWindow(window_);
         window_ = nullptr;
-        if (!msaa)
-            break;
     }
     if (!context_) {
         error = "no OpenGL ES 3 context: " + error;
@@ -96,6 +111,8 @@ bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer->setSamples(chooseSamples(options.multisample, rendererName ? rendererName : ""));
     renderer_ = renderer.get();
     world_.services().set<RenderDevice>(std::move(renderer));
     auto pointer = std::make_unique<SdlPointer>();
@@ -106,10 +123,10 @@ bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
     world_.addFrameHook(pointer_);
     world_.addFrameHook(renderer_);
     updateMetrics();
-    log::info("DesktopApp: window open. renderer={} version={} drawable={}x{}",
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-              reinterpret_cast<const char*>(glGetString(GL_VERSION)), world_.services().get<Screen>().width,
-              world_.services().get<Screen>().height);
+    log::info("DesktopApp: window open. renderer={} version={} drawable={}x{} samples={}",
+              rendererName ? rendererName : "?", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+              world_.services().get<Screen>().width, world_.services().get<Screen>().height,
+              renderer_->samples());
     return true;
 }
 
@@ -167,6 +184,8 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
             if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat)
                 requestScreenshot(userDataDir() / "screenshots" /
                                   ("quillory-" + std::to_string(++keyScreenshots_) + ".png"));
+            if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat)
+                frameGraph_ = !frameGraph_;
             break;
         default:
             break;
@@ -177,6 +196,9 @@ void DesktopApp::beginFrame(World&) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handleEvent(e);
+    if (frameGraph_)
+        frameTimes_.drawGraph(world_.services().get<OverlayQueue>(),
+                              world_.services().get<Screen>().pixelRatio);
 }
 
 void DesktopApp::requestScreenshot(std::filesystem::path file) {
@@ -190,6 +212,8 @@ Image DesktopApp::capture() const {
 void DesktopApp::frame(double dt) {
     if (!window_)
         return;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
     world_.step(dt);
     if (!screenshotRequest_.empty()) {
         const std::filesystem::path file = std::exchange(screenshotRequest_, {});
@@ -201,6 +225,12 @@ void DesktopApp::frame(double dt) {
         }
     }
     SDL_GL_SwapWindow(window_);
+    const auto end = Clock::now();
+    frameTimes_.record(std::chrono::duration<double, std::milli>(end - start).count());
+    if (firstFrameMs_ < 0.0) {
+        firstFrameMs_ = std::chrono::duration<double, std::milli>(end - processStart).count();
+        log::info("DesktopApp: first frame presented. ms={:.1f}", firstFrameMs_);
+    }
 }
 
 int DesktopApp::run(int maxFrames, bool fixedStep) {

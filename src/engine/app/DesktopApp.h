@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/render/FrameTimes.h"
 #include "engine/render/Overlay.h"
 
 namespace engine {
@@ -26,7 +27,9 @@ struct DesktopOptions {
     int width = 540;  // window units; portrait by default
     int height = 960;
     bool vsync = true;
-    bool multisample = true;  // 4x, dropped when the display cannot do it
+    // 4x where the GPU affords it: not on a renderer that runs on the CPU, where it would cost
+    // most of the frame (QUILLORY_MSAA=<samples> chooses for either).
+    bool multisample = true;
 };
 
 class DesktopApp final : public World::FrameHook {
@@ -59,6 +62,14 @@ class DesktopApp final : public World::FrameHook {
     SdlPointer& pointer() const { return *pointer_; }
     bool paused() const { return paused_; }
 
+    // The time of every frame (the world's step and presenting it, not the wait for the next);
+    // F3 shows the latest as a graph over the game.
+    const FrameTimes& frameTimes() const { return frameTimes_; }
+    bool frameGraphShown() const { return frameGraph_; }
+    void showFrameGraph(bool shown) { frameGraph_ = shown; }
+    // Milliseconds from the process's start to its first presented frame (negative before it).
+    double firstFrameMs() const { return firstFrameMs_; }
+
     // Other SDL backends (text entry, ...) see every event first; a handler that returns true
     // takes the event.
     using EventHandler = std::function<bool(const SDL_Event&)>;
@@ -80,6 +91,9 @@ class DesktopApp final : public World::FrameHook {
     std::filesystem::path screenshotRequest_;
     std::filesystem::path lastScreenshot_;
     int keyScreenshots_ = 0;
+    FrameTimes frameTimes_;
+    bool frameGraph_ = false;
+    double firstFrameMs_ = -1.0;
     std::vector<EventHandler> handlers_;
 };
 

@@ -25,6 +25,7 @@ class AudioDevice {
     virtual void setMusicClip(const AudioClip& clip) = 0;
     virtual AudioClip musicClip() const = 0;
     virtual void setMusicLoop(bool loop) = 0;
+    virtual bool musicLoops() const = 0;
     virtual void playMusic() = 0;  // from the start
     virtual void stopMusic() = 0;
     virtual void pauseMusic() = 0;
@@ -38,6 +39,10 @@ class AudioDevice {
     virtual void playOneShot(const AudioClip& clip, float volumeScale = 1.0f) = 0;
     virtual void setEffectsVolume(float volume) = 0;  // 0..1, clamped
     virtual float effectsVolume() const = 0;
+
+    // Takes over the channels of the device this one replaces: its track, loop and volumes, and the
+    // music playing (from the start) or paused. Effects already fired stay with the old device.
+    void continueFrom(const AudioDevice& previous);
 
     static std::unique_ptr<AudioDevice> createDefault();
 };

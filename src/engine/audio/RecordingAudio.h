@@ -22,7 +22,7 @@ class RecordingAudio final : public AudioDevice {
     }
     AudioClip musicClip() const override { return musicClip_; }
     void setMusicLoop(bool loop) override { loop_ = loop; }
-    bool musicLoops() const { return loop_; }
+    bool musicLoops() const override { return loop_; }
     void playMusic() override {
         if (!musicClip_)
             return;

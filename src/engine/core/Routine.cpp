@@ -10,6 +10,29 @@
 namespace engine {
 
 namespace {
+template <class Key>
+void unlist(std::unordered_map<Key, std::vector<RoutineState*>>& index, Key key, RoutineState* s) {
+    const auto it = index.find(key);
+    if (it == index.end())
+        return;
+    std::erase(it->second, s);
+    if (it->second.empty())
+        index.erase(it);
+}
+
+// Stopping may finish other routines (and start new ones), so the list is taken first.
+template <class Key>
+std::vector<std::shared_ptr<RoutineState>> listed(
+    const std::unordered_map<Key, std::vector<RoutineState*>>& index, Key key) {
+    std::vector<std::shared_ptr<RoutineState>> out;
+    if (const auto it = index.find(key); it != index.end()) {
+        out.reserve(it->second.size());
+        for (RoutineState* s : it->second)
+            out.push_back(s->shared_from_this());
+    }
+    return out;
+}
+
 constexpr double kTimeEpsilon = 1e-6;  // absorbs the rounding of summed frame times
 
 RoutineState& stateOf(Routine::Handle h) {
@@ -108,6 +131,9 @@ RoutineHandle RoutineScheduler::start(Routine routine, Object& host, const Compo
     s->hostRaw = &host;
     s->owner = owner;
     routines_.push_back(s);
+    byHost_[s->hostRaw].push_back(s.get());
+    if (owner)
+        byOwner_[owner].push_back(s.get());
     resume(s);
     return RoutineHandle(s);
 }
@@ -130,6 +156,9 @@ void RoutineScheduler::finish(const std::shared_ptr<RoutineState>& s) {
     s->finished = true;
     s->stopped = true;
     s->condition = nullptr;
+    unlist(byHost_, s->hostRaw, s.get());
+    if (s->owner)
+        unlist(byOwner_, s->owner, s.get());
     if (s->handle) {
         s->handle.destroy();
         s->handle = {};
@@ -152,18 +181,18 @@ void RoutineScheduler::stop(const std::shared_ptr<RoutineState>& s) {
         finish(s);
 }
 
+template <class Key>
+void RoutineScheduler::stopListed(const std::unordered_map<Key, std::vector<RoutineState*>>& index, Key key) {
+    for (const auto& s : listed(index, key))
+        stop(s);
+}
+
 void RoutineScheduler::stopAllOfHost(const Object* host) {
-    const auto snapshot = routines_;
-    for (const auto& s : snapshot)
-        if (s->hostRaw == host)
-            stop(s);
+    stopListed(byHost_, host);
 }
 
 void RoutineScheduler::stopAllOfOwner(const Component* owner) {
-    const auto snapshot = routines_;
-    for (const auto& s : snapshot)
-        if (s->owner == owner)
-            stop(s);
+    stopListed(byOwner_, owner);
 }
 
 void RoutineScheduler::stopEverything() {
@@ -171,6 +200,8 @@ void RoutineScheduler::stopEverything() {
     for (const auto& s : snapshot)
         stop(s);
     routines_.clear();
+    byHost_.clear();
+    byOwner_.clear();
 }
 
 bool RoutineScheduler::due(RoutineState& s) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Clock.h"
@@ -65,6 +66,13 @@ class RoutineScheduler {
 
     const FrameClock& clock_;
     std::vector<std::shared_ptr<RoutineState>> routines_;
+    template <class Key>
+    void stopListed(const std::unordered_map<Key, std::vector<RoutineState*>>& index, Key key);
+
+    // The unfinished routines of each host and of each starting component, so that deactivating
+    // or destroying one costs what it runs, not what the world runs.
+    std::unordered_map<const Object*, std::vector<RoutineState*>> byHost_;
+    std::unordered_map<const Component*, std::vector<RoutineState*>> byOwner_;
 };
 
 }  // namespace engine

@@ -77,7 +77,10 @@ void World::onRootChanged(Object* object, bool isRoot) {
     if (isRoot) {
         roots_.push_back(object);
     } else {
-        std::erase(roots_, object);
+        // From the back: an object created under a parent is a root for a moment, the newest one.
+        const auto it = std::find(roots_.rbegin(), roots_.rend(), object);
+        if (it != roots_.rend())
+            roots_.erase(std::next(it).base());
     }
 }
 

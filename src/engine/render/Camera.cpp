@@ -2,11 +2,34 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <memory>
+#include <vector>
+
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/render/Screen.h"
 
 namespace engine {
+
+namespace {
+
+// The enabled cameras on active objects, kept by the cameras themselves, so that finding the main
+// camera (asked many times a frame) does not walk every object of the world.
+struct LiveCameras {
+    std::vector<Camera*> cameras;
+    static std::unique_ptr<LiveCameras> createDefault() { return std::make_unique<LiveCameras>(); }
+};
+
+}  // namespace
+
+void Camera::onEnable() {
+    world().services().get<LiveCameras>().cameras.push_back(this);
+}
+
+void Camera::onDisable() {
+    if (LiveCameras* live = world().services().find<LiveCameras>())
+        std::erase(live->cameras, this);
+}
 
 glm::vec2 Camera::screenSize() const {
     const Screen& s = world().services().get<Screen>();
@@ -60,6 +83,18 @@ glm::vec3 Camera::screenToWorldPoint(const glm::vec3& s) const {
 }
 
 Camera* Camera::main(World& world) {
+    const LiveCameras* live = world.services().find<LiveCameras>();
+    if (!live)
+        return nullptr;
+    Camera* found = nullptr;
+    int candidates = 0;
+    for (Camera* c : live->cameras)
+        if (c->isMain && c->isActiveAndEnabled()) {
+            found = c;
+            ++candidates;
+        }
+    if (candidates <= 1)
+        return found;
     for (Camera* c : world.findComponents<Camera>())
         if (c->isMain && c->isActiveAndEnabled())
             return c;

@@ -34,10 +34,15 @@ class Camera : public Component {
     glm::vec3 worldToScreenPoint(const glm::vec3& world) const;
     glm::vec3 screenToWorldPoint(const glm::vec3& screen) const;
 
-    // The first enabled camera marked isMain in the world, or absent.
+    // The first enabled camera marked isMain in the world, or absent. Looks through the world's
+    // live cameras only (objects are walked when several qualify, to keep the hierarchy order).
     static Camera* main(World& world);
 
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
+
+  protected:
+    void onEnable() override;
+    void onDisable() override;
 };
 
 }  // namespace engine

@@ -1,9 +1,12 @@
 #include "engine/render/FrameBuilder.h"
 
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/core/Object.h"
@@ -210,6 +213,58 @@ void addText(const WorldText& t, const ViewBasis& eye, std::vector<PendingQuads>
         out.push_back(std::move(q));
 }
 
+// The six planes of the view volume (inside: dot(plane, point) >= 0), from the view-projection
+// matrix of an OpenGL clip space (-w..w on every axis).
+struct Frustum {
+    glm::vec4 planes[6];
+
+    explicit Frustum(const glm::mat4& viewProj) {
+        const glm::mat4 m = glm::transpose(viewProj);
+        planes[0] = m[3] + m[0];
+        planes[1] = m[3] - m[0];
+        planes[2] = m[3] + m[1];
+        planes[3] = m[3] - m[1];
+        planes[4] = m[3] + m[2];
+        planes[5] = m[3] - m[2];
+        for (glm::vec4& p : planes) {
+            const float n = glm::length(glm::vec3(p));
+            if (n > 0.0f)
+                p /= n;
+        }
+    }
+    bool seesSphere(const glm::vec3& centre, float radius) const {
+        for (const glm::vec4& p : planes)
+            if (glm::dot(glm::vec3(p), centre) + p.w < -radius)
+                return false;
+        return true;
+    }
+};
+
+struct MeshSphere {
+    glm::vec3 centre{0.0f};
+    float radius = 0.0f;
+};
+
+// A mesh's bounding sphere, worked out once per frame for each mesh drawn.
+const MeshSphere& sphereOf(const Mesh& mesh, std::unordered_map<const Mesh*, MeshSphere>& cache) {
+    auto [it, added] = cache.try_emplace(&mesh);
+    if (added) {
+        const glm::vec3 lo = mesh.boundsMin(), hi = mesh.boundsMax();
+        it->second.centre = (lo + hi) * 0.5f;
+        it->second.radius = glm::length(hi - lo) * 0.5f;
+    }
+    return it->second;
+}
+
+// Whether an instance of the mesh with this model matrix can show in the view.
+bool inView(const Frustum& frustum, const MeshSphere& s, const glm::mat4& model) {
+    const glm::vec3 centre(model * glm::vec4(s.centre, 1.0f));
+    const float scale = std::sqrt(std::max({glm::dot(glm::vec3(model[0]), glm::vec3(model[0])),
+                                            glm::dot(glm::vec3(model[1]), glm::vec3(model[1])),
+                                            glm::dot(glm::vec3(model[2]), glm::vec3(model[2]))}));
+    return frustum.seesSphere(centre, s.radius * scale);
+}
+
 bool sameBatch(const QuadBatch& a, const QuadBatch& b) {
     return a.kind == b.kind && a.texture == b.texture && a.blend == b.blend;
 }
@@ -263,11 +318,16 @@ RenderFrame FrameBuilder::build(World& world, int width, int height) {
             MeshBatch batch;
         };
         std::vector<PendingMesh> transparent;
+        // Meshes wholly outside the view are left out: the GPU would transform them for nothing.
+        const Frustum frustum(frame.projection * frame.view);
+        std::unordered_map<const Mesh*, MeshSphere> spheres;
         for (MeshRenderer* r : world.findComponents<MeshRenderer>()) {
             if (!r->enabled() || !r->mesh || r->mesh->empty() || !r->material)
                 continue;
             const Object& o = r->object();
             DrawInstance inst{o.localToWorld(), r->color(), &o};
+            if (!inView(frustum, sphereOf(*r->mesh, spheres), inst.model))
+                continue;
             if (r->material->transparent()) {
                 PendingMesh p{r->material->renderQueue, eye.depthOf(o.position()), {}};
                 p.batch.mesh = r->mesh;

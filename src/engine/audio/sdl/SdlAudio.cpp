@@ -126,6 +126,7 @@ void SdlAudio::setMusicClip(const AudioClip& clip) {
 }
 
 void SdlAudio::setMusicLoop(bool loop) {
+    loop_ = loop;
     Lock lock(device_);
     mixer_.setMusicLoop(loop);
 }

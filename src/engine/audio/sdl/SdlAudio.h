@@ -31,6 +31,7 @@ class SdlAudio final : public AudioDevice {
     void setMusicClip(const AudioClip& clip) override;
     AudioClip musicClip() const override { return musicClip_; }
     void setMusicLoop(bool loop) override;
+    bool musicLoops() const override { return loop_; }
     void playMusic() override;
     void stopMusic() override;
     void pauseMusic() override;
@@ -61,6 +62,7 @@ class SdlAudio final : public AudioDevice {
     std::filesystem::path root_;
     AudioMixer mixer_;
     AudioClip musicClip_;
+    bool loop_ = false;
     std::map<std::string, AudioMixer::ClipPtr> cache_;
     std::set<std::string> failed_;
 };

@@ -60,10 +60,20 @@ void main() {
         vec3 n = normalize(vNormal);
         vec3 l = -uLightDirection;
         // Half-Lambert keeps the shaded sides soft; a faint highlight and rim give the plastic look.
-        float diffuse = pow(dot(n, l) * 0.5 + 0.5, 1.6);
+        // The curve is h^1.6 as a cubic (within 1/255 everywhere) and the highlight h^40 as
+        // squarings: pow() costs software rasterisers two library calls per pixel.
+        float h = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
+        float diffuse = h * (0.181187 + h * (1.086848 - 0.271644 * h));
         vec3 v = normalize(uEye - vWorld);
-        float spec = pow(max(dot(n, normalize(l + v)), 0.0), 40.0) * 0.22;
-        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+        float s = max(dot(n, normalize(l + v)), 0.0);
+        float s2 = s * s;
+        float s8 = s2 * s2;
+        s8 *= s8;
+        float s32 = s8 * s8;
+        s32 *= s32;
+        float spec = s32 * s8 * 0.22;
+        float r = 1.0 - max(dot(n, v), 0.0);
+        float rim = r * r * r * 0.12;
         c.rgb = c.rgb * (uAmbient + uLightColor * diffuse) + uLightColor * spec + vec3(rim);
     }
     fragColor = c;
@@ -75,7 +85,8 @@ out float vT;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
     vT = p.y * 0.5 + 0.5;
-    gl_Position = vec4(p, 0.999, 1.0);
+    // On the far plane: drawn after the opaque meshes, it fills only what they left empty.
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -218,8 +229,63 @@ struct GlesRenderDevice::Gpu {
     std::unordered_map<std::uint64_t, TextureUpload> textures;
     int width = 0, height = 0;
     int frame = 0;
+    // Multisampled drawing goes to an offscreen target resolved into the window at the end.
+    int samples = 0;
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    int msaaWidth = 0, msaaHeight = 0;
+
+    void releaseMsaa() {
+        glDeleteFramebuffers(1, &msaaFbo);
+        glDeleteRenderbuffers(1, &msaaColor);
+        glDeleteRenderbuffers(1, &msaaDepth);
+        msaaFbo = msaaColor = msaaDepth = 0;
+        msaaWidth = msaaHeight = 0;
+    }
+
+    // Binds the target of this frame: the multisampled one when it can be had, else the window.
+    void bindTarget(int w, int h) {
+        if (samples <= 1) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return;
+        }
+        if (!msaaFbo || msaaWidth != w || msaaHeight != h) {
+            releaseMsaa();
+            glGenFramebuffers(1, &msaaFbo);
+            glGenRenderbuffers(1, &msaaColor);
+            glGenRenderbuffers(1, &msaaDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                log::warning("GlesRenderDevice: no multisampled target; drawing without. samples={}",
+                             samples);
+                releaseMsaa();
+                samples = 0;
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                return;
+            }
+            msaaWidth = w;
+            msaaHeight = h;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+    }
+
+    void resolveTarget() {
+        if (!msaaFbo)
+            return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, msaaWidth, msaaHeight, 0, 0, msaaWidth, msaaHeight, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 
     ~Gpu() {
+        releaseMsaa();
         for (auto& [id, m] : meshes) {
             glDeleteVertexArrays(1, &m.vao);
             glDeleteBuffers(1, &m.vbo);
@@ -371,6 +437,7 @@ struct GlesRenderDevice::Gpu {
         glBindTexture(GL_TEXTURE_2D, tex);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
+        stats.triangles += static_cast<std::int64_t>(quads) * 2;
     }
 };
 
@@ -429,6 +496,27 @@ std::unique_ptr<GlesRenderDevice> GlesRenderDevice::create(std::string& error) {
 
 GlesRenderDevice::~GlesRenderDevice() = default;
 
+void GlesRenderDevice::setSamples(int samples) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    const int chosen = samples > 1 ? std::min(samples, static_cast<int>(most)) : 0;
+    if (chosen != gpu_->samples)
+        gpu_->releaseMsaa();
+    gpu_->samples = chosen > 1 ? chosen : 0;
+}
+
+int GlesRenderDevice::samples() const {
+    return gpu_->samples;
+}
+
+bool GlesRenderDevice::isSoftwareRenderer(std::string_view renderer) {
+    // Mesa's CPU rasterisers and the CPU implementations of GLES that stand in for a GPU.
+    for (std::string_view name : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (renderer.find(name) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 void GlesRenderDevice::render(World& world) {
     const Screen& screen = world.services().get<Screen>();
     last_ = FrameBuilder::build(world, screen.width, screen.height);
@@ -436,10 +524,12 @@ void GlesRenderDevice::render(World& world) {
         overlay->clear();
     ++framesRendered_;
     stats_.drawCalls = 0;
+    stats_.triangles = 0;
     Gpu& g = *gpu_;
     const RenderFrame& f = last_;
     g.width = f.width;
     g.height = f.height;
+    g.bindTarget(f.width, f.height);
 
     glViewport(0, 0, f.width, f.height);
     glDisable(GL_SCISSOR_TEST);
@@ -448,8 +538,17 @@ void GlesRenderDevice::render(World& world) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_CULL_FACE);
 
-    if (f.hasGradient) {
-        glDisable(GL_DEPTH_TEST);
+    // The background behind whatever the opaque meshes cover: where they drew, it is not shaded.
+    auto drawGradient = [&](bool behindMeshes) {
+        if (!f.hasGradient)
+            return;
+        if (behindMeshes) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
         glDisable(GL_BLEND);
         glUseProgram(g.gradientProgram);
         glUniform4fv(g.gradTop, 1, glm::value_ptr(f.gradientTop));
@@ -457,7 +556,10 @@ void GlesRenderDevice::render(World& world) {
         glBindVertexArray(g.emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats_.drawCalls;
-    }
+        ++stats_.triangles;
+    };
+    if (!f.hasCamera)
+        drawGradient(false);
 
     if (f.hasCamera) {
         const glm::mat4 viewProj = f.projection * f.view;
@@ -489,11 +591,17 @@ void GlesRenderDevice::render(World& world) {
             glDrawElementsInstanced(GL_TRIANGLES, u.indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(instances.size()));
             ++stats_.drawCalls;
+            stats_.triangles +=
+                static_cast<std::int64_t>(u.indexCount / 3) * static_cast<std::int64_t>(instances.size());
         };
         glDepthMask(GL_TRUE);
         setBlend(BlendMode::Opaque);
         for (const MeshBatch& b : f.opaque)
             drawBatch(b);
+        drawGradient(true);
+        glUseProgram(g.meshProgram);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         // A see-through solid shows its front only: its far side would blend in a second time.
         glEnable(GL_CULL_FACE);
@@ -545,8 +653,9 @@ void GlesRenderDevice::render(World& world) {
             g.drawQuads(run, g.texture(tex, stats_), 0, stats_);
             run.clear();
         };
+        // Runs carry on across layers: layers only order the quads, which drawing in sequence keeps.
+        std::shared_ptr<const Image> current;
         for (const OverlayLayer& layer : f.overlay) {
-            std::shared_ptr<const Image> current;
             for (const OverlayQuad& q : layer.quads) {
                 const bool sameRun = !run.empty() && q.texture.get() == runTexture &&
                                      q.clipped == runClipped && (!q.clipped || q.clipRect == runClip);
@@ -560,11 +669,12 @@ void GlesRenderDevice::render(World& world) {
                 for (int i = 0; i < 4; ++i)
                     run.push_back({glm::vec3(q.corners[i], 0.0f), q.uv[i], q.color});
             }
-            flush(current);
         }
+        flush(current);
         glDisable(GL_SCISSOR_TEST);
     }
     glBindVertexArray(0);
+    g.resolveTarget();
     g.collect();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/render/Overlay.h"
@@ -26,10 +27,19 @@ class GlesRenderDevice final : public RenderDevice {
     // top, RGBA8. Empty when nothing was drawn yet.
     Image readPixels() const;
 
+    // Anti-aliasing: frames are drawn with this many samples per pixel (into an offscreen target
+    // resolved into the window), or straight into the window for 0 or 1. Clamped to what the
+    // context offers.
+    void setSamples(int samples);
+    int samples() const;
+    // Whether a GL_RENDERER string names a renderer that runs on the CPU.
+    static bool isSoftwareRenderer(std::string_view renderer);
+
     struct Stats {
         int drawCalls = 0;
         int meshUploads = 0;
         int textureUploads = 0;
+        std::int64_t triangles = 0;  // of the last frame
     };
     const Stats& stats() const { return stats_; }
 

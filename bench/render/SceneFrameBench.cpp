@@ -1,0 +1,188 @@
+// Whole frames of the real game drawn by the GLES backend in a window (skipped without a display),
+// each beside a yardstick measured in the same process:
+//   BM_LevelFrameAgainstCubes/100  the play screen of a packaged level with its HUD, and a plain
+//                                  frame of as many lit cubes (one instanced draw) on the same
+//                                  context; `ratio` is level over cubes (medians)
+//   BM_MapFrame                    the level map as the player first sees it
+// Counters: median milliseconds, triangles and mesh instances drawn, draw calls.
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/DesktopApp.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DirectionalLight.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/gles/GlesRenderDevice.h"
+#include "engine/storage/MemoryPreferences.h"
+#include "game/input/InputManager.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/scenes/GameSetup.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double medianOf(std::vector<double> v) {
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+double trianglesOf(const engine::RenderFrame& f) {
+    double t = 0.0;
+    for (const auto* list : {&f.opaque, &f.transparent})
+        for (const engine::MeshBatch& b : *list)
+            t += static_cast<double>(b.mesh->indices.size() / 3 * b.instances.size());
+    for (const engine::QuadBatch& q : f.quads)
+        t += static_cast<double>(q.quadCount() * 2);
+    for (const engine::OverlayLayer& l : f.overlay)
+        t += static_cast<double>(l.quads.size() * 2);
+    return t;
+}
+
+// The game on a fresh in-memory profile whose player stands at `level`.
+struct Game {
+    engine::World world;
+    engine::DesktopApp app{world};
+    bool open = false;
+    std::string error;
+
+    explicit Game(int level) {
+        engine::DesktopOptions options;
+        options.vsync = false;
+        open = app.open(options, error);
+        if (!open)
+            return;
+        Quillory::InputManager::Reset();
+        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
+        Quillory::PlayerDataHandler::SetStore(nullptr);
+        Quillory::PlayerData d = Quillory::PlayerDataHandler::FirstRunData(500);
+        d.CurrentLevel = level;
+        d.TargetLevel = level;
+        d.WatchedTutorial = true;
+        Quillory::PlayerDataHandler::SaveData(d);
+        Quillory::GameSetup::Install(world);
+        frames(2);
+    }
+    ~Game() {
+        Quillory::PlayerDataHandler::ResetCaches();
+        Quillory::InputManager::Reset();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            app.frame(1.0 / 60.0);
+    }
+    double timedFrame() {
+        const auto start = Clock::now();
+        app.frame(1.0 / 60.0);
+        glFinish();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+};
+
+// As many unit cubes as the level draws meshes, in a grid filling the view, one material.
+struct CubeFrame {
+    engine::World world;
+    explicit CubeFrame(std::size_t count, const engine::Screen& screen) {
+        world.services().get<engine::Screen>() = screen;
+        const int side = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
+        engine::Object* cam = world.createObject("Camera");
+        cam->setPosition({0.0f, static_cast<float>(side) * 1.3f, -static_cast<float>(side) * 0.8f});
+        cam->setEulerAngles({58.0f, 0.0f, 0.0f});
+        cam->addComponent<engine::Camera>()->fieldOfView = 50.0f;
+        world.createObject("Light")->setEulerAngles({55.0f, -30.0f, 0.0f});
+        world.find("Light")->addComponent<engine::DirectionalLight>();
+        auto mesh = std::make_shared<engine::Mesh>();
+        engine::MeshBuilder(*mesh).box({0.0f, 0.0f, 0.0f}, {0.3f, 0.3f, 0.3f});
+        const auto mat = engine::Material::create("Cube", engine::Shading::Lit);
+        for (std::size_t i = 0; i < count; ++i) {
+            engine::Object* o = world.createObject("Cube");
+            const int x = static_cast<int>(i) % side, z = static_cast<int>(i) / side;
+            o->setPosition({static_cast<float>(x) - static_cast<float>(side - 1) * 0.5f, 0.0f,
+                            static_cast<float>(z) - static_cast<float>(side - 1) * 0.5f});
+            o->addComponent<engine::MeshRenderer>(mesh, mat);
+        }
+    }
+};
+
+void BM_LevelFrameAgainstCubes(benchmark::State& state) {
+    Game game(static_cast<int>(state.range(0)));
+    if (!game.open) {
+        state.SkipWithError(("no display: " + game.error).c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    game.world.scenes().loadScene(Quillory::GameSetup::IngameScene);
+    game.frames(60);
+    engine::GlesRenderDevice& gl = game.app.renderer();
+    const engine::RenderFrame& level = gl.lastFrame();
+    const double triangles = trianglesOf(level);
+    const auto instances = level.meshInstanceCount();
+    const int draws = gl.stats().drawCalls;
+    CubeFrame cubes(instances, game.world.services().get<engine::Screen>());
+    gl.render(cubes.world);  // uploads
+    std::vector<double> levelMs, cubeMs;
+    for (auto _ : state) {
+        const double ms = game.timedFrame();
+        levelMs.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        const auto start = Clock::now();
+        gl.render(cubes.world);
+        glFinish();
+        cubeMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    const double l = medianOf(levelMs), c = medianOf(cubeMs);
+    state.counters["levelMs"] = l;
+    state.counters["cubesMs"] = c;
+    state.counters["ratio"] = c > 0.0 ? l / c : 0.0;
+    state.counters["triangles"] = triangles;
+    state.counters["instances"] = static_cast<double>(instances);
+    state.counters["drawCalls"] = draws;
+}
+BENCHMARK(BM_LevelFrameAgainstCubes)
+    ->Arg(1)
+    ->Arg(50)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MapFrame(benchmark::State& state) {
+    Game game(30);
+    if (!game.open) {
+        state.SkipWithError(("no display: " + game.error).c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    game.world.scenes().loadScene(Quillory::GameSetup::LevelScene);
+    game.frames(90);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.push_back(game.timedFrame());
+        state.SetIterationTime(ms.back() / 1000.0);
+    }
+    const engine::RenderFrame& f = game.app.renderer().lastFrame();
+    state.counters["medianMs"] = medianOf(ms);
+    state.counters["triangles"] = trianglesOf(f);
+    state.counters["instances"] = static_cast<double>(f.meshInstanceCount());
+    state.counters["drawCalls"] = game.app.renderer().stats().drawCalls;
+}
+BENCHMARK(BM_MapFrame)->UseManualTime()->Iterations(120)->Unit(benchmark::kMillisecond);
+
+}  // namespace
