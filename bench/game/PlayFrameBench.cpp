@@ -1,12 +1,17 @@
 // One frame of play on the real play scene: the controller's input step with a piece held and
 // dragged, the level clock, every decay countdown and flames animation, the board objects and the
 // routines. Boards of 10 x 12 and 50 x 50 with two-cell pieces on a third of the cells, one block in
-// twelve decaying (with a countdown long enough not to burn) and doors along the border.
+// twelve decaying (with a countdown long enough not to burn) and doors along the border; the third
+// argument adds that many cups in flight (on paths too long to land while measured), as when
+// several pieces empty through their doors at once.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/input/ScriptedPointer.h"
 #include "engine/render/Camera.h"
+#include "game/board/CupController.h"
 #include "game/board/GridManager.h"
 #include "game/input/InputManager.h"
 #include "game/play/IngameManager.h"
@@ -52,6 +57,18 @@ void BM_PlayFrame(benchmark::State& state) {
     play->testLevelName = "Level_1";
     for (int i = 0; i < 12; ++i)
         world.step(1.0 / 60.0);
+    std::vector<engine::Ref<engine::Object>> path;
+    for (glm::vec3 p : {glm::vec3(0.0f, 0.5f, 1.0f), glm::vec3(0.0f, 0.5f, 1.0e6f)}) {
+        engine::Object* o = world.createObject("Point");
+        o->setPosition(p);
+        path.emplace_back(o);
+    }
+    for (int i = 0; i < static_cast<int>(state.range(2)); ++i) {
+        CupController* cup = CupController::BuildTemplate(world);
+        cup->object().setPosition(
+            {static_cast<float>(i % 40) * 0.1f, 0.25f, static_cast<float>(i / 40) * 0.1f});
+        cup->OnInit(path, nullptr);
+    }
 
     // Hold the first piece and sway the pointer over two cells, so every frame drags.
     auto& pointer = static_cast<engine::ScriptedPointer&>(world.services().get<engine::PointerDevice>());
@@ -76,6 +93,10 @@ void BM_PlayFrame(benchmark::State& state) {
     state.counters["held"] = play->SelectedPiece() ? 1.0 : 0.0;
     InputManager::Reset();
 }
-BENCHMARK(BM_PlayFrame)->Args({10, 12})->Args({50, 50})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayFrame)
+    ->Args({10, 12, 0})
+    ->Args({50, 50, 0})
+    ->Args({50, 50, 1000})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

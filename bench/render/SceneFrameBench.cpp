@@ -1,8 +1,9 @@
 // Whole frames of the real game drawn by the GLES backend in a window (skipped without a display),
 // each beside a yardstick measured in the same process:
 //   BM_LevelFrameAgainstCubes/100  the play screen of a packaged level with its HUD, and a plain
-//                                  frame of as many lit cubes (one instanced draw) on the same
-//                                  context; `ratio` is level over cubes (medians)
+//                                  frame of as many lit cubes (one instanced draw) drawn and
+//                                  presented on the same context; `ratio` is level over cubes
+//                                  (medians)
 //   BM_MapFrame                    the level map as the player first sees it
 // Counters: median milliseconds, triangles and mesh instances drawn, draw calls.
 #include <benchmark/benchmark.h>
@@ -143,6 +144,7 @@ void BM_LevelFrameAgainstCubes(benchmark::State& state) {
         state.SetIterationTime(ms / 1000.0);
         const auto start = Clock::now();
         gl.render(cubes.world);
+        SDL_GL_SwapWindow(game.app.window());
         glFinish();
         cubeMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }

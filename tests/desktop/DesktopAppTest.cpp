@@ -6,7 +6,13 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+#include <epoxy/gl.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <string>
+#include <utility>
 
 #include "DesktopFixture.h"
 #include "engine/core/Object.h"
@@ -273,6 +279,96 @@ TEST_F(DesktopAppTest, FocusAndQuitBecomeApplicationEvents) {
     EXPECT_EQ(app->run(100, true), 1) << "the loop ends on the frame the quit arrives";
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(world.quitRequested());
+}
+
+TEST(GlesRenderDeviceNames, SoftwareRenderersAreRecognised) {
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"Mali-G52 MC2", false},
+        {"Adreno (TM) 610", false},
+        {"", false},
+    };
+    for (const auto& [name, software] : cases)
+        EXPECT_EQ(GlesRenderDevice::isSoftwareRenderer(name), software) << name;
+}
+
+TEST_F(DesktopAppTest, MultisamplingIsLeftToTheGpuAndSmoothsEdgesWithoutChangingTheRest) {
+    // The box's left edge falls inside a pixel column; with samples it shows as a blend.
+    centredBox({1, 0, 0, 1});
+    auto* backdrop = world.createObject("Backdrop")->addComponent<BackgroundGradient>();
+    backdrop->material->setColor("_TopColor", {0, 0, 1, 1});
+    backdrop->material->setColor("_BottomColor", {0, 0, 1, 1});
+    GlesRenderDevice& gl = app->renderer();
+    if (!std::getenv("QUILLORY_MSAA") &&
+        GlesRenderDevice::isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
+        EXPECT_EQ(gl.samples(), 0);
+    auto image = std::make_shared<Image>();
+    image->width = image->height = 2;
+    image->rgba.assign(16, 255);
+    auto overlay = [&] {
+        // A plain quad between two textured ones: all three go in one draw.
+        OverlayLayer& layer = world.services().get<OverlayQueue>().layer(0);
+        for (int i = 0; i < 3; ++i) {
+            OverlayQuad q;
+            const auto x = static_cast<float>(10 + i * 30);
+            q.corners[0] = {x, 10};
+            q.corners[1] = {x + 20, 10};
+            q.corners[2] = {x + 20, 30};
+            q.corners[3] = {x, 30};
+            q.color = i == 1 ? glm::vec4(0, 1, 0, 1) : glm::vec4(1, 1, 0, 1);
+            if (i != 1)
+                q.texture = image;
+            layer.quads.push_back(q);
+        }
+    };
+    auto blendedEdgePixels = [](const Image& img) {
+        int blended = 0;
+        for (int x = 0; x < img.width; ++x) {
+            const int r = pixelAt(img, x, img.height / 2).r;
+            blended += r > 20 && r < 235 ? 1 : 0;
+        }
+        return blended;
+    };
+    for (int samples : {0, 4}) {
+        gl.setSamples(samples);
+        overlay();
+        frame();
+        const Image img = app->capture();
+        ASSERT_GT(img.width, 0);
+        const std::string where = std::to_string(gl.samples()) + " samples";
+        expectNear(pixelAt(img, img.width / 2, img.height / 2), {255, 0, 0}, 3, where.c_str());
+        expectNear(pixelAt(img, 2, 2), {0, 0, 255}, 3, where.c_str());
+        expectNear(pixelAt(img, 20, 20), {255, 255, 0}, 3, where.c_str());
+        expectNear(pixelAt(img, 50, 20), {0, 255, 0}, 3, where.c_str());
+        expectNear(pixelAt(img, 80, 20), {255, 255, 0}, 3, where.c_str());
+        EXPECT_EQ(gl.stats().drawCalls, 3) << where;  // background, box, overlay
+        if (gl.samples() > 1)
+            EXPECT_GT(blendedEdgePixels(img), 0) << where;
+        else
+            EXPECT_EQ(blendedEdgePixels(img), 0) << where;
+    }
+}
+
+TEST_F(DesktopAppTest, FrameTimesAreKeptAndF3ShowsThemAsAGraph) {
+    frames(3);
+    EXPECT_EQ(app->frameTimes().count(), 3u);
+    EXPECT_GT(app->firstFrameMs(), 0.0);
+    auto graphShown = [&] {
+        const auto& layers = app->renderer().lastFrame().overlay;
+        return !layers.empty() && layers.back().sortingOrder == std::numeric_limits<int>::max();
+    };
+    EXPECT_FALSE(graphShown());
+    for (bool shown : {true, false}) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_F3;
+        SDL_PushEvent(&e);
+        frame();
+        EXPECT_EQ(app->frameGraphShown(), shown);
+        EXPECT_EQ(graphShown(), shown);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/storage/Paths.h"
 #include "engine/system/LinkOpener.h"
 #include "engine/system/sdl/SdlLinkOpener.h"
+#include "engine/ui/Font.h"
 
 namespace engine {
 
@@ -60,6 +61,9 @@ DesktopApp::~DesktopApp() {
 bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
     if (window_)
         return true;
+    // The first frame needs the font; it bakes on other cores while the window and context open.
+    if (!fontBake_.valid())
+        fontBake_ = std::async(std::launch::async, [] { (void)ui::Font::builtin(); });
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("SDL video: ") + SDL_GetError();
         return false;

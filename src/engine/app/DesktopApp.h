@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,7 @@ class DesktopApp final : public World::FrameHook {
     FrameTimes frameTimes_;
     bool frameGraph_ = false;
     double firstFrameMs_ = -1.0;
+    std::future<void> fontBake_;  // the built-in font, baked while the window opens
     std::vector<EventHandler> handlers_;
 };
 

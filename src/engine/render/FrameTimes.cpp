@@ -35,7 +35,8 @@ double FrameTimes::percentile(double p) const {
     std::vector<float> sorted = all_;
     const double clamped = std::clamp(p, 0.0, 100.0);
     // Nearest rank: the smallest value with at least p percent of the frames at or below it.
-    const auto rank = static_cast<std::size_t>(std::ceil(clamped / 100.0 * static_cast<double>(sorted.size())));
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(clamped / 100.0 * static_cast<double>(sorted.size())));
     const std::size_t index = rank == 0 ? 0 : rank - 1;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(index), sorted.end());
     return sorted[index];
@@ -67,8 +68,8 @@ void FrameTimes::drawGraph(OverlayQueue& queue, float scale) const {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const auto ms = static_cast<float>(frames[i]);
         const glm::vec4 color = ms <= 1000.0f / 60.0f + 0.5f ? glm::vec4(0.35f, 0.9f, 0.45f, 0.9f)
-                                : ms <= 1000.0f / 30.0f   ? glm::vec4(1.0f, 0.8f, 0.25f, 0.9f)
-                                                          : glm::vec4(1.0f, 0.3f, 0.25f, 0.9f);
+                                : ms <= 1000.0f / 30.0f      ? glm::vec4(1.0f, 0.8f, 0.25f, 0.9f)
+                                                             : glm::vec4(1.0f, 0.3f, 0.25f, 0.9f);
         const float x = x0 + bar * static_cast<float>(kGraphFrames - frames.size() + i);
         layer.quads.push_back(box(x, y0, x + bar * 0.8f, y0 + std::min(height, ms * perMs), color));
     }

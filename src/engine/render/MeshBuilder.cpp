@@ -135,17 +135,19 @@ void MeshBuilder::extrude(const Outline& outline, float y0, float y1, float beve
         centre += p;
     centre /= static_cast<float>(n);
     const auto ct = vertex(pt3(centre, y1), {0, 1, 0}, top);
-    const auto cb = vertex(pt3(centre, y0), {0, -1, 0}, color_);
-    std::vector<std::uint32_t> ringTop(n), ringBottom(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::vector<std::uint32_t> ringTop(n);
+    for (std::size_t i = 0; i < n; ++i)
         ringTop[i] = vertex(pt3(topOutline.points[i], y1), {0, 1, 0}, top);
+    for (std::size_t i = 0; i < n; ++i)
+        triangle(ct, ringTop[(i + 1) % n], ringTop[i]);
+    if (openBottoms_)
+        return;
+    const auto cb = vertex(pt3(centre, y0), {0, -1, 0}, color_);
+    std::vector<std::uint32_t> ringBottom(n);
+    for (std::size_t i = 0; i < n; ++i)
         ringBottom[i] = vertex(pt3(outline.points[i], y0), {0, -1, 0}, color_);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t j = (i + 1) % n;
-        triangle(ct, ringTop[j], ringTop[i]);
-        triangle(cb, ringBottom[i], ringBottom[j]);
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        triangle(cb, ringBottom[i], ringBottom[(i + 1) % n]);
 }
 
 void MeshBuilder::box(const glm::vec3& c, const glm::vec3& s) {
@@ -163,14 +165,30 @@ void MeshBuilder::box(const glm::vec3& c, const glm::vec3& s) {
     }
 }
 
-void MeshBuilder::roundedBox(const glm::vec3& c, const glm::vec3& s, float radius, float bevel) {
+void MeshBuilder::roundedBox(const glm::vec3& c, const glm::vec3& s, float radius, float bevel,
+                             int segmentsPerCorner) {
     const glm::mat4 saved = xf_;
     glm::mat4 t = saved;
     t[3] = saved * glm::vec4(c, 1.0f);
     transform(t);
-    extrude(Outline::roundedRect(s.x * 0.5f, s.z * 0.5f, {radius, radius, radius, radius}), -s.y * 0.5f,
-            s.y * 0.5f, bevel);
+    extrude(Outline::roundedRect(s.x * 0.5f, s.z * 0.5f, {radius, radius, radius, radius}, segmentsPerCorner),
+            -s.y * 0.5f, s.y * 0.5f, bevel);
     transform(saved);
+}
+
+void MeshBuilder::disc(const glm::vec3& c, float radius, int segments) {
+    if (segments < 3 || radius <= 0.0f)
+        return;
+    const auto centre = vertex(c, {0, 1, 0}, color_);
+    std::vector<std::uint32_t> ring;
+    for (int i = 0; i < segments; ++i) {
+        const float a = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(segments);
+        ring.push_back(
+            vertex(c + glm::vec3(std::cos(a) * radius, 0.0f, std::sin(a) * radius), {0, 1, 0}, color_));
+    }
+    for (int i = 0; i < segments; ++i)
+        triangle(centre, ring[static_cast<std::size_t>((i + 1) % segments)],
+                 ring[static_cast<std::size_t>(i)]);
 }
 
 void MeshBuilder::cylinder(const glm::vec3& base, float r0, float r1, float height, int segments,

@@ -39,13 +39,22 @@ class MeshBuilder {
         color_ = c;
         return *this;
     }
+    // Extrusions (and rounded boxes) from then on leave out their bottom faces: for models that
+    // stand on something and are only ever seen from above, where those faces never show.
+    MeshBuilder& openBottoms(bool open) {
+        openBottoms_ = open;
+        return *this;
+    }
 
     // A prism of the outline from y0 to y1 whose top edge is bevelled by `bevel` (in and down).
     // The top face takes `topColor` when given a non-negative alpha, else the current colour.
     void extrude(const Outline& outline, float y0, float y1, float bevel,
                  glm::vec4 topColor = glm::vec4(-1.0f));
     void box(const glm::vec3& centre, const glm::vec3& size);
-    void roundedBox(const glm::vec3& centre, const glm::vec3& size, float radius, float bevel);
+    void roundedBox(const glm::vec3& centre, const glm::vec3& size, float radius, float bevel,
+                    int segmentsPerCorner = 6);
+    // A flat disc facing +y.
+    void disc(const glm::vec3& centre, float radius, int segments = 20);
     // Along +y from `base`; radii at the bottom and top; caps closed unless told otherwise.
     void cylinder(const glm::vec3& base, float radiusBottom, float radiusTop, float height, int segments = 20,
                   bool capBottom = true, bool capTop = true);
@@ -65,6 +74,7 @@ class MeshBuilder {
     glm::mat4 xf_{1.0f};
     glm::mat3 nxf_{1.0f};
     glm::vec4 color_{1.0f};
+    bool openBottoms_ = false;
 };
 
 }  // namespace engine

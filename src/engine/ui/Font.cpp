@@ -24,6 +24,7 @@
 #endif
 
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <vector>
 
@@ -112,8 +113,10 @@ const Font& Font::builtin() {
 
 std::unique_ptr<Font> Font::fromFiles(const std::string& regularPath, const std::string& boldPath) {
     auto font = std::make_unique<Font>();
+    // The two faces bake side by side (each its sizes side by side): a cold start waits for them.
+    auto boldBake = std::async(std::launch::async, [&] { return font->bake(boldPath, true); });
     const bool regular = font->bake(regularPath, false);
-    const bool bold = font->bake(boldPath, true);
+    const bool bold = boldBake.get();
     if (!bold && regular)
         font->bold_ = font->regular_;
     font->loaded_ = regular;
@@ -132,13 +135,25 @@ bool Font::bake(const std::string& path, bool bold) {
     if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
         return false;
     auto& atlases = bold ? bold_ : regular_;
-    for (float size : kBakeSizes) {
-        Atlas atlas;
-        if (!packAtlas(info, data, size, atlas)) {
-            log::error("Font: the glyphs do not fit an atlas. path={} size={}", path, size);
-            return false;
-        }
+    std::vector<std::future<Atlas>> bakes;
+    for (float size : kBakeSizes)
+        bakes.push_back(std::async(std::launch::async, [&info, &data, &path, size] {
+            Atlas atlas;
+            if (!packAtlas(info, data, size, atlas)) {
+                log::error("Font: the glyphs do not fit an atlas. path={} size={}", path, size);
+                atlas = Atlas{};
+            }
+            return atlas;
+        }));
+    bool ok = true;
+    for (auto& bake : bakes) {
+        Atlas atlas = bake.get();
+        ok = ok && atlas.image != nullptr;
         atlases.push_back(std::move(atlas));
+    }
+    if (!ok) {
+        atlases.clear();
+        return false;
     }
     if (!bold) {
         int a = 0, d = 0, gap = 0;

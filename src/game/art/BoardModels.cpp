@@ -50,12 +50,15 @@ MeshPtr makeBlock(BoardModels::Shape shape) {
     }
     Mesh m;
     MeshBuilder b(m);
+    // Seen from above only, standing on the floor: no bottom faces. Four segments round a corner
+    // as smoothly as six at the size a block takes on screen.
+    b.openBottoms(true);
     // A darker foot under a bright bevelled body: the piece seems to sit on the floor.
     b.color(shade(0.62f))
-        .extrude(Outline::roundedRect(kHalf - 0.02f, kHalf - 0.02f, radii, 6), kBottom, kBottom + 0.05f,
+        .extrude(Outline::roundedRect(kHalf - 0.02f, kHalf - 0.02f, radii, 4), kBottom, kBottom + 0.05f,
                  0.0f);
     b.color(shade(0.86f))
-        .extrude(Outline::roundedRect(kHalf, kHalf, radii, 6), kBottom + 0.04f, BoardModels::blockTop, 0.05f,
+        .extrude(Outline::roundedRect(kHalf, kHalf, radii, 4), kBottom + 0.04f, BoardModels::blockTop, 0.05f,
                  shade(1.0f));
     const char* names[] = {"BlockCross", "BlockCorner", "BlockCap", "BlockSingle"};
     return finish(std::move(m), names[static_cast<int>(shape)]);
@@ -64,18 +67,21 @@ MeshPtr makeBlock(BoardModels::Shape shape) {
 MeshPtr makeCup() {
     Mesh m;
     MeshBuilder b(m);
-    // Light on triangles: a board holds hundreds of cups.
-    b.color(shade(0.9f)).cylinder({0, 0, 0}, 0.095f, 0.125f, 0.2f, 16, true, false);
-    b.color(shade(1.05f)).torus({0, 0.2f, 0}, 0.115f, 0.022f, 0.0f, glm::two_pi<float>(), 16, 6);
-    b.color(shade(0.5f)).cylinder({0, 0.15f, 0}, 0.108f, 0.114f, 0.04f, 16, false, true);  // the inside
+    // Light on triangles: a board holds hundreds of cups, each a few pixels wide, where ten sides
+    // read as round as sixteen. The foot stands on its block and the inside's wall hides behind the
+    // rim, so neither has faces.
+    b.color(shade(0.9f)).cylinder({0, 0, 0}, 0.095f, 0.125f, 0.2f, 10, false, false);
+    b.color(shade(1.05f)).torus({0, 0.2f, 0}, 0.115f, 0.022f, 0.0f, glm::two_pi<float>(), 10, 4);
+    b.color(shade(0.5f)).disc({0, 0.19f, 0}, 0.114f, 10);  // the inside
     return finish(std::move(m), "Cup");
 }
 
 MeshPtr makeTile() {
     Mesh m;
     MeshBuilder b(m);
-    b.color(shade(1.0f))
-        .extrude(Outline::roundedRect(0.48f, 0.48f, {0.08f, 0.08f, 0.08f, 0.08f}, 4), -0.14f, 0.0f, 0.03f);
+    b.openBottoms(true)
+        .color(shade(1.0f))
+        .extrude(Outline::roundedRect(0.48f, 0.48f, {0.08f, 0.08f, 0.08f, 0.08f}, 2), -0.14f, 0.0f, 0.03f);
     return finish(std::move(m), "Tile");
 }
 
@@ -102,17 +108,19 @@ MeshPtr makeCorner() {
 MeshPtr makeDoor() {
     Mesh m;
     MeshBuilder b(m);
+    // Small radii: two segments a corner are as round as six on screen; nothing shows from below.
+    b.openBottoms(true);
     // The mat from the cell's centre to its outer edge, a shade darker than the door's colour.
     b.transform(glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, 0.3f}));
     b.color(shade(0.72f))
-        .extrude(Outline::roundedRect(0.44f, 0.32f, {0.06f, 0.06f, 0.06f, 0.06f}, 4), -0.02f, 0.04f, 0.015f);
+        .extrude(Outline::roundedRect(0.44f, 0.32f, {0.06f, 0.06f, 0.06f, 0.06f}, 2), -0.02f, 0.04f, 0.015f);
     // The frame at the edge: two posts and a lintel, low enough not to hide the row in front.
     b.transform(glm::mat4(1.0f)).color(shade(1.0f));
     for (float x : {-0.45f, 0.45f})
-        b.roundedBox({x, 0.08f, 0.56f}, {0.12f, 0.48f, 0.14f}, 0.04f, 0.02f);
-    b.roundedBox({0.0f, 0.3f, 0.56f}, {1.02f, 0.1f, 0.14f}, 0.04f, 0.02f);
+        b.roundedBox({x, 0.08f, 0.56f}, {0.12f, 0.48f, 0.14f}, 0.04f, 0.02f, 2);
+    b.roundedBox({0.0f, 0.3f, 0.56f}, {1.02f, 0.1f, 0.14f}, 0.04f, 0.02f, 2);
     // A bright step across the threshold.
-    b.color(shade(1.15f)).roundedBox({0.0f, 0.0f, 0.56f}, {0.8f, 0.06f, 0.12f}, 0.03f, 0.01f);
+    b.color(shade(1.15f)).roundedBox({0.0f, 0.0f, 0.56f}, {0.8f, 0.06f, 0.12f}, 0.03f, 0.01f, 2);
     return finish(std::move(m), "Door");
 }
 

@@ -17,6 +17,8 @@ namespace {
 MeshPtr makePiece(int variant) {
     Mesh m;
     MeshBuilder b(m);
+    // The map is seen from above: nothing of a piece shows from below.
+    b.openBottoms(true);
     const float half = MapModels::pieceLength * 0.5f;
     // Earth below, grass on top; the ends are square so pieces join into one strip.
     b.color({0.62f, 0.45f, 0.32f, 1.0f})
@@ -37,10 +39,10 @@ MeshPtr makePiece(int variant) {
             -half + 0.8f + (MapModels::pieceLength - 1.6f) * (static_cast<float>(i) + next() * 0.6f) / 7.0f;
         if (next() < 0.7f) {
             const float h = 0.7f + next() * 0.5f;
-            b.color({0.55f, 0.38f, 0.24f, 1.0f}).cylinder({x, 0, z}, 0.09f, 0.07f, 0.35f, 8);
-            b.color({0.28f, 0.62f, 0.34f, 1.0f}).cylinder({x, 0.3f, z}, 0.42f, 0.0f, h, 10);
+            b.color({0.55f, 0.38f, 0.24f, 1.0f}).cylinder({x, 0, z}, 0.09f, 0.07f, 0.35f, 8, false, false);
+            b.color({0.28f, 0.62f, 0.34f, 1.0f}).cylinder({x, 0.3f, z}, 0.42f, 0.0f, h, 10, false);
             b.color({0.34f, 0.70f, 0.38f, 1.0f})
-                .cylinder({x, 0.3f + h * 0.45f, z}, 0.32f, 0.0f, h * 0.7f, 10);
+                .cylinder({x, 0.3f + h * 0.45f, z}, 0.32f, 0.0f, h * 0.7f, 10, false);
         } else {
             const float r = 0.2f + next() * 0.15f;
             b.color({0.70f, 0.72f, 0.76f, 1.0f}).sphere({x, 0.05f, z}, {r * 1.3f, r, r}, 5, 8);

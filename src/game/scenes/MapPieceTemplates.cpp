@@ -45,11 +45,13 @@ engine::MeshPtr DiscMesh(bool active) {
     auto mesh = std::make_shared<engine::Mesh>();
     mesh->name = active ? "LevelDotActive" : "LevelDotLocked";
     engine::MeshBuilder b(*mesh);
-    b.transform(DotFrame());
+    // A map holds dozens of dots a few dozen pixels wide: sixteen sides read as round as more,
+    // and they lie on the ground, seen from above only.
+    b.transform(DotFrame()).openBottoms(true);
     b.color(active ? Hex("#FFFFFF") : Hex("#A7B0BC"));
-    b.extrude(engine::Outline::circle(0.62f, 32), 0.0f, 0.12f, 0.03f);
+    b.extrude(engine::Outline::circle(0.62f, 16), 0.0f, 0.12f, 0.03f);
     b.color(active ? Hex("#FFC83D") : Hex("#7F8A98"));
-    b.extrude(engine::Outline::circle(0.5f, 32), 0.12f, 0.22f, 0.04f);
+    b.extrude(engine::Outline::circle(0.5f, 16), 0.12f, 0.22f, 0.04f);
     slot = mesh;
     return slot;
 }
@@ -59,7 +61,7 @@ engine::MeshPtr StarMesh() {
         auto m = std::make_shared<engine::Mesh>();
         m->name = "LevelDotStar";
         engine::MeshBuilder b(*m);
-        b.transform(DotFrame());
+        b.transform(DotFrame()).openBottoms(true);
         b.color(Hex("#FFD43B"));
         b.extrude(engine::Outline::circle(0.15f, 5), 0.0f, 0.1f, 0.03f);
         return m;

@@ -237,3 +237,30 @@ TEST_F(RoutineTest, UnscaledWaitsUseTheUnscaledClock) {
     sw.frame();
     EXPECT_EQ(done, 1);
 }
+
+TEST_F(RoutineTest, StoppingAHostOrAComponentLeavesTheOthersRunning) {
+    // Two hosts, two components on the first: each stop reaches exactly its own routines, also for
+    // routines started after earlier ones ended.
+    Object* other = sw->createObject("other");
+    Host* otherHost = other->addComponent<Host>();
+    Host* second = obj->addComponent<Host>();
+    auto token = std::make_shared<int>(1);
+    auto mine = host->startRoutine(holdToken(token, &trace, &sw.world()));
+    auto secondsOwn = second->startRoutine(holdToken(token, &trace, &sw.world()));
+    auto theirs = otherHost->startRoutine(holdToken(token, &trace, &sw.world()));
+    host->stopAllRoutines();
+    EXPECT_FALSE(mine.running());
+    EXPECT_TRUE(secondsOwn.running());
+    EXPECT_TRUE(theirs.running());
+    auto again = host->startRoutine(holdToken(token, &trace, &sw.world()));
+    obj->setActive(false);
+    EXPECT_FALSE(again.running());
+    EXPECT_FALSE(secondsOwn.running());
+    EXPECT_TRUE(theirs.running());
+    sw.frames(2);
+    EXPECT_TRUE(theirs.running());
+    EXPECT_EQ(sw->routines().runningCount(), 1u);
+    other->destroy();
+    EXPECT_FALSE(theirs.running());
+    EXPECT_EQ(token.use_count(), 1);
+}

@@ -82,6 +82,7 @@ TEST_F(RenderFrameTest, DrawCallsDoNotGrowWithTheNumberOfObjectsSharingMeshAndMa
     MaterialPropertyBlock block;
     int drawCallsWithOne = -1;
     int made = 0;
+    camera->setPosition({14.5f, 8.0f, -60.0f});  // far enough back to see them all
     for (int target : {1, 20, 500}) {
         for (; made < target; ++made) {
             MeshRenderer* r = addCube("B", {static_cast<float>(made % 30), static_cast<float>(made / 30), 0},
@@ -259,6 +260,56 @@ TEST_F(RenderFrameTest, OverlayLayersAreDrawnInSortingOrderAndTheQueueIsCleared)
     EXPECT_FALSE(frame().hasCamera);
     EXPECT_TRUE(frame().opaque.empty());
     EXPECT_EQ(frame().overlay.size(), 1u);
+}
+
+TEST_F(RenderFrameTest, MeshesWhollyOutsideTheViewAreLeftOut) {
+    // The camera at z = -10 looks along +z with a 60 degree vertical view.
+    const MeshPtr mesh = cubeMesh();
+    const MaterialPtr material = Material::create("Block", Shading::Lit);
+    struct Case {
+        const char* name;
+        glm::vec3 at;
+        float scale;
+        bool drawn;
+    } cases[] = {
+        {"InFront", {0, 0, 0}, 1.0f, true},
+        {"Behind", {0, 0, -20}, 1.0f, false},
+        {"FarToTheRight", {40, 0, 0}, 1.0f, false},
+        {"JustPokingIn", {3.6f, 0, 0}, 1.0f, true},  // the view ends at x = 3.25 there
+        {"BeyondTheFarPlane", {0, 0, 2000}, 1.0f, false},
+        {"BigEnoughToReachIn", {40, 0, 0}, 60.0f, true},
+        {"Above", {0, 30, 0}, 1.0f, false},
+    };
+    for (const Case& c : cases)
+        addCube(c.name, c.at, mesh, material)->object().setLocalScale(glm::vec3(c.scale));
+    world.frame();
+    for (const Case& c : cases)
+        EXPECT_EQ(frame().instanceOf(world->find(c.name)) != nullptr, c.drawn) << c.name;
+}
+
+TEST_F(RenderFrameTest, TheMainCameraFollowsEnablingAndTheHierarchyOrder) {
+    // A second camera first in the hierarchy takes over while it is enabled and marked main.
+    Object* front = world->createObject("Front");
+    front->setPosition({0, 0, 10});
+    front->setSiblingIndex(0);
+    auto* frontCam = front->addComponent<Camera>();
+    Camera* back = camera->getComponent<Camera>();
+    EXPECT_EQ(Camera::main(*world), frontCam);
+    frontCam->isMain = false;
+    EXPECT_EQ(Camera::main(*world), back);
+    frontCam->isMain = true;
+    front->setActive(false);
+    EXPECT_EQ(Camera::main(*world), back);
+    front->setActive(true);
+    EXPECT_EQ(Camera::main(*world), frontCam);
+    frontCam->setEnabled(false);
+    EXPECT_EQ(Camera::main(*world), back);
+    back->destroy();
+    EXPECT_EQ(Camera::main(*world), nullptr);
+    frontCam->setEnabled(true);
+    EXPECT_EQ(Camera::main(*world), frontCam);
+    front->destroy();
+    EXPECT_EQ(Camera::main(*world), nullptr);
 }
 
 TEST(RenderDeviceService, DefaultIsHeadlessAndCountsFrames) {

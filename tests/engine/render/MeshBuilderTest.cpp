@@ -71,6 +71,18 @@ TEST(MeshBuilder, ShapesAreClosedOutwardFacingAndSized) {
          {0, 0, 0},
          {-1, -2, -1},
          {1, 2, 1}},
+        {"disc",
+         [](MeshBuilder& b) {
+             b.disc({0, 1, 0}, 0.5f, 12);
+         },
+         {0, 0, 0},
+         {-0.5f, 1, -0.5f},
+         {0.5f, 1, 0.5f}},
+        {"open-bottomed prism",
+         [](MeshBuilder& b) { b.openBottoms(true).extrude(Outline::circle(0.5f, 12), 0, 1, 0.1f); },
+         {0, 0.5f, 0},
+         {-0.5f, 0, -0.5f},
+         {0.5f, 1, 0.5f}},
     };
     for (const Case& c : cases) {
         Mesh m;
@@ -83,6 +95,30 @@ TEST(MeshBuilder, ShapesAreClosedOutwardFacingAndSized) {
             EXPECT_NEAR(hi[i], c.max[i], 1e-4f) << c.name << " axis " << i;
         }
     }
+}
+
+TEST(MeshBuilder, OpenBottomsDropOnlyTheDownwardFaces) {
+    auto build = [](bool open) {
+        Mesh m;
+        MeshBuilder(m).openBottoms(open).roundedBox({0, 0, 0}, {1, 0.4f, 1}, 0.2f, 0.05f, 2);
+        return m;
+    };
+    const Mesh closed = build(false), open = build(true);
+    auto downward = [](const Mesh& m) {
+        int n = 0;
+        for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+            const glm::vec3 a = m.vertices[m.indices[t]].position, b = m.vertices[m.indices[t + 1]].position,
+                            c = m.vertices[m.indices[t + 2]].position;
+            if (glm::cross(b - a, c - a).y < -1e-9f)
+                ++n;
+        }
+        return n;
+    };
+    // Two segments a corner: a twelve-point outline, so a bottom fan of twelve.
+    EXPECT_EQ(downward(closed), 12);
+    EXPECT_EQ(downward(open), 0);
+    EXPECT_EQ(closed.triangleCount() - open.triangleCount(), 12u);
+    EXPECT_EQ(open.boundsMin().y, closed.boundsMin().y);
 }
 
 TEST(MeshBuilder, TransformAndColourApplyToWhatFollows) {

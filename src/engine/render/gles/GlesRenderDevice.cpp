@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -117,12 +118,12 @@ const char* kQuadFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
-uniform int uMode;  // 0 plain colour, 1 textured, 2 soft round dot
+uniform int uMode;  // 0 plain colour, 1 textured (but where uv is below -1: plain), 2 soft round dot
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
     vec4 c = vColor;
-    if (uMode == 1) c *= texture(uTexture, vUv);
+    if (uMode == 1 && vUv.x >= -1.0) c *= texture(uTexture, vUv);
     if (uMode == 2) {
         float d = length(vUv * 2.0 - 1.0);
         c.a *= 1.0 - smoothstep(0.55, 1.0, d);
@@ -191,6 +192,9 @@ struct TextureUpload {
     std::uint32_t version = 0;
     GLuint texture = 0;
 };
+
+// Marks the vertices of a plain quad drawn among textured ones: the shader does not sample there.
+constexpr glm::vec2 kPlainUv{-2.0f, -2.0f};
 
 struct InstanceGpu {
     glm::mat4 model;
@@ -574,11 +578,28 @@ void GlesRenderDevice::render(World& world) {
         glUniform3fv(g.meshEye, 1, glm::value_ptr(f.cameraPosition));
         glUniform1i(g.meshTexture, 0);
         std::vector<InstanceGpu> instances;
-        auto drawBatch = [&](const MeshBatch& b) {
+        // Opaque meshes go front to back (batches by their instances' mean depth, instances by
+        // their own): the depth test then spares the shading of what is hidden behind.
+        const glm::vec3 forward(f.view[0][2], f.view[1][2], f.view[2][2]);
+        auto depthOf = [&](const glm::mat4& model) {
+            return glm::dot(glm::vec3(model[3]) - f.cameraPosition, forward);
+        };
+        std::vector<std::pair<float, const DrawInstance*>> sorted;
+        auto drawBatch = [&](const MeshBatch& b, bool frontToBack) {
             const MeshUpload& u = g.mesh(b.mesh, stats_);
             instances.clear();
-            for (const DrawInstance& i : b.instances)
-                instances.push_back({i.model, i.color});
+            if (frontToBack) {
+                sorted.clear();
+                for (const DrawInstance& i : b.instances)
+                    sorted.emplace_back(depthOf(i.model), &i);
+                std::stable_sort(sorted.begin(), sorted.end(),
+                                 [](const auto& a, const auto& c) { return a.first < c.first; });
+                for (const auto& [depth, i] : sorted)
+                    instances.push_back({i->model, i->color});
+            } else {
+                for (const DrawInstance& i : b.instances)
+                    instances.push_back({i.model, i.color});
+            }
             glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceGpu)),
                          instances.data(), GL_STREAM_DRAW);
@@ -596,8 +617,18 @@ void GlesRenderDevice::render(World& world) {
         };
         glDepthMask(GL_TRUE);
         setBlend(BlendMode::Opaque);
-        for (const MeshBatch& b : f.opaque)
-            drawBatch(b);
+        std::vector<std::pair<float, const MeshBatch*>> batches;
+        for (const MeshBatch& b : f.opaque) {
+            float sum = 0.0f;
+            for (const DrawInstance& i : b.instances)
+                sum += depthOf(i.model);
+            batches.emplace_back(b.instances.empty() ? 0.0f : sum / static_cast<float>(b.instances.size()),
+                                 &b);
+        }
+        std::stable_sort(batches.begin(), batches.end(),
+                         [](const auto& a, const auto& c) { return a.first < c.first; });
+        for (const auto& [depth, b] : batches)
+            drawBatch(*b, true);
         drawGradient(true);
         glUseProgram(g.meshProgram);
         glEnable(GL_DEPTH_TEST);
@@ -609,7 +640,7 @@ void GlesRenderDevice::render(World& world) {
         glFrontFace(kFrontFace);
         for (const MeshBatch& b : f.transparent) {
             setBlend(b.material->blend);
-            drawBatch(b);
+            drawBatch(b, false);
         }
         glDisable(GL_CULL_FACE);
         glUseProgram(g.quadProgram);
@@ -624,7 +655,7 @@ void GlesRenderDevice::render(World& world) {
     }
 
     // Overlay: pixels with the origin at the bottom left, no depth, consecutive quads that share a
-    // texture and a clip rectangle drawn together.
+    // texture (plain ones go with any) and a clip rectangle drawn together.
     if (!f.overlay.empty()) {
         glDisable(GL_DEPTH_TEST);
         setBlend(BlendMode::Transparent);
@@ -657,17 +688,22 @@ void GlesRenderDevice::render(World& world) {
         std::shared_ptr<const Image> current;
         for (const OverlayLayer& layer : f.overlay) {
             for (const OverlayQuad& q : layer.quads) {
-                const bool sameRun = !run.empty() && q.texture.get() == runTexture &&
-                                     q.clipped == runClipped && (!q.clipped || q.clipRect == runClip);
+                const bool textureFits = !q.texture || !runTexture || q.texture.get() == runTexture;
+                const bool sameRun = !run.empty() && textureFits && q.clipped == runClipped &&
+                                     (!q.clipped || q.clipRect == runClip);
                 if (!sameRun) {
                     flush(current);
-                    current = q.texture;
-                    runTexture = q.texture.get();
+                    current = nullptr;
+                    runTexture = nullptr;
                     runClipped = q.clipped;
                     runClip = q.clipRect;
                 }
+                if (q.texture && !runTexture) {
+                    current = q.texture;
+                    runTexture = q.texture.get();
+                }
                 for (int i = 0; i < 4; ++i)
-                    run.push_back({glm::vec3(q.corners[i], 0.0f), q.uv[i], q.color});
+                    run.push_back({glm::vec3(q.corners[i], 0.0f), q.texture ? q.uv[i] : kPlainUv, q.color});
             }
         }
         flush(current);
