@@ -301,9 +301,10 @@ TEST_F(DesktopAppTest, MultisamplingIsLeftToTheGpuAndSmoothsEdgesWithoutChanging
     backdrop->material->setColor("_TopColor", {0, 0, 1, 1});
     backdrop->material->setColor("_BottomColor", {0, 0, 1, 1});
     GlesRenderDevice& gl = app->renderer();
-    if (!std::getenv("QUILLORY_MSAA") &&
-        GlesRenderDevice::isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!std::getenv("QUILLORY_MSAA") && GlesRenderDevice::isSoftwareRenderer(renderer ? renderer : "")) {
         EXPECT_EQ(gl.samples(), 0);
+    }
     auto image = std::make_shared<Image>();
     image->width = image->height = 2;
     image->rgba.assign(16, 255);
@@ -326,7 +327,7 @@ TEST_F(DesktopAppTest, MultisamplingIsLeftToTheGpuAndSmoothsEdgesWithoutChanging
     auto blendedEdgePixels = [](const Image& img) {
         int blended = 0;
         for (int x = 0; x < img.width; ++x) {
-            const int r = pixelAt(img, x, img.height / 2).r;
+            const int r = pixelAt(img, x, img.height / 2).x;
             blended += r > 20 && r < 235 ? 1 : 0;
         }
         return blended;
@@ -344,10 +345,11 @@ TEST_F(DesktopAppTest, MultisamplingIsLeftToTheGpuAndSmoothsEdgesWithoutChanging
         expectNear(pixelAt(img, 50, 20), {0, 255, 0}, 3, where.c_str());
         expectNear(pixelAt(img, 80, 20), {255, 255, 0}, 3, where.c_str());
         EXPECT_EQ(gl.stats().drawCalls, 3) << where;  // background, box, overlay
-        if (gl.samples() > 1)
+        if (gl.samples() > 1) {
             EXPECT_GT(blendedEdgePixels(img), 0) << where;
-        else
+        } else {
             EXPECT_EQ(blendedEdgePixels(img), 0) << where;
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "engine/render/FrameBuilder.h"
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
 #include <algorithm>
@@ -232,37 +234,40 @@ struct Frustum {
                 p /= n;
         }
     }
-    bool seesSphere(const glm::vec3& centre, float radius) const {
-        for (const glm::vec4& p : planes)
-            if (glm::dot(glm::vec3(p), centre) + p.w < -radius)
+    // An axis-aligned box given by its centre and half extents.
+    bool seesBox(const glm::vec3& centre, const glm::vec3& half) const {
+        for (const glm::vec4& p : planes) {
+            const glm::vec3 n(p);
+            if (glm::dot(n, centre) + p.w < -glm::dot(glm::abs(n), half))
                 return false;
+        }
         return true;
     }
 };
 
-struct MeshSphere {
+struct MeshBox {
     glm::vec3 centre{0.0f};
-    float radius = 0.0f;
+    glm::vec3 half{0.0f};
 };
 
-// A mesh's bounding sphere, worked out once per frame for each mesh drawn.
-const MeshSphere& sphereOf(const Mesh& mesh, std::unordered_map<const Mesh*, MeshSphere>& cache) {
+// A mesh's bounds, worked out once per frame for each mesh drawn.
+const MeshBox& boundsOf(const Mesh& mesh, std::unordered_map<const Mesh*, MeshBox>& cache) {
     auto [it, added] = cache.try_emplace(&mesh);
     if (added) {
         const glm::vec3 lo = mesh.boundsMin(), hi = mesh.boundsMax();
         it->second.centre = (lo + hi) * 0.5f;
-        it->second.radius = glm::length(hi - lo) * 0.5f;
+        it->second.half = (hi - lo) * 0.5f;
     }
     return it->second;
 }
 
-// Whether an instance of the mesh with this model matrix can show in the view.
-bool inView(const Frustum& frustum, const MeshSphere& s, const glm::mat4& model) {
-    const glm::vec3 centre(model * glm::vec4(s.centre, 1.0f));
-    const float scale = std::sqrt(std::max({glm::dot(glm::vec3(model[0]), glm::vec3(model[0])),
-                                            glm::dot(glm::vec3(model[1]), glm::vec3(model[1])),
-                                            glm::dot(glm::vec3(model[2]), glm::vec3(model[2]))}));
-    return frustum.seesSphere(centre, s.radius * scale);
+// Whether an instance of the mesh with this model matrix can show in the view: its bounds moved
+// into the world (a box around the turned and scaled one) meet the view volume.
+bool inView(const Frustum& frustum, const MeshBox& b, const glm::mat4& model) {
+    const glm::vec3 centre(model * glm::vec4(b.centre, 1.0f));
+    const glm::mat3 m(model);
+    const glm::vec3 half = glm::abs(m[0]) * b.half.x + glm::abs(m[1]) * b.half.y + glm::abs(m[2]) * b.half.z;
+    return frustum.seesBox(centre, half);
 }
 
 bool sameBatch(const QuadBatch& a, const QuadBatch& b) {
@@ -320,13 +325,13 @@ RenderFrame FrameBuilder::build(World& world, int width, int height) {
         std::vector<PendingMesh> transparent;
         // Meshes wholly outside the view are left out: the GPU would transform them for nothing.
         const Frustum frustum(frame.projection * frame.view);
-        std::unordered_map<const Mesh*, MeshSphere> spheres;
+        std::unordered_map<const Mesh*, MeshBox> bounds;
         for (MeshRenderer* r : world.findComponents<MeshRenderer>()) {
             if (!r->enabled() || !r->mesh || r->mesh->empty() || !r->material)
                 continue;
             const Object& o = r->object();
             DrawInstance inst{o.localToWorld(), r->color(), &o};
-            if (!inView(frustum, sphereOf(*r->mesh, spheres), inst.model))
+            if (!inView(frustum, boundsOf(*r->mesh, bounds), inst.model))
                 continue;
             if (r->material->transparent()) {
                 PendingMesh p{r->material->renderQueue, eye.depthOf(o.position()), {}};

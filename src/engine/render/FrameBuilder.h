@@ -1,7 +1,7 @@
 #pragma once
 // Gathers what a world shows into a RenderFrame: the main camera, the light, the background, every
 // active MeshRenderer that can show in the camera's view (opaque ones batched by mesh and
-// material; one whose bounding sphere lies wholly outside the view is left out), sprites, lines, live
+// material; one whose bounds lie wholly outside the view is left out), sprites, lines, live
 // particles and the overlay queue's layers. Shared by every render backend so that what the headless backend
 // records is what the GLES backend draws.
 #include "engine/render/RenderFrame.h"

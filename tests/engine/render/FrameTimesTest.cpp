@@ -48,8 +48,8 @@ TEST(FrameTimes, TheGraphShowsTheLatestFramesOnTop) {
     const OverlayQuad& slowest = graph.quads[FrameTimes::kGraphFrames];
     EXPECT_LE(slowest.corners[2].y, plate.corners[2].y);  // a bar never leaves its plate
     EXPECT_GT(slowest.corners[2].y, graph.quads[1].corners[2].y);
-    EXPECT_GT(slowest.color.r, slowest.color.g * 2.0f);         // slow frames show red
-    EXPECT_GT(graph.quads[1].color.g, graph.quads[1].color.r);  // fast ones green
+    EXPECT_GT(slowest.color.x, slowest.color.y * 2.0f);         // slow frames show red
+    EXPECT_GT(graph.quads[1].color.y, graph.quads[1].color.x);  // fast ones green
 }
 
 }  // namespace

@@ -294,22 +294,22 @@ TEST_F(RenderFrameTest, TheMainCameraFollowsEnablingAndTheHierarchyOrder) {
     front->setSiblingIndex(0);
     auto* frontCam = front->addComponent<Camera>();
     Camera* back = camera->getComponent<Camera>();
-    EXPECT_EQ(Camera::main(*world), frontCam);
+    EXPECT_EQ(Camera::main(world.world()), frontCam);
     frontCam->isMain = false;
-    EXPECT_EQ(Camera::main(*world), back);
+    EXPECT_EQ(Camera::main(world.world()), back);
     frontCam->isMain = true;
     front->setActive(false);
-    EXPECT_EQ(Camera::main(*world), back);
+    EXPECT_EQ(Camera::main(world.world()), back);
     front->setActive(true);
-    EXPECT_EQ(Camera::main(*world), frontCam);
+    EXPECT_EQ(Camera::main(world.world()), frontCam);
     frontCam->setEnabled(false);
-    EXPECT_EQ(Camera::main(*world), back);
+    EXPECT_EQ(Camera::main(world.world()), back);
     back->destroy();
-    EXPECT_EQ(Camera::main(*world), nullptr);
+    EXPECT_EQ(Camera::main(world.world()), nullptr);
     frontCam->setEnabled(true);
-    EXPECT_EQ(Camera::main(*world), frontCam);
+    EXPECT_EQ(Camera::main(world.world()), frontCam);
     front->destroy();
-    EXPECT_EQ(Camera::main(*world), nullptr);
+    EXPECT_EQ(Camera::main(world.world()), nullptr);
 }
 
 TEST(RenderDeviceService, DefaultIsHeadlessAndCountsFrames) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,14 +42,14 @@ void main() {
 }
 )";
 
-const char* kMeshFragment = R"(#version 300 es
+// Compiled once per combination of LIT and TEXTURED (see variantSource): a branch on a uniform
+// costs a software rasteriser both sides, the texture fetch included.
+const char* kMeshFragment = R"(
 precision mediump float;
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
 in vec2 vUv;
-uniform int uLit;
-uniform int uTextured;
 uniform sampler2D uTexture;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
@@ -56,8 +58,11 @@ uniform vec3 uEye;
 out vec4 fragColor;
 void main() {
     vec4 c = vColor;
-    if (uTextured == 1) c *= texture(uTexture, vUv);
-    if (uLit == 1) {
+#if TEXTURED
+    c *= texture(uTexture, vUv);
+#endif
+#if LIT
+    {
         vec3 n = normalize(vNormal);
         vec3 l = -uLightDirection;
         // Half-Lambert keeps the shaded sides soft; a faint highlight and rim give the plastic look.
@@ -77,6 +82,7 @@ void main() {
         float rim = r * r * r * 0.12;
         c.rgb = c.rgb * (uAmbient + uLightColor * diffuse) + uLightColor * spec + vec3(rim);
     }
+#endif
     fragColor = c;
 }
 )";
@@ -114,24 +120,33 @@ void main() {
 }
 )";
 
-const char* kQuadFragment = R"(#version 300 es
+// Compiled once per MODE: 0 plain colour, 1 textured (but plain where uv is below -1, for plain
+// quads drawn among textured ones), 2 a soft round dot.
+const char* kQuadFragment = R"(
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
-uniform int uMode;  // 0 plain colour, 1 textured (but where uv is below -1: plain), 2 soft round dot
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
     vec4 c = vColor;
-    if (uMode == 1 && vUv.x >= -1.0) c *= texture(uTexture, vUv);
-    if (uMode == 2) {
-        float d = length(vUv * 2.0 - 1.0);
-        c.a *= 1.0 - smoothstep(0.55, 1.0, d);
-    }
+#if MODE == 1
+    if (vUv.x >= -1.0) c *= texture(uTexture, vUv);
+#elif MODE == 2
+    float d = length(vUv * 2.0 - 1.0);
+    c.a *= 1.0 - smoothstep(0.55, 1.0, d);
+#endif
     if (c.a <= 0.002) discard;
     fragColor = c;
 }
 )";
+
+std::string variantSource(const char* body, std::initializer_list<std::pair<const char*, int>> defines) {
+    std::string out = "#version 300 es\n";
+    for (const auto& [name, value] : defines)
+        out += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
+    return out + body;
+}
 
 GLuint compile(GLenum type, const char* source, std::string& error) {
     GLuint s = glCreateShader(type);
@@ -149,7 +164,8 @@ GLuint compile(GLenum type, const char* source, std::string& error) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs, std::string& error) {
+GLuint link(const char* vs, const std::string& fsSource, std::string& error) {
+    const char* fs = fsSource.c_str();
     const GLuint v = compile(GL_VERTEX_SHADER, vs, error);
     if (!v)
         return 0;
@@ -220,11 +236,19 @@ void setBlend(BlendMode mode) {
 }  // namespace
 
 struct GlesRenderDevice::Gpu {
-    GLuint meshProgram = 0, gradientProgram = 0, quadProgram = 0;
-    GLint meshViewProj = -1, meshLit = -1, meshTextured = -1, meshTexture = -1, meshLightDir = -1,
-          meshLightColor = -1, meshAmbient = -1, meshEye = -1;
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint viewProj = -1, texture = -1, lightDir = -1, lightColor = -1, ambient = -1, eye = -1;
+        int frameSet = -1;  // the frame whose camera and light it holds
+    };
+    struct QuadProgram {
+        GLuint id = 0;
+        GLint viewProj = -1, texture = -1;
+    };
+    MeshProgram meshPrograms[4];  // [lit * 2 + textured]
+    QuadProgram quadPrograms[3];  // by mode
+    GLuint gradientProgram = 0;
     GLint gradTop = -1, gradBottom = -1;
-    GLint quadViewProj = -1, quadMode = -1, quadTexture = -1;
     GLuint emptyVao = 0;
     GLuint instanceBuffer = 0;
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
@@ -237,6 +261,7 @@ struct GlesRenderDevice::Gpu {
     int samples = 0;
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     int msaaWidth = 0, msaaHeight = 0;
+    bool msaaResolved = false;
 
     void releaseMsaa() {
         glDeleteFramebuffers(1, &msaaFbo);
@@ -244,6 +269,7 @@ struct GlesRenderDevice::Gpu {
         glDeleteRenderbuffers(1, &msaaDepth);
         msaaFbo = msaaColor = msaaDepth = 0;
         msaaWidth = msaaHeight = 0;
+        msaaResolved = false;
     }
 
     // Binds the target of this frame: the multisampled one when it can be had, else the window.
@@ -257,8 +283,14 @@ struct GlesRenderDevice::Gpu {
             glGenFramebuffers(1, &msaaFbo);
             glGenRenderbuffers(1, &msaaColor);
             glGenRenderbuffers(1, &msaaDepth);
+            // Resolving into the window needs the window's own colour format.
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            GLint alphaBits = 0;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
             glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, w,
+                                             h);
             glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
             glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
@@ -283,9 +315,24 @@ struct GlesRenderDevice::Gpu {
             return;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        // The first resolve into a new target is checked (asking for errors may stall a GPU).
+        const bool check = !msaaResolved;
+        if (check)
+            while (glGetError() != GL_NO_ERROR) {
+            }
         glBlitFramebuffer(0, 0, msaaWidth, msaaHeight, 0, 0, msaaWidth, msaaHeight, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
+        const GLenum error = check ? glGetError() : GL_NO_ERROR;
+        msaaResolved = true;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (error != GL_NO_ERROR) {
+            log::warning(
+                "GlesRenderDevice: the multisampled frame cannot be resolved; drawing without. "
+                "error={}",
+                error);
+            releaseMsaa();
+            samples = 0;
+        }
     }
 
     ~Gpu() {
@@ -302,9 +349,11 @@ struct GlesRenderDevice::Gpu {
         glDeleteVertexArrays(1, &quadVao);
         glDeleteBuffers(1, &quadVbo);
         glDeleteBuffers(1, &quadIbo);
-        glDeleteProgram(meshProgram);
+        for (const MeshProgram& p : meshPrograms)
+            glDeleteProgram(p.id);
+        for (const QuadProgram& p : quadPrograms)
+            glDeleteProgram(p.id);
         glDeleteProgram(gradientProgram);
-        glDeleteProgram(quadProgram);
     }
 
     const MeshUpload& mesh(const MeshPtr& m, Stats& stats) {
@@ -427,16 +476,20 @@ struct GlesRenderDevice::Gpu {
         quadIndexCapacity = cap;
     }
 
-    void drawQuads(const std::vector<QuadVertex>& vertices, GLuint tex, int mode, Stats& stats) {
+    void drawQuads(const std::vector<QuadVertex>& vertices, GLuint tex, int mode, const glm::mat4& viewProj,
+                   Stats& stats) {
         if (vertices.empty())
             return;
+        const QuadProgram& p = quadPrograms[tex ? 1 : mode];
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform1i(p.texture, 0);
         const std::size_t quads = vertices.size() / 4;
         ensureQuadIndices(quads);
         glBindVertexArray(quadVao);
         glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex)),
                      vertices.data(), GL_STREAM_DRAW);
-        glUniform1i(quadMode, tex ? 1 : mode);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
@@ -448,29 +501,33 @@ struct GlesRenderDevice::Gpu {
 std::unique_ptr<GlesRenderDevice> GlesRenderDevice::create(std::string& error) {
     std::unique_ptr<GlesRenderDevice> device(new GlesRenderDevice());
     auto gpu = std::make_unique<Gpu>();
-    gpu->meshProgram = link(kMeshVertex, kMeshFragment, error);
-    if (!gpu->meshProgram)
-        return nullptr;
+    for (int lit = 0; lit < 2; ++lit)
+        for (int textured = 0; textured < 2; ++textured) {
+            Gpu::MeshProgram& p = gpu->meshPrograms[lit * 2 + textured];
+            p.id = link(kMeshVertex, variantSource(kMeshFragment, {{"LIT", lit}, {"TEXTURED", textured}}),
+                        error);
+            if (!p.id)
+                return nullptr;
+            p.viewProj = glGetUniformLocation(p.id, "uViewProjection");
+            p.texture = glGetUniformLocation(p.id, "uTexture");
+            p.lightDir = glGetUniformLocation(p.id, "uLightDirection");
+            p.lightColor = glGetUniformLocation(p.id, "uLightColor");
+            p.ambient = glGetUniformLocation(p.id, "uAmbient");
+            p.eye = glGetUniformLocation(p.id, "uEye");
+        }
+    for (int mode = 0; mode < 3; ++mode) {
+        Gpu::QuadProgram& p = gpu->quadPrograms[mode];
+        p.id = link(kQuadVertex, variantSource(kQuadFragment, {{"MODE", mode}}), error);
+        if (!p.id)
+            return nullptr;
+        p.viewProj = glGetUniformLocation(p.id, "uViewProjection");
+        p.texture = glGetUniformLocation(p.id, "uTexture");
+    }
     gpu->gradientProgram = link(kGradientVertex, kGradientFragment, error);
     if (!gpu->gradientProgram)
         return nullptr;
-    gpu->quadProgram = link(kQuadVertex, kQuadFragment, error);
-    if (!gpu->quadProgram)
-        return nullptr;
-    const GLuint mp = gpu->meshProgram;
-    gpu->meshViewProj = glGetUniformLocation(mp, "uViewProjection");
-    gpu->meshLit = glGetUniformLocation(mp, "uLit");
-    gpu->meshTextured = glGetUniformLocation(mp, "uTextured");
-    gpu->meshTexture = glGetUniformLocation(mp, "uTexture");
-    gpu->meshLightDir = glGetUniformLocation(mp, "uLightDirection");
-    gpu->meshLightColor = glGetUniformLocation(mp, "uLightColor");
-    gpu->meshAmbient = glGetUniformLocation(mp, "uAmbient");
-    gpu->meshEye = glGetUniformLocation(mp, "uEye");
     gpu->gradTop = glGetUniformLocation(gpu->gradientProgram, "uTop");
     gpu->gradBottom = glGetUniformLocation(gpu->gradientProgram, "uBottom");
-    gpu->quadViewProj = glGetUniformLocation(gpu->quadProgram, "uViewProjection");
-    gpu->quadMode = glGetUniformLocation(gpu->quadProgram, "uMode");
-    gpu->quadTexture = glGetUniformLocation(gpu->quadProgram, "uTexture");
 
     glGenVertexArrays(1, &gpu->emptyVao);
     glGenBuffers(1, &gpu->instanceBuffer);
@@ -569,14 +626,20 @@ void GlesRenderDevice::render(World& world) {
         const glm::mat4 viewProj = f.projection * f.view;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glUseProgram(g.meshProgram);
-        glUniformMatrix4fv(g.meshViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform3fv(g.meshLightDir, 1, glm::value_ptr(f.light.direction));
         const glm::vec3 lightColor = f.light.color * f.light.intensity;
-        glUniform3fv(g.meshLightColor, 1, glm::value_ptr(lightColor));
-        glUniform3fv(g.meshAmbient, 1, glm::value_ptr(f.light.ambient));
-        glUniform3fv(g.meshEye, 1, glm::value_ptr(f.cameraPosition));
-        glUniform1i(g.meshTexture, 0);
+        auto useMesh = [&](bool lit, bool textured) {
+            Gpu::MeshProgram& p = g.meshPrograms[(lit ? 2 : 0) + (textured ? 1 : 0)];
+            glUseProgram(p.id);
+            if (p.frameSet == framesRendered_)
+                return;
+            p.frameSet = framesRendered_;
+            glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+            glUniform3fv(p.lightDir, 1, glm::value_ptr(f.light.direction));
+            glUniform3fv(p.lightColor, 1, glm::value_ptr(lightColor));
+            glUniform3fv(p.ambient, 1, glm::value_ptr(f.light.ambient));
+            glUniform3fv(p.eye, 1, glm::value_ptr(f.cameraPosition));
+            glUniform1i(p.texture, 0);
+        };
         std::vector<InstanceGpu> instances;
         // Opaque meshes go front to back (batches by their instances' mean depth, instances by
         // their own): the depth test then spares the shading of what is hidden behind.
@@ -603,9 +666,8 @@ void GlesRenderDevice::render(World& world) {
             glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceGpu)),
                          instances.data(), GL_STREAM_DRAW);
-            glUniform1i(g.meshLit, b.material->shading == Shading::Lit ? 1 : 0);
             const GLuint tex = g.texture(b.material->texture, stats_);
-            glUniform1i(g.meshTextured, tex ? 1 : 0);
+            useMesh(b.material->shading == Shading::Lit, tex != 0);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, tex);
             glBindVertexArray(u.vao);
@@ -630,7 +692,6 @@ void GlesRenderDevice::render(World& world) {
         for (const auto& [depth, b] : batches)
             drawBatch(*b, true);
         drawGradient(true);
-        glUseProgram(g.meshProgram);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
@@ -643,13 +704,10 @@ void GlesRenderDevice::render(World& world) {
             drawBatch(b, false);
         }
         glDisable(GL_CULL_FACE);
-        glUseProgram(g.quadProgram);
-        glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform1i(g.quadTexture, 0);
         for (const QuadBatch& q : f.quads) {
             setBlend(q.blend == BlendMode::Opaque ? BlendMode::Transparent : q.blend);
             g.drawQuads(q.vertices, g.texture(q.texture, stats_), q.kind == QuadKind::Particle ? 2 : 0,
-                        stats_);
+                        viewProj, stats_);
         }
         glDepthMask(GL_TRUE);
     }
@@ -659,11 +717,8 @@ void GlesRenderDevice::render(World& world) {
     if (!f.overlay.empty()) {
         glDisable(GL_DEPTH_TEST);
         setBlend(BlendMode::Transparent);
-        glUseProgram(g.quadProgram);
         const glm::mat4 ortho =
             glm::ortho(0.0f, static_cast<float>(f.width), 0.0f, static_cast<float>(f.height));
-        glUniformMatrix4fv(g.quadViewProj, 1, GL_FALSE, glm::value_ptr(ortho));
-        glUniform1i(g.quadTexture, 0);
         std::vector<QuadVertex> run;
         const Image* runTexture = nullptr;
         bool runClipped = false;
@@ -681,7 +736,7 @@ void GlesRenderDevice::render(World& world) {
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
-            g.drawQuads(run, g.texture(tex, stats_), 0, stats_);
+            g.drawQuads(run, g.texture(tex, stats_), 0, ortho, stats_);
             run.clear();
         };
         // Runs carry on across layers: layers only order the quads, which drawing in sequence keeps.
