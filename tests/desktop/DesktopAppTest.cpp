@@ -370,6 +370,8 @@ TEST_F(DesktopAppTest, FrameTimesAreKeptAndF3ShowsThemAsAGraph) {
         frame();
         EXPECT_EQ(app->frameGraphShown(), shown);
         EXPECT_EQ(graphShown(), shown);
+        if (shown)
+            shoot("quillory-frame-graph");
     }
 }
 
