@@ -45,7 +45,7 @@ void main() {
 // Compiled once per combination of LIT and TEXTURED (see variantSource): a branch on a uniform
 // costs a software rasteriser both sides, the texture fetch included.
 const char* kMeshFragment = R"(
-precision mediump float;
+precision PRECISION float;
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
@@ -97,8 +97,8 @@ void main() {
 }
 )";
 
-const char* kGradientFragment = R"(#version 300 es
-precision mediump float;
+const char* kGradientFragment = R"(
+precision PRECISION float;
 in float vT;
 uniform vec4 uTop;
 uniform vec4 uBottom;
@@ -123,7 +123,7 @@ void main() {
 // Compiled once per MODE: 0 plain colour, 1 textured (but plain where uv is below -1, for plain
 // quads drawn among textured ones), 2 a soft round dot.
 const char* kQuadFragment = R"(
-precision mediump float;
+precision PRECISION float;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
@@ -141,8 +141,12 @@ void main() {
 }
 )";
 
-std::string variantSource(const char* body, std::initializer_list<std::pair<const char*, int>> defines) {
+// A fragment shader's source for one variant. Precision: medium where a GPU runs it (faster there),
+// high on a CPU, where the medium kind is emulated at a cost (and looks the same or better).
+std::string variantSource(const char* body, bool highPrecision,
+                          std::initializer_list<std::pair<const char*, int>> defines = {}) {
     std::string out = "#version 300 es\n";
+    out += highPrecision ? "#define PRECISION highp\n" : "#define PRECISION mediump\n";
     for (const auto& [name, value] : defines)
         out += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
     return out + body;
@@ -501,11 +505,13 @@ struct GlesRenderDevice::Gpu {
 std::unique_ptr<GlesRenderDevice> GlesRenderDevice::create(std::string& error) {
     std::unique_ptr<GlesRenderDevice> device(new GlesRenderDevice());
     auto gpu = std::make_unique<Gpu>();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool onCpu = isSoftwareRenderer(renderer ? renderer : "");
     for (int lit = 0; lit < 2; ++lit)
         for (int textured = 0; textured < 2; ++textured) {
             Gpu::MeshProgram& p = gpu->meshPrograms[lit * 2 + textured];
-            p.id = link(kMeshVertex, variantSource(kMeshFragment, {{"LIT", lit}, {"TEXTURED", textured}}),
-                        error);
+            p.id = link(kMeshVertex,
+                        variantSource(kMeshFragment, onCpu, {{"LIT", lit}, {"TEXTURED", textured}}), error);
             if (!p.id)
                 return nullptr;
             p.viewProj = glGetUniformLocation(p.id, "uViewProjection");
@@ -517,13 +523,13 @@ std::unique_ptr<GlesRenderDevice> GlesRenderDevice::create(std::string& error) {
         }
     for (int mode = 0; mode < 3; ++mode) {
         Gpu::QuadProgram& p = gpu->quadPrograms[mode];
-        p.id = link(kQuadVertex, variantSource(kQuadFragment, {{"MODE", mode}}), error);
+        p.id = link(kQuadVertex, variantSource(kQuadFragment, onCpu, {{"MODE", mode}}), error);
         if (!p.id)
             return nullptr;
         p.viewProj = glGetUniformLocation(p.id, "uViewProjection");
         p.texture = glGetUniformLocation(p.id, "uTexture");
     }
-    gpu->gradientProgram = link(kGradientVertex, kGradientFragment, error);
+    gpu->gradientProgram = link(kGradientVertex, variantSource(kGradientFragment, onCpu), error);
     if (!gpu->gradientProgram)
         return nullptr;
     gpu->gradTop = glGetUniformLocation(gpu->gradientProgram, "uTop");
