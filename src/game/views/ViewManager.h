@@ -23,9 +23,9 @@ class LevelViewController;
 class ViewManager : public engine::Singleton<ViewManager, engine::SingletonPolicy::KeepFirst> {
   public:
     static constexpr int TemplateCount = 7;
-    std::array<std::string, TemplateCount> viewTemplates{"UI/StoreView",  "UI/HomeView",   "UI/LoadingView",
-                                                         "UI/IngameView", "UI/ReviveView", "UI/EndGameView",
-                                                         "UI/LevelView"};
+    std::array<std::string, TemplateCount> viewTemplates{
+        "UI/StoreView",  "UI/HomeView",    "UI/GameLoadingView", "UI/IngameView",
+        "UI/ReviveView", "UI/EndGameView", "UI/LevelView"};
     // Whether the manager makes the UI event dispatcher beside its views.
     bool createEventDispatcher = true;
 
