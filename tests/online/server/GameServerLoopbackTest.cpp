@@ -12,6 +12,7 @@
 #include "online/support/LoopbackServer.h"
 #include "online/support/OnlineTestHost.h"
 #include "online/support/SessionFixture.h"
+#include "support/SecretsUsed.h"
 
 namespace online {
 namespace {
@@ -156,6 +157,7 @@ TEST_F(GameServerLoopbackTest, NineCallsWorkAndTheLogHoldsNoSecret) {
     for (const auto& r : seen)
         secrets.push_back(r.header("X-Sign").value_or(""));
     for (const auto& secret : secrets) {
+        engine::testing::recordSecretUsed(secret);  // the whole run's logs are scanned for it too
         for (std::size_t at = 0; at + 12 <= secret.size(); ++at) {
             const std::string piece = secret.substr(at, 12);
             EXPECT_EQ(captured.find(piece), std::string::npos) << piece;
