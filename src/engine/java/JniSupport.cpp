@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/java/Jvm.h"
+#include "engine/ui/Utf8.h"
 
 namespace engine::java {
 
@@ -170,23 +171,7 @@ std::string readString(JNIEnv* env, jstring text) {
     std::u16string units(static_cast<std::size_t>(n), u'\0');
     env->GetStringRegion(text, 0, n, reinterpret_cast<jchar*>(units.data()));
     out.reserve(units.size());
-    auto put = [&out](char32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    };
+    auto put = [&out](char32_t cp) { ui::utf8::append(out, cp); };
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char16_t u = units[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
