@@ -15,8 +15,8 @@
 #include "game/board/GridManager.h"
 #include "game/input/InputManager.h"
 #include "game/play/IngameManager.h"
-#include "game/play/PlayScene.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/scenes/PlayScene.h"
 
 namespace {
 

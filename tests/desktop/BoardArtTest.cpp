@@ -11,11 +11,11 @@
 #include "game/art/ArtPalette.h"
 #include "game/art/BoardModels.h"
 #include "game/art/DemoBoard.h"
-#include "game/art/LevelPreview.h"
 #include "game/board/BlockController.h"
 #include "game/board/DoorController.h"
 #include "game/board/GridManager.h"
 #include "game/board/PieceController.h"
+#include "game/play/LevelPreview.h"
 
 namespace engine::testing {
 namespace {

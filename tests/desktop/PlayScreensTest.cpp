@@ -17,9 +17,9 @@
 #include "game/board/GridManager.h"
 #include "game/input/InputManager.h"
 #include "game/play/IngameManager.h"
-#include "game/play/PlayScene.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/GameSetup.h"
+#include "game/scenes/PlayScene.h"
 #include "game/views/ViewManager.h"
 
 namespace Quillory {

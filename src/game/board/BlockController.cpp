@@ -13,9 +13,9 @@
 #include "game/board/DecayStateController.h"
 #include "game/board/FrozenStateController.h"
 #include "game/board/GridManager.h"
+#include "game/board/IBoardHost.h"
 #include "game/board/LockedStateController.h"
 #include "game/board/PoolManager.h"
-#include "game/play/IngameManager.h"
 #include "game/progress/EffectManager.h"
 #include "game/progress/SoundManager.h"
 
@@ -85,7 +85,7 @@ namespace {
 // of the record covers that cell.
 float DecayTimeAt(const glm::vec3& worldPos) {
     constexpr float fallback = 5.0f;
-    const IngameManager* play = IngameManager::Instance();
+    const IBoardHost* play = GridManager::CurrentHost();
     const GridManager* grid = GridManager::Instance();
     const LevelData* level = play ? play->LevelData() : nullptr;
     if (!level && grid)
@@ -161,8 +161,8 @@ void BlockController::BlockDecayed() {
         cup->object().setActive(false);
     }
     listCup.clear();
-    if (IngameManager* play = IngameManager::Instance())
-        play->currentCupCount = std::max(play->currentCupCount - 4, 0);
+    if (IBoardHost* play = GridManager::CurrentHost())
+        play->CurrentCupCount(std::max(play->CurrentCupCount() - 4, 0));
 }
 
 void BlockController::StopDecayTime() {

@@ -2,7 +2,8 @@
 
 #include "engine/render/MeshRenderer.h"
 #include "game/board/BoardColors.h"
-#include "game/play/IngameManager.h"
+#include "game/board/GridManager.h"
+#include "game/board/IBoardHost.h"
 
 namespace Quillory {
 
@@ -10,7 +11,7 @@ void BoardPaint::Apply(engine::MeshRenderer* renderer, PuzzleColor color) {
     if (!renderer)
         return;
     static engine::MaterialPropertyBlock fallback;
-    IngameManager* play = IngameManager::Instance();
+    IBoardHost* play = GridManager::CurrentHost();
     engine::MaterialPropertyBlock& block = play ? play->MPB() : fallback;
     block.setColor("_Color", BoardColors::GetColor(color));
     renderer->setPropertyBlock(block);

@@ -5,15 +5,16 @@
 
 #include "engine/core/Object.h"
 #include "game/board/BlockController.h"
-#include "game/play/IngameManager.h"
+#include "game/board/GridManager.h"
+#include "game/board/IBoardHost.h"
 
 namespace Quillory {
 
 namespace {
 
 bool Playing() {
-    const IngameManager* play = IngameManager::Instance();
-    return play && play->IngameState() == IngameState::Ingame_Playing;
+    const IBoardHost* play = GridManager::CurrentHost();
+    return play && play->IsPlaying();
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include "game/board/BlockController.h"
 #include "game/board/CupController.h"
 #include "game/board/DoorController.h"
+#include "game/board/IBoardHost.h"
 #include "game/board/PieceController.h"
 #include "game/board/PoolManager.h"
 #include "game/board/TileController.h"
-#include "game/play/IngameManager.h"
 
 namespace Quillory {
 
@@ -242,7 +242,7 @@ void GridManager::CheckDoorInteraction(PieceController* piece, std::function<voi
 engine::Routine GridManager::CRStaggerCupsExit(engine::Ref<PieceController> piece,
                                                engine::Ref<DoorController> door,
                                                std::function<void()> callback) {
-    if (IngameManager* play = IngameManager::Instance())
+    if (IBoardHost* play = Host())
         play->StopControl(true);
     const std::vector<BlockController*> blocks = piece->BlockViews();
     for (BlockController* block : blocks)
@@ -279,7 +279,7 @@ engine::Routine GridManager::CRStaggerCupsExit(engine::Ref<PieceController> piec
 
     if (!piece) {
         // Put away while its cups flew (a rebuild): nothing is left to leave.
-        if (IngameManager* play = IngameManager::Instance())
+        if (IBoardHost* play = Host())
             play->StopControl(false);
     } else if (frozen.empty()) {
         FreeCells(piece.get());
@@ -288,16 +288,16 @@ engine::Routine GridManager::CRStaggerCupsExit(engine::Ref<PieceController> piec
         co_await engine::NextFrame{};
         if (activePieces.empty()) {
             co_await engine::WaitForSeconds{1.0};
-            if (IngameManager* play = IngameManager::Instance())
+            if (IBoardHost* play = Host())
                 play->AllPiecesFinished();
-        } else if (IngameManager* play = IngameManager::Instance()) {
+        } else if (IBoardHost* play = Host()) {
             play->StopControl(false);
         }
     } else {
         for (BlockController* block : piece->BlockViews())
             if (block && block->BlockState() == BlockState::Decay)
                 block->ReInitDecay(block->DecayTimeLeft());
-        if (IngameManager* play = IngameManager::Instance())
+        if (IBoardHost* play = Host())
             play->StopControl(false);
     }
     if (callback)

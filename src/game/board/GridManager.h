@@ -25,6 +25,7 @@ namespace Quillory {
 
 class BlockController;
 class DoorController;
+class IBoardHost;
 class MagnetController;
 class PieceController;
 
@@ -44,6 +45,17 @@ class GridManager : public engine::Singleton<GridManager, engine::SingletonPolic
     // then the doors in level order. Nothing happens for an absent level or one without a grid.
     // The level must outlive the board (the play controller keeps it for the attempt).
     void OnInit(const LevelData* level);
+
+    // The play controller hosting this board (absent: the board plays alone). The host must
+    // withdraw (SetHost(nullptr)) before it goes.
+    void SetHost(IBoardHost* value) { host = value; }
+    IBoardHost* Host() const { return host; }
+    // The host of the scene's board, for board objects that hold no board pointer; absent without a
+    // board or a host.
+    static IBoardHost* CurrentHost() {
+        const GridManager* grid = Instance();
+        return grid ? grid->host : nullptr;
+    }
 
     void OccupyCells(PieceController* piece, const std::vector<CellCoord>& cells);
     // Frees every current cell of the piece, whoever occupies it.
@@ -134,6 +146,7 @@ class GridManager : public engine::Singleton<GridManager, engine::SingletonPolic
     const GridData* grid_ = nullptr;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
+    IBoardHost* host = nullptr;
 };
 
 }  // namespace Quillory

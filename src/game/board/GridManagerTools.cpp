@@ -13,11 +13,11 @@
 #include "game/board/DoorController.h"
 #include "game/board/GridManager.h"
 #include "game/board/HammerController.h"
+#include "game/board/IBoardHost.h"
 #include "game/board/KeyController.h"
 #include "game/board/MagnetController.h"
 #include "game/board/PieceController.h"
 #include "game/board/PoolManager.h"
-#include "game/play/IngameManager.h"
 #include "game/progress/SoundManager.h"
 
 namespace Quillory {
@@ -227,10 +227,10 @@ engine::Routine GridManager::CRMagnetCupsExit(std::vector<engine::Ref<PieceContr
     if (callback)
         callback(true);
     if (activePieces.empty()) {
-        if (IngameManager* play = IngameManager::Instance())
+        if (IBoardHost* play = Host())
             play->StopControl(true);
         co_await engine::WaitForSeconds{1.0};
-        if (IngameManager* play = IngameManager::Instance())
+        if (IBoardHost* play = Host())
             play->AllPiecesFinished();
     }
 }

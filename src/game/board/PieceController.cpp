@@ -8,7 +8,7 @@
 #include "game/board/BlockController.h"
 #include "game/board/BlockShapeRule.h"
 #include "game/board/GridManager.h"
-#include "game/play/IngameManager.h"
+#include "game/board/IBoardHost.h"
 #include "game/progress/EffectManager.h"
 #include "game/progress/SoundManager.h"
 
@@ -79,7 +79,7 @@ void PieceController::OnInit(const ::Quillory::BlockData& data, GridManager* man
     object().setPosition(pivot);
 
     DiscardBlocks();
-    IngameManager* play = IngameManager::Instance();
+    IBoardHost* play = GridManager::CurrentHost();
     for (CellCoord p : data.positions) {
         BlockController* block = MakeBlock(BlockShapeRule::Shape(data.positions, p));
         if (!block)
@@ -94,8 +94,8 @@ void PieceController::OnInit(const ::Quillory::BlockData& data, GridManager* man
         block->OnInit(data.color, p);
         blockViews.push_back(block);
         if (play) {
-            play->totalCupCount += CupsPerBlock;
-            play->currentCupCount += CupsPerBlock;
+            play->TotalCupCount(play->TotalCupCount() + CupsPerBlock);
+            play->CurrentCupCount(play->CurrentCupCount() + CupsPerBlock);
         }
     }
 }
@@ -216,7 +216,7 @@ engine::Routine PieceController::CROnDeactive() {
     if (SoundManager* sound = SoundManager::Instance())
         sound->PlaySound(sound->PieceComplete());
     const glm::vec3 here = o.position();
-    if (IngameManager* play = IngameManager::Instance())
+    if (IBoardHost* play = GridManager::CurrentHost())
         play->CreateCoinEffect(here, play->CoinReward());
     if (EffectManager* effects = EffectManager::Instance())
         effects->PlayPieceDisableEffect(here);

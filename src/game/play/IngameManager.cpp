@@ -54,6 +54,8 @@ void IngameManager::start() {
 void IngameManager::onDestroy() {
     if (Instance() == this)
         BoardColors::SetLookup(nullptr);
+    if (::Quillory::GridManager* grid = GridManager(); grid && grid->Host() == this)
+        grid->SetHost(nullptr);
     Singleton::onDestroy();
 }
 
@@ -154,8 +156,10 @@ void IngameManager::BeginLevel() {
     }
     if (CameraParentController* rig = cameraParent.get())
         rig->SetCameraWithLevel(levelData->GetGridWidth());
-    if (::Quillory::GridManager* grid = GridManager())
+    if (::Quillory::GridManager* grid = GridManager()) {
+        grid->SetHost(this);
         grid->OnInit(levelData.get());
+    }
     startRoutine(CRStartGameWithDelay(0.15f));
 }
 

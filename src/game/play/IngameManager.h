@@ -7,7 +7,9 @@
 // completed) with the views, music, sounds and stored progress that go with each.
 //
 // It is the single authority for whether the player may act (stopControl) and for the level's cup
-// counters, and it holds the colour table and the one shared property block of the board views.
+// counters, and it holds the colour table and the one shared property block of the board views. It
+// is the board's host (IBoardHost): it hands itself to its board before building it and withdraws
+// when it goes.
 //
 // One per play scene, reached through Instance() (the newest replaces an older one, whose object is
 // destroyed). Views are shown through onShowView (set by the scene; absent, nothing is shown); the
@@ -33,6 +35,7 @@
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/ParticleEmitter.h"
 #include "game/board/GridManager.h"
+#include "game/board/IBoardHost.h"
 #include "game/board/LevelData.h"
 #include "game/board/PieceController.h"
 #include "game/board/PuzzleColorConfig.h"
@@ -44,7 +47,8 @@ namespace Quillory {
 class IIngameView;
 class SoundManager;
 
-class IngameManager : public engine::Singleton<IngameManager, engine::SingletonPolicy::Replace> {
+class IngameManager : public engine::Singleton<IngameManager, engine::SingletonPolicy::Replace>,
+                      public IBoardHost {
   public:
     // The views the controller asks for; the numbers are those of the view manager's view types.
     enum class ViewRequest : std::int32_t { INGAME_VIEW = 5, REVIVE_VIEW = 6, ENDGAME_VIEW = 7 };
@@ -91,28 +95,29 @@ class IngameManager : public engine::Singleton<IngameManager, engine::SingletonP
     // empty table.
     glm::vec4 GetColor(PuzzleColor color) const;
     // The property block every board renderer sets "_Color" through (each renderer keeps a copy).
-    engine::MaterialPropertyBlock& MPB();
+    engine::MaterialPropertyBlock& MPB() override;
 
-    std::int32_t TotalCupCount() const { return totalCupCount; }
-    void TotalCupCount(std::int32_t value) { totalCupCount = value; }
-    std::int32_t CurrentCupCount() const { return currentCupCount; }
-    void CurrentCupCount(std::int32_t value) { currentCupCount = value; }
+    std::int32_t TotalCupCount() const override { return totalCupCount; }
+    void TotalCupCount(std::int32_t value) override { totalCupCount = value; }
+    std::int32_t CurrentCupCount() const override { return currentCupCount; }
+    void CurrentCupCount(std::int32_t value) override { currentCupCount = value; }
 
     // True while the player cannot act: exit routines and tools hold it while they run.
-    bool StopControl() const { return stopControl; }
+    bool StopControl() const override { return stopControl; }
     // Given back only while the level is being played: an exit or a tool that ends during the revive
     // offer or after the outcome leaves the player without control.
-    void StopControl(bool value) {
+    void StopControl(bool value) override {
         stopControl = value || ingameState != ::Quillory::IngameState::Ingame_Playing;
     }
 
     // The record being played; the controller keeps it for the attempt, so the board may point at it.
-    const ::Quillory::LevelData* LevelData() const { return levelData.get(); }
+    const ::Quillory::LevelData* LevelData() const override { return levelData.get(); }
+    bool IsPlaying() const override { return ingameState == ::Quillory::IngameState::Ingame_Playing; }
     void SetLevelData(::Quillory::LevelData data);
 
     // A fresh draw on every read: an integer between the level's minCoinReward and maxCoinReward,
     // both included; 0 without a level.
-    std::int32_t CoinReward();
+    std::int32_t CoinReward() override;
 
     // Scene start (runs once, when the scene object first becomes active): chooses and builds the
     // level and starts play 0.15 s later. A level that cannot be played leaves the player's record
@@ -124,7 +129,7 @@ class IngameManager : public engine::Singleton<IngameManager, engine::SingletonP
     void GameOver();
     void CompletedLevel();
     // The last piece has left the board: a burned cup fails the level, else it is completed.
-    void AllPiecesFinished();
+    void AllPiecesFinished() override;
     // Told after AllPiecesFinished has decided the outcome.
     std::function<void()> onAllPiecesFinished;
     void OnTutorialClosed();
@@ -133,7 +138,7 @@ class IngameManager : public engine::Singleton<IngameManager, engine::SingletonP
 
     // The coin burst of a leaving piece at worldPos with its drawn amount (the in-game view credits
     // the coins).
-    void CreateCoinEffect(const glm::vec3& worldPos, std::int32_t amount);
+    void CreateCoinEffect(const glm::vec3& worldPos, std::int32_t amount) override;
     // Told of every coin burst, with or without an in-game view.
     std::function<void(const glm::vec3&, std::int32_t)> onCreateCoinEffect;
 

@@ -7,6 +7,8 @@
 //   Level    the level map: camera, light, the strip root and the map manager, the labels' canvas
 //   Ingame   the play scene (PlayScene): the board of the target level and its play controller
 //   Loading  the loading manager, which fills the bar and loads the recorded target
+#include "game/views/SceneNames.h"
+
 namespace engine {
 class World;
 }
@@ -15,10 +17,10 @@ namespace Quillory {
 
 class GameSetup {
   public:
-    static constexpr const char* HomeScene = "Home";
-    static constexpr const char* LevelScene = "Level";
-    static constexpr const char* IngameScene = "Ingame";
-    static constexpr const char* LoadingScene = "Loading";
+    static constexpr const char* HomeScene = SceneNames::Home;
+    static constexpr const char* LevelScene = SceneNames::Level;
+    static constexpr const char* IngameScene = SceneNames::Ingame;
+    static constexpr const char* LoadingScene = SceneNames::Loading;
 
     // Registers everything, then loads "Home" at once.
     static void Install(engine::World& world);

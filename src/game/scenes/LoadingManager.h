@@ -6,18 +6,19 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "game/views/SceneNames.h"
 
 namespace Quillory {
 
 class LoadingManager : public engine::Component {
   public:
-    static constexpr const char* LoadingSceneName = "Loading";
-    static constexpr const char* FallbackScene = "Home";
+    static constexpr const char* LoadingSceneName = SceneNames::Loading;
+    static constexpr const char* FallbackScene = SceneNames::Home;
     static constexpr float Step = 0.02f;
     static constexpr float StepDelay = 0.01f;
     static constexpr float StopAt = 0.95f;
 
-    static inline std::string targetScene;
+    static inline std::string& targetScene = SceneNames::loadingTarget;
     static void SetTargetScene(std::string sceneName) { targetScene = std::move(sceneName); }
 
   protected:

@@ -15,11 +15,12 @@
 #include "engine/core/Singleton.h"
 
 #include "game/scenes/MapItemController.h"
+#include "game/views/ILevelMap.h"
 #include "game/views/LevelItemController.h"
 
 namespace Quillory {
 
-class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy::Replace> {
+class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy::Replace>, public ILevelMap {
   public:
     // Makes one map piece (with its MapItemController) under the strip.
     using PieceTemplate = std::function<engine::Object*(engine::Object& parent)>;
@@ -51,7 +52,7 @@ class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy:
     static constexpr float Overshoot = 5.0f;
     static constexpr float RayLength = 1000.0f;
 
-    void SnapToCurrent();
+    void SnapToCurrent() override;
     void SnapToClosest();
     void ScrollMap(float delta);
     // The dot whose object is the given one, or absent.

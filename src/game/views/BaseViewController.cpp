@@ -10,8 +10,8 @@
 #include "engine/ui/OpacityGroup.h"
 #include "engine/ui/Properties.h"
 #include "engine/ui/UiRect.h"
-#include "game/scenes/LoadingManager.h"
 #include "game/views/EasyType.h"
+#include "game/views/SceneNames.h"
 
 namespace Quillory {
 
@@ -123,8 +123,8 @@ Routine BaseViewController::CRFadeOutGroup(OpacityGroup* groupPtr, float fadingT
 
 Routine BaseViewController::CRLoadScene(engine::World* world, std::string sceneName, float delay) {
     co_await engine::WaitForSeconds{delay};
-    LoadingManager::SetTargetScene(sceneName);
-    world->scenes().loadScene(LoadingManager::LoadingSceneName);
+    SceneNames::loadingTarget = std::move(sceneName);
+    world->scenes().loadScene(SceneNames::Loading);
 }
 
 RoutineHandle BaseViewController::MoveRect(UiRect* rect, glm::vec2 startPos, glm::vec2 endPos,

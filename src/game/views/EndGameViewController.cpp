@@ -9,7 +9,8 @@
 #include "game/play/IngameManager.h"
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
-#include "game/scenes/ServicesManager.h"
+#include "game/services/ServicesManager.h"
+#include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
 #include "game/views/ViewSounds.h"
 
@@ -113,7 +114,7 @@ void EndGameViewController::CoinManager_TotalCoinChanged(std::int32_t totalCoins
 
 void EndGameViewController::OnClickPlayButton() {
     ViewSounds::PlayButton();
-    LoadScene("Ingame", 0.25f);
+    LoadScene(SceneNames::Ingame, 0.25f);
 }
 
 void EndGameViewController::OnClickRateAppButton() {
@@ -131,7 +132,7 @@ void EndGameViewController::OnClickShopButton() {
 
 void EndGameViewController::OnClickHomeButton() {
     ViewSounds::PlayButton();
-    LoadScene("Home", 0.25f);
+    LoadScene(SceneNames::Home, 0.25f);
 }
 
 }  // namespace Quillory

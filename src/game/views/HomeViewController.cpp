@@ -9,6 +9,7 @@
 #include "game/art/StoreIcons.h"
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/views/SceneNames.h"
 #include "game/views/SettingPanelController.h"
 #include "game/views/ViewManager.h"
 #include "game/views/ViewSounds.h"
@@ -88,7 +89,7 @@ void HomeViewController::CoinManager_TotalCoinChanged(std::int32_t totalCoins) {
 
 void HomeViewController::OnClickPlayButton() {
     ViewSounds::PlayButton();
-    LoadScene("Level", 0.25f);
+    LoadScene(SceneNames::Level, 0.25f);
 }
 
 void HomeViewController::OnClickShopButton() {

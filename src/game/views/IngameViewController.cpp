@@ -11,6 +11,7 @@
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/SoundManager.h"
+#include "game/views/SceneNames.h"
 #include "game/views/ViewSounds.h"
 
 namespace Quillory {
@@ -165,7 +166,7 @@ void IngameViewController::OnClickHomeButton() {
     ViewSounds::PlayButton();
     if (SaveCloudSaveNow)
         SaveCloudSaveNow("ingame_home");
-    LoadScene("Home", 0.25f);
+    LoadScene(SceneNames::Home, 0.25f);
 }
 
 glm::vec2 IngameViewController::ToLocal(glm::vec2 screen) const {

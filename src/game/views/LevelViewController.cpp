@@ -8,7 +8,7 @@
 #include "engine/ui/Picture.h"
 #include "engine/ui/Properties.h"
 #include "game/progress/PlayerDataHandler.h"
-#include "game/scenes/MapManager.h"
+#include "game/views/SceneNames.h"
 #include "game/views/ViewSounds.h"
 
 namespace Quillory {
@@ -35,8 +35,14 @@ void LevelViewController::awake() {
 void LevelViewController::OnShow() {
     if (engine::Object* panel = confirmPanel_.get())
         panel->setActive(false);
-    if (!mapManager)
-        mapManager = world().findComponent<MapManager>();
+    LevelMap();
+}
+
+ILevelMap* LevelViewController::LevelMap() {
+    if (!levelMap_)
+        if (ILevelMap* map = world().findComponent<ILevelMap>())
+            levelMap_ = dynamic_cast<engine::Component*>(map);
+    return dynamic_cast<ILevelMap*>(levelMap_.get());
 }
 
 void LevelViewController::OnClose() {
@@ -60,7 +66,7 @@ void LevelViewController::ShowConfirmPanel(std::int32_t level) {
 void LevelViewController::OnClickStartButton() {
     ViewSounds::PlayButton();
     PlayerDataHandler::UpdateTargetLevel(targetLevel);
-    LoadScene("Ingame", 0.25f);
+    LoadScene(SceneNames::Ingame, 0.25f);
 }
 
 void LevelViewController::OnClickCloseButton() {
@@ -71,15 +77,13 @@ void LevelViewController::OnClickCloseButton() {
 
 void LevelViewController::OnClickCurrentLevelButton() {
     ViewSounds::PlayButton();
-    if (!mapManager)
-        mapManager = world().findComponent<MapManager>();
-    if (MapManager* map = mapManager.get())
+    if (ILevelMap* map = LevelMap())
         map->SnapToCurrent();
 }
 
 void LevelViewController::OnClickHomeButton() {
     ViewSounds::PlayButton();
-    LoadScene("Home", 0.25f);
+    LoadScene(SceneNames::Home, 0.25f);
 }
 
 bool LevelViewController::loadProperties(const nlohmann::ordered_json& props, std::string& error) {

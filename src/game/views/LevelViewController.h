@@ -12,7 +12,7 @@
 
 #include "engine/ui/Label.h"
 #include "engine/ui/Picture.h"
-#include "game/scenes/MapManager.h"
+#include "game/views/ILevelMap.h"
 
 namespace Quillory {
 
@@ -22,7 +22,6 @@ class LevelViewController : public BaseViewController {
 
     glm::vec4 lockedColor{0.5f, 0.5f, 0.5f, 1.0f};
     glm::vec4 unlockedColor{1.0f, 0.92156863f, 0.015686275f, 1.0f};
-    engine::Ref<MapManager> mapManager;
     std::int32_t targetLevel = 0;
 
     void OnShow() override;
@@ -46,9 +45,13 @@ class LevelViewController : public BaseViewController {
     void awake() override;
 
   private:
+    // The level map of the scene, found when the view shows.
+    ILevelMap* LevelMap();
+
     engine::Ref<engine::Object> confirmPanel_;
     engine::Ref<engine::ui::Label> levelText_;
     engine::Ref<engine::ui::Picture> stars_[3];
+    engine::Ref<engine::Component> levelMap_;
 };
 
 }  // namespace Quillory

@@ -7,8 +7,8 @@
 #include "engine/ui/UiRect.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/SoundManager.h"
-#include "game/scenes/ServicesManager.h"
-#include "game/scenes/ShareManager.h"
+#include "game/services/ServicesManager.h"
+#include "game/services/ShareManager.h"
 #include "game/views/BaseViewController.h"
 #include "game/views/ViewSounds.h"
 

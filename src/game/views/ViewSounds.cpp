@@ -1,7 +1,7 @@
 #include "game/views/ViewSounds.h"
 
 #include "game/progress/SoundManager.h"
-#include "game/scenes/ServicesManager.h"
+#include "game/services/ServicesManager.h"
 
 namespace Quillory {
 

@@ -47,7 +47,10 @@ class BoardPlayFixture : public ::testing::Test {
         for (CellCoord c : holes)
             level.gridData->SetEnabled(c, false);
     }
-    void Build() { grid->OnInit(&level); }
+    void Build() {
+        grid->SetHost(play);
+        grid->OnInit(&level);
+    }
 
     PieceController* PieceAt(CellCoord c) {
         CellData* cell = grid->GetCellAt(c);

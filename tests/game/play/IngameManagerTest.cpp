@@ -6,6 +6,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/board/BoardColors.h"
 #include "game/board/BoardPaint.h"
+#include "game/board/GridManager.h"
 #include "game/play/IngameManager.h"
 #include "support/SteppedWorld.h"
 
@@ -50,6 +51,12 @@ TEST_F(IngameManagerTest, BoardColoursReadTheNewestControllerWhileItLives) {
 
 TEST_F(IngameManagerTest, RenderersAreColouredThroughTheOneSharedBlock) {
     play->puzzleColorConfigs = {{PuzzleColor::Red, kRed}, {PuzzleColor::Green, kGreen}};
+    // The board reaches the shared block through the host its play controller handed it.
+    auto* grid = world->createObject("Grid")->addComponent<GridManager>();
+    play->gridManager = grid;
+    play->testLevelData = LevelData{};
+    play->BeginLevel();
+    ASSERT_EQ(grid->Host(), play);
     auto* a = world->createObject("A")->addComponent<engine::MeshRenderer>();
     auto* b = world->createObject("B")->addComponent<engine::MeshRenderer>();
     BoardPaint::Apply(a, PuzzleColor::Red);
@@ -59,6 +66,19 @@ TEST_F(IngameManagerTest, RenderersAreColouredThroughTheOneSharedBlock) {
     EXPECT_EQ(&play->MPB(), &play->MPB());
     EXPECT_EQ(play->MPB().getColor("_Color"), kGreen);
     BoardPaint::Apply(nullptr, PuzzleColor::Red);  // ignored
+}
+
+TEST_F(IngameManagerTest, HostsTheBoardItBuildsUntilItGoes) {
+    auto* grid = world->createObject("Grid")->addComponent<GridManager>();
+    play->gridManager = grid;
+    play->SetLevelData(LevelData{});
+    EXPECT_EQ(GridManager::CurrentHost(), nullptr);  // not built yet: the board plays alone
+    play->testLevelData = LevelData{};
+    play->BeginLevel();
+    EXPECT_EQ(GridManager::CurrentHost(), play);
+
+    play->object().destroy();
+    EXPECT_EQ(grid->Host(), nullptr);  // withdrawn, so no board object reaches a gone controller
 }
 
 TEST_F(IngameManagerTest, CoinRewardDrawsAFreshAmountInTheLevelRange) {

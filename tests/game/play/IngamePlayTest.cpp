@@ -5,8 +5,8 @@
 #include "PlayFixture.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/UiRaycaster.h"
-#include "game/play/LevelNoticeController.h"
 #include "game/scenes/LoadingManager.h"
+#include "game/views/LevelNoticeController.h"
 
 namespace Quillory::testing {
 namespace {

@@ -20,10 +20,10 @@
 #include "game/input/InputManager.h"
 #include "game/play/IIngameView.h"
 #include "game/play/IngameManager.h"
-#include "game/play/PlayScene.h"
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/SoundManager.h"
+#include "game/scenes/PlayScene.h"
 #include "support/SteppedWorld.h"
 
 namespace Quillory::testing {

@@ -8,7 +8,7 @@
 #include "engine/ui/Slider.h"
 #include "game/scenes/GameFixture.h"
 #include "game/scenes/MapManager.h"
-#include "game/scenes/ServicesManager.h"
+#include "game/services/ServicesManager.h"
 #include "game/views/HomeViewController.h"
 #include "game/views/LevelViewController.h"
 #include "game/views/SettingPanelController.h"

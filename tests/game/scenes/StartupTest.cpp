@@ -12,9 +12,9 @@
 #include "game/scenes/GameFixture.h"
 #include "game/scenes/HomeManager.h"
 #include "game/scenes/MireloOnlineBootstrapper.h"
-#include "game/scenes/NotificationManager.h"
-#include "game/scenes/ServicesManager.h"
-#include "game/scenes/ShareManager.h"
+#include "game/services/NotificationManager.h"
+#include "game/services/ServicesManager.h"
+#include "game/services/ShareManager.h"
 #include "game/views/HomeViewController.h"
 #include "game/views/SettingPanelController.h"
 

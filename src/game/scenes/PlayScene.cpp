@@ -1,4 +1,4 @@
-#include "game/play/PlayScene.h"
+#include "game/scenes/PlayScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +13,13 @@
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/ParticleEmitter.h"
 #include "game/art/ArtPalette.h"
-#include "game/art/TileDressing.h"
 #include "game/board/GridManager.h"
 #include "game/board/PoolManager.h"
+#include "game/board/TileDressing.h"
 #include "game/play/IngameManager.h"
-#include "game/play/LevelNoticeController.h"
 #include "game/progress/CameraParentController.h"
 #include "game/progress/EffectManager.h"
+#include "game/views/LevelNoticeController.h"
 #include "game/views/ViewManager.h"
 
 namespace Quillory {

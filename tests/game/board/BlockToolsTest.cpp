@@ -13,7 +13,7 @@
 #include "game/board/HammerController.h"
 #include "game/board/KeyController.h"
 #include "game/board/LockedStateController.h"
-#include "game/tools/ToolFixture.h"
+#include "game/board/ToolFixture.h"
 
 namespace Quillory {
 namespace {

@@ -8,8 +8,8 @@
 #include "game/progress/CoinManager.h"
 #include "game/progress/IAPManager.h"
 #include "game/progress/SoundManager.h"
-#include "game/scenes/NotificationManager.h"
-#include "game/scenes/ShareManager.h"
+#include "game/services/NotificationManager.h"
+#include "game/services/ShareManager.h"
 
 namespace engine {
 class World;

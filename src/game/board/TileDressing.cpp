@@ -1,4 +1,4 @@
-#include "game/art/TileDressing.h"
+#include "game/board/TileDressing.h"
 
 #include "engine/core/Object.h"
 #include "engine/render/MeshRenderer.h"

@@ -5,6 +5,7 @@
 // Views are not made here: the view manager (long-lived) shows them when the controller asks. A
 // level that cannot be played shows its message and goes back to the level map.
 #include "engine/core/World.h"
+#include "game/views/SceneNames.h"
 
 namespace Quillory {
 
@@ -12,7 +13,7 @@ class IngameManager;
 
 class PlayScene {
   public:
-    static constexpr const char* sceneName = "Ingame";
+    static constexpr const char* sceneName = SceneNames::Ingame;
     static IngameManager* build(engine::World& world);
 };
 

@@ -1,4 +1,4 @@
-#include "game/scenes/ShareManager.h"
+#include "game/services/ShareManager.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"

@@ -1,10 +1,10 @@
-#include "game/scenes/ServicesManager.h"
+#include "game/services/ServicesManager.h"
 
 #include "engine/core/World.h"
 #include "game/progress/CoinManager.h"
 #include "game/progress/SoundManager.h"
-#include "game/scenes/NotificationManager.h"
-#include "game/scenes/ShareManager.h"
+#include "game/services/NotificationManager.h"
+#include "game/services/ShareManager.h"
 
 namespace Quillory {
 

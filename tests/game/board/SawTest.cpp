@@ -9,7 +9,7 @@
 #include "game/board/FrozenStateController.h"
 #include "game/board/LockedStateController.h"
 #include "game/board/SawController.h"
-#include "game/tools/ToolFixture.h"
+#include "game/board/ToolFixture.h"
 
 namespace Quillory {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/art/LevelPreview.h"
+#include "game/play/LevelPreview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/DirectionalLight.h"
 #include "game/art/ArtPalette.h"
-#include "game/art/TileDressing.h"
 #include "game/board/GridManager.h"
 #include "game/board/LevelJson.h"
 #include "game/board/PoolManager.h"
+#include "game/board/TileDressing.h"
 #include "game/play/IngameManager.h"
 
 namespace Quillory {
@@ -51,6 +51,7 @@ LevelPreview::Built LevelPreview::build(engine::World& world, int levelNumber) {
     for (int i = 0; i < ArtPalette::colorCount; ++i)
         play->puzzleColorConfigs.emplace_back(static_cast<PuzzleColor>(i), ArtPalette::puzzleColor(i));
     play->SetLevelData(std::move(*level));
+    built.grid->SetHost(play);
     built.grid->OnInit(play->LevelData());
     return built;
 }

@@ -1,13 +1,12 @@
-#include "game/play/LevelNoticeController.h"
+#include "game/views/LevelNoticeController.h"
 
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiRect.h"
-#include "game/scenes/GameSetup.h"
-#include "game/scenes/LoadingManager.h"
 #include "game/views/RoundedPicture.h"
+#include "game/views/SceneNames.h"
 
 namespace Quillory {
 
@@ -36,8 +35,8 @@ void LevelNoticeController::Show(const std::string& message) {
 
 engine::Routine LevelNoticeController::CRReturnToMap() {
     co_await engine::WaitForSeconds{ShowTime};
-    LoadingManager::SetTargetScene(GameSetup::LevelScene);
-    world().scenes().loadScene(LoadingManager::LoadingSceneName);
+    SceneNames::loadingTarget = SceneNames::Level;
+    world().scenes().loadScene(SceneNames::Loading);
 }
 
 }  // namespace Quillory

@@ -1,4 +1,4 @@
-#include "game/scenes/NotificationManager.h"
+#include "game/services/NotificationManager.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"

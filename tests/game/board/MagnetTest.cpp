@@ -8,7 +8,7 @@
 
 #include "game/board/DecayStateController.h"
 #include "game/board/MagnetController.h"
-#include "game/tools/ToolFixture.h"
+#include "game/board/ToolFixture.h"
 
 namespace Quillory {
 namespace {
