@@ -16,11 +16,6 @@ namespace Quillory {
 
 namespace {
 
-const bool registered = [] {
-    engine::ComponentRegistry::add<DoorController>("DoorController");
-    return true;
-}();
-
 constexpr const char* PathNames[] = {"Path0", "Path1", "Path2", "Path3"};
 constexpr const char* PathKeys[] = {"pathPoints_0", "pathPoints_1", "pathPoints_2", "pathPoints_3"};
 

@@ -22,12 +22,6 @@ namespace Quillory {
 
 namespace {
 
-const bool registered = [] {
-    engine::ComponentRegistry::add<GridManager>("GridManager");
-    engine::ComponentRegistry::add<PoolManager>("PoolManager");
-    return true;
-}();
-
 bool ReadFloat(const nlohmann::ordered_json& props, const char* key, float& out, std::string& error) {
     auto it = props.find(key);
     if (it == props.end())

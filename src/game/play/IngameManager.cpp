@@ -28,11 +28,6 @@ namespace Quillory {
 
 namespace {
 
-const bool registered = [] {
-    engine::ComponentRegistry::add<IngameManager>("IngameManager");
-    return true;
-}();
-
 constexpr float kMusicFade = 0.5f;
 constexpr float kPlaneHeight = 1.0f;
 

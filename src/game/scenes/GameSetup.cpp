@@ -20,6 +20,8 @@
 #include "game/views/LevelItemController.h"
 #include "game/views/ViewComponents.h"
 #include "game/views/ViewManager.h"
+#include "game/board/BoardComponents.h"
+#include "game/play/PlayComponents.h"
 
 namespace Quillory {
 
@@ -48,6 +50,8 @@ void AddBackdrop(engine::World& world, const char* top, const char* bottom) {
 
 void GameSetup::Register(engine::World& world) {
     RegisterProgressComponents();
+    RegisterBoardComponents();
+    RegisterPlayComponents();
     RegisterViewComponents();
     auto& scenes = world.scenes();
     scenes.registerScene(HomeScene, BuildHome);

@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
+#include "game/board/BoardComponents.h"
 #include "game/board/BoardPlayFixture.h"
 
 namespace Quillory {
@@ -425,6 +426,7 @@ TEST_F(DoorTest, EachBuildShowsOneDrawnPathAndTakesItsPoints) {
 }
 
 TEST(DoorTemplateTest, ATemplateWithAnEmptyPathIsRefused) {
+    RegisterBoardComponents();
     engine::testing::SteppedWorld world;
     auto prefab = [](nlohmann::ordered_json third) {
         nlohmann::ordered_json door = {{"type", "DoorController"},

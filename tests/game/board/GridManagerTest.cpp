@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
+#include "game/board/BoardComponents.h"
 #include "game/board/DoorController.h"
 #include "game/board/GridManager.h"
 #include "game/board/LevelJson.h"
@@ -398,6 +399,7 @@ TEST_F(GridManagerTest, CanPlacePieceOnlyOnFreeEnabledCellsOrItsOwn) {
 }
 
 TEST(GridManagerSceneTest, SceneAssetsConfigureTheBoard) {
+    RegisterBoardComponents();
     engine::testing::SteppedWorld world;
     std::string error;
     engine::Object* o = engine::prefab::instantiate(world.world(), engine::Json::parse(R"({"name": "Board",

@@ -4,6 +4,7 @@
 
 #include "engine/core/Prefab.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/play/PlayComponents.h"
 #include "game/board/BoardColors.h"
 #include "game/board/BoardPaint.h"
 #include "game/board/GridManager.h"
@@ -108,6 +109,7 @@ TEST_F(IngameManagerTest, LastPieceTakesControlAndHandsOnTheOutcome) {
 }
 
 TEST(IngameManagerAssetTest, SceneAssetsSetTheColourTable) {
+    RegisterPlayComponents();
     engine::testing::SteppedWorld world;
     std::string error;
     auto node = [](nlohmann::ordered_json table) {
