@@ -46,8 +46,8 @@ commands:
   generate [--resources DIR] [--seed N] [--first A] [--last B] [--pace S]
       Makes levels A..B (default 1..100) from the difficulty curve, seeded (default seed 11), and
       writes DIR/Levels/Level_<n>.json with its solution in DIR/Levels/Solutions/Level_<n>.json.
-      Generating level 1 also writes DIR/Config/Tutorial.json; every run rewrites
-      DIR/Config/CameraConfigs.json for the board widths of the levels in DIR.
+      Every run then rewrites DIR/Config/CameraConfigs.json for the board widths of the levels in
+      DIR and DIR/Config/Tutorial.json for level 1 (as the camera command does).
   validate [--resources DIR] [--count N] [FILE...]
       Checks Level_1..Level_N (default 100) in DIR/Levels, or the given files. One line per fault.
   solve [--pace S] [--max-states N] [--no-tools] FILE
@@ -59,7 +59,9 @@ commands:
   table [--resources DIR]
       Prints a Markdown table of the levels in DIR: size, colours, pieces, states, solution.
   camera [--resources DIR]
-      Rewrites DIR/Config/CameraConfigs.json for the board widths the levels use.
+      Rewrites DIR/Config/CameraConfigs.json for the board widths the levels use, framed for the
+      play scene's camera, and the tutorial's hand positions in DIR/Config/Tutorial.json from the
+      level 1 record (the levels themselves stay as they are).
 
 options:
   --resources DIR   the resource folder (default: resources)
@@ -198,6 +200,8 @@ Json Decimal(float v) {
     return std::strtod(fmt::format("{}", v).c_str(), nullptr);
 }
 
+bool WriteTutorial(const fs::path& resources, const LevelData& level, const CameraFraming::Placement& cam);
+
 int WriteCameraConfigs(const fs::path& resources) {
     std::map<int, int> tallest;  // board width -> largest height with that width
     for (const LevelData& level : LoadAll(resources))
@@ -211,6 +215,8 @@ int WriteCameraConfigs(const fs::path& resources) {
     Json doc{{"cameraConfigs", rows},
              {"framing", Json{{"pitchDegrees", CameraFraming::kPitchDegrees},
                               {"fieldOfViewDegrees", CameraFraming::kFieldOfViewDegrees},
+                              {"hudLiftShare", Decimal(PlayCamera::HudLiftShare)},
+                              {"rowsAre", "camera places before the HUD lift the play scene adds"},
                               {"screen", Json::array({static_cast<int>(CameraFraming::kScreenWidth),
                                                       static_cast<int>(CameraFraming::kScreenHeight)})},
                               {"tallestBoardPerWidth", [&] {
@@ -225,13 +231,24 @@ int WriteCameraConfigs(const fs::path& resources) {
         return kFaults;
     }
     std::cout << "wrote " << path.string() << " (" << rows.size() << " widths)\n";
+    // The tutorial's hand points at level one's pieces through the same framing.
+    std::string error;
+    if (fs::exists(LevelPath(resources, 1))) {
+        const auto first = LoadLevel(LevelPath(resources, 1), error);
+        if (!first || first->blocks.size() < 2 ||
+            !WriteTutorial(resources, *first,
+                           CameraFraming::Frame(first->GetGridWidth(), tallest[first->GetGridWidth()]))) {
+            std::cerr << (resources / "Config" / "Tutorial.json").string() << ": cannot be written " << error
+                      << "\n";
+            return kFaults;
+        }
+    }
     return kOk;
 }
 
 // The tutorial points first at the red piece, then at the blue one, on the screen the camera row of
-// the level's width gives.
-bool WriteTutorial(const fs::path& resources, const LevelData& level) {
-    const CameraFraming::Placement cam = CameraFraming::Frame(level.GetGridWidth(), level.GetGridHeight());
+// the level's width (cam) gives.
+bool WriteTutorial(const fs::path& resources, const LevelData& level, const CameraFraming::Placement& cam) {
     auto screenOf = [&](const BlockData& b) {
         glm::vec3 sum{0.0f};
         for (CellCoord c : b.positions)
@@ -288,7 +305,6 @@ int Generate(const Args& args) {
             const LevelSolver::Result solved = LevelSolver::Solve(level, settings);
             solution = solved.solution;
             LevelGenerator::FinishRecord(level, solution, settings);
-            WriteTutorial(resources, level);
         } else {
             const LevelPlan plan = DifficultyCurve::PlanFor(n);
             const auto made =

@@ -32,7 +32,14 @@ glm::vec3 Ndc(const glm::vec3& cam, const glm::vec3& p) {
     return {glm::dot(v, b.right) / (z * t * aspect), glm::dot(v, b.up) / (z * t), z};
 }
 
-bool Fits(const glm::vec3& cam, float halfW, float halfH) {
+// Where the play scene puts the camera of a placement at (0, y, z).
+glm::vec3 Lifted(const glm::vec3& cam) {
+    const CameraConfig row = PlayCamera::Lifted({0, cam.y, cam.z});
+    return {cam.x, row.camYPos, row.camZPos};
+}
+
+bool Fits(const glm::vec3& placement, float halfW, float halfH) {
+    const glm::vec3 cam = Lifted(placement);
     const float top = 1.0f - 2.0f * CameraFraming::kTopBar;
     const float bottom = -1.0f + 2.0f * CameraFraming::kBottomBar;
     const float side = 1.0f - 2.0f * CameraFraming::kSideMargin;
@@ -77,7 +84,7 @@ CameraFraming::Placement CameraFraming::Frame(std::int32_t width, std::int32_t h
 }
 
 glm::vec2 CameraFraming::ToScreen(const Placement& camera, const glm::vec3& world) {
-    const glm::vec3 n = Ndc({0.0f, camera.camYPos, camera.camZPos}, world);
+    const glm::vec3 n = Ndc(Lifted({0.0f, camera.camYPos, camera.camZPos}), world);
     return {n.x * kScreenWidth / 2.0f, n.y * kScreenHeight / 2.0f};
 }
 

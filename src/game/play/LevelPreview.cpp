@@ -14,6 +14,7 @@
 #include "game/board/PoolManager.h"
 #include "game/board/TileDressing.h"
 #include "game/play/IngameManager.h"
+#include "game/progress/CameraConfig.h"
 
 namespace Quillory {
 
@@ -29,13 +30,13 @@ LevelPreview::Built LevelPreview::build(engine::World& world, int levelNumber) {
     engine::Object* camObj = world.createObject("Main Camera");
     // Far enough back for the board and its border to fit the width of a portrait screen (the
     // horizontal half-angle of a 50 degree view at 9:16 is about 14.7 degrees) and its depth.
-    const float pitch = 57.0f;
+    const float pitch = PlayCamera::PitchDegrees;
     const float distance =
         std::max((w * 0.5f + 0.9f) / std::tan(glm::radians(14.7f)), (h * 0.5f + 1.2f) * 2.9f);
     camObj->setEulerAngles({pitch, 0.0f, 0.0f});
     camObj->setPosition(-camObj->forward() * distance + glm::vec3(0.0f, 0.0f, -0.4f));
     built.camera = camObj->addComponent<engine::Camera>();
-    built.camera->fieldOfView = 50.0f;
+    built.camera->fieldOfView = PlayCamera::FieldOfViewDegrees;
 
     auto* backdrop = world.createObject("Background")->addComponent<engine::BackgroundGradient>();
     backdrop->material->setColor("_TopColor", level->backgroundTopColor);

@@ -26,9 +26,7 @@ namespace Quillory {
 
 namespace {
 
-constexpr float kPitch = 57.0f;
 constexpr int kWidestBoard = 60;
-constexpr float kLiftShare = 0.17f;  // of the distance to the board
 
 // The camera's place for a board of this width: far enough back for the width and its border to
 // fit a portrait screen (a 50 degree view at 9:16 sees about 14.7 degrees either side) and for a
@@ -38,7 +36,7 @@ CameraConfig ConfigFor(int width) {
     const float h = w * 1.25f + 1.0f;
     const float distance =
         std::max((w * 0.5f + 0.9f) / std::tan(glm::radians(14.7f)), (h * 0.5f + 1.2f) * 2.9f);
-    const float pitch = glm::radians(kPitch);
+    const float pitch = glm::radians(PlayCamera::PitchDegrees);
     return {width, distance * std::sin(pitch), -distance * std::cos(pitch) - 0.4f};
 }
 
@@ -47,11 +45,11 @@ CameraConfig ConfigFor(int width) {
 IngameManager* PlayScene::build(engine::World& world) {
     engine::Object* rigObj = world.createObject("CameraParent");
     engine::Object* camObj = world.createObject("Main Camera", rigObj);
-    camObj->setEulerAngles({kPitch, 0.0f, 0.0f});
+    camObj->setEulerAngles({PlayCamera::PitchDegrees, 0.0f, 0.0f});
     const CameraConfig fallback = ConfigFor(8);
     camObj->setPosition({0.0f, fallback.camYPos, fallback.camZPos});
     auto* camera = camObj->addComponent<engine::Camera>();
-    camera->fieldOfView = 50.0f;
+    camera->fieldOfView = PlayCamera::FieldOfViewDegrees;
     auto* rig = rigObj->addComponent<CameraParentController>();
     rig->cam = camera;
     // The authored rows of the shipped board widths first (the rig takes the first row of a
@@ -67,15 +65,8 @@ IngameManager* PlayScene::build(engine::World& world) {
     }
     for (int w = 1; w <= kWidestBoard; ++w)
         rig->cameraConfigs.push_back(ConfigFor(w));
-    // The HUD covers the top of the screen: every row moves the camera a little along its own up
-    // axis, which brings the board down to the open middle between the top bar and the tool
-    // buttons at the same size.
-    const float pitch = glm::radians(kPitch);
-    for (CameraConfig& row : rig->cameraConfigs) {
-        const float lift = kLiftShare * row.camYPos / std::sin(pitch);
-        row.camYPos += lift * std::cos(pitch);
-        row.camZPos += lift * std::sin(pitch);
-    }
+    for (CameraConfig& row : rig->cameraConfigs)
+        row = PlayCamera::Lifted(row);
 
     auto* backdrop = world.createObject("Background")->addComponent<engine::BackgroundGradient>();
     engine::Object* sun = world.createObject("Directional Light");

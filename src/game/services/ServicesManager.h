@@ -2,6 +2,9 @@
 // The registry of the long-lived managers (store, sound, coins, share link, notifications). It lives on a
 // persistent object for the whole process; a later registry, brought by a reloaded home scene, destroys its
 // own object at once and the first one stays.
+//
+// It creates and keeps the managers; callers reach each one through its own Instance() accessor
+// (SoundManager::Instance(), CoinManager::Instance(), ShareManager::Instance()).
 #include "engine/core/Ref.h"
 #include "engine/core/Singleton.h"
 

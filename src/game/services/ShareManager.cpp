@@ -5,8 +5,14 @@
 #include "engine/core/World.h"
 #include "engine/system/LinkOpener.h"
 #include "engine/ui/Properties.h"
+#include "game/services/ServicesManager.h"
 
 namespace Quillory {
+
+ShareManager* ShareManager::Instance() {
+    ServicesManager* services = ServicesManager::Instance();
+    return services ? services->ShareManager() : nullptr;
+}
 
 void ShareManager::awake() {
     if (!appUrl.empty())

@@ -15,6 +15,9 @@ class ShareManager : public engine::Component {
     std::string appUrl;
     const std::string& AppUrl() const { return appUrl; }
 
+    // The share manager of the service registry; absent without a registry.
+    static ShareManager* Instance();
+
     // Hands the store-page link to the system's link handler; false when there is none to open or
     // the handler refused it.
     bool OpenAppUrl();

@@ -9,7 +9,7 @@
 #include "game/play/IngameManager.h"
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
-#include "game/services/ServicesManager.h"
+#include "game/services/ShareManager.h"
 #include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
 #include "game/views/ViewSounds.h"
@@ -119,9 +119,8 @@ void EndGameViewController::OnClickPlayButton() {
 
 void EndGameViewController::OnClickRateAppButton() {
     ViewSounds::PlayButton();
-    if (ServicesManager* services = ServicesManager::Instance())
-        if (ShareManager* share = services->ShareManager())
-            share->OpenAppUrl();
+    if (ShareManager* share = ShareManager::Instance())
+        share->OpenAppUrl();
 }
 
 void EndGameViewController::OnClickShopButton() {

@@ -7,7 +7,6 @@
 #include "engine/ui/UiRect.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/SoundManager.h"
-#include "game/services/ServicesManager.h"
 #include "game/services/ShareManager.h"
 #include "game/views/BaseViewController.h"
 #include "game/views/ViewSounds.h"
@@ -113,8 +112,7 @@ void SettingPanelController::OnMusicValueChanged() {
 
 void SettingPanelController::OnClickRateAppButton() {
     ViewSounds::PlayButton();
-    ServicesManager* services = ServicesManager::Instance();
-    if (Quillory::ShareManager* share = services ? services->ShareManager() : nullptr)
+    if (ShareManager* share = ShareManager::Instance())
         share->OpenAppUrl();
 }
 

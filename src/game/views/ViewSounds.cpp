@@ -1,14 +1,11 @@
 #include "game/views/ViewSounds.h"
 
 #include "game/progress/SoundManager.h"
-#include "game/services/ServicesManager.h"
 
 namespace Quillory {
 
 void ViewSounds::PlayButton() {
-    ServicesManager* services = ServicesManager::Instance();
-    Quillory::SoundManager* sound = services ? services->SoundManager() : nullptr;
-    if (sound)
+    if (SoundManager* sound = SoundManager::Instance())
         sound->PlaySound(sound->Button());
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Resources.h"
+#include "game/authoring/CameraFraming.h"
 #include "game/authoring/DifficultyCurve.h"
 #include "game/authoring/LevelSolution.h"
 #include "game/authoring/LevelValidator.h"
@@ -16,6 +17,7 @@
 #include "game/board/LevelJson.h"
 #include "game/board/PieceController.h"
 #include "game/board/PoolManager.h"
+#include "game/progress/CameraConfig.h"
 #include "game/progress/CameraParentController.h"
 #include "support/SteppedWorld.h"
 
@@ -264,6 +266,22 @@ TEST(ShippedLevelsTest, EveryBoardWidthHasACameraRowAndTheTutorialFitsLevelOne) 
     ASSERT_TRUE(first);
     EXPECT_EQ(first->drops, 2);
     EXPECT_EQ(first->steps[0].blockID, 1);  // red first, as the tutorial says
+}
+
+TEST(ShippedLevelsTest, TheCameraTableIsTheToolsFramingOfThePlayCamera) {
+    const auto cameras = Packaged().json("Config/CameraConfigs");
+    ASSERT_TRUE(cameras);
+    const auto& framing = (*cameras)["framing"];
+    EXPECT_FLOAT_EQ(framing["pitchDegrees"].get<float>(), PlayCamera::PitchDegrees);
+    EXPECT_FLOAT_EQ(framing["fieldOfViewDegrees"].get<float>(), PlayCamera::FieldOfViewDegrees);
+    EXPECT_FLOAT_EQ(framing["hudLiftShare"].get<float>(), PlayCamera::HudLiftShare);
+    for (const auto& row : (*cameras)["cameraConfigs"]) {
+        const int width = row["gridWidth"].get<int>();
+        const int height = framing["tallestBoardPerWidth"][std::to_string(width)].get<int>();
+        const CameraFraming::Placement p = CameraFraming::Frame(width, height);
+        EXPECT_NEAR(row["camYPos"].get<float>(), p.camYPos, 0.006f) << "width " << width;
+        EXPECT_NEAR(row["camZPos"].get<float>(), p.camZPos, 0.006f) << "width " << width;
+    }
 }
 
 TEST(ShippedLevelsTest, ARigNamingTheShippedTablePlacesTheCameraFromIt) {
