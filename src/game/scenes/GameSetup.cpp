@@ -9,6 +9,8 @@
 #include "engine/render/Material.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Properties.h"
+#include "game/board/BoardComponents.h"
+#include "game/play/PlayComponents.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/ProgressComponents.h"
 #include "game/scenes/HomeManager.h"
@@ -20,8 +22,6 @@
 #include "game/views/LevelItemController.h"
 #include "game/views/ViewComponents.h"
 #include "game/views/ViewManager.h"
-#include "game/board/BoardComponents.h"
-#include "game/play/PlayComponents.h"
 
 namespace Quillory {
 

@@ -4,11 +4,11 @@
 
 #include "engine/core/Prefab.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/play/PlayComponents.h"
 #include "game/board/BoardColors.h"
 #include "game/board/BoardPaint.h"
 #include "game/board/GridManager.h"
 #include "game/play/IngameManager.h"
+#include "game/play/PlayComponents.h"
 #include "support/SteppedWorld.h"
 
 namespace Quillory {

@@ -29,8 +29,9 @@ TEST(PlaySceneTest, BuildsThePlayCameraAndLiftsTheShippedRows) {
     const auto& shipped = (*table)["cameraConfigs"];
     ASSERT_LE(shipped.size(), rig->cameraConfigs.size());
     for (std::size_t i = 0; i < shipped.size(); ++i) {
-        const CameraConfig lifted = PlayCamera::Lifted(
-            {shipped[i]["gridWidth"].get<int>(), shipped[i]["camYPos"].get<float>(), shipped[i]["camZPos"].get<float>()});
+        const CameraConfig lifted =
+            PlayCamera::Lifted({shipped[i]["gridWidth"].get<int>(), shipped[i]["camYPos"].get<float>(),
+                                shipped[i]["camZPos"].get<float>()});
         EXPECT_EQ(rig->cameraConfigs[i].gridWidth, lifted.gridWidth);
         EXPECT_FLOAT_EQ(rig->cameraConfigs[i].camYPos, lifted.camYPos);
         EXPECT_FLOAT_EQ(rig->cameraConfigs[i].camZPos, lifted.camZPos);
