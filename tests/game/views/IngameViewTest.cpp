@@ -296,8 +296,9 @@ TEST_F(IngameViewTest, TheTutorialTakesTwoTapsThenStartsTheClock) {
     ASSERT_TRUE(tutorial->object().activeSelf());
     EXPECT_TRUE(play->StopControl());
     EXPECT_EQ(tutorial->InstructionText()->text, "Drag the red piece onto the red door");
-    EXPECT_EQ(tutorial->HandTrans()->anchoredPosition, glm::vec2(0.0f, 282.0f));
-    float largest = 0.0f;  // the pulse grows the circle from 1 to 5 every 0.5 s
+    EXPECT_EQ(tutorial->HandTrans()->anchoredPosition,
+              glm::vec2(0.0f, 165.0f));  // the shipped Config/Tutorial
+    float largest = 0.0f;                // the pulse grows the circle from 1 to 5 every 0.5 s
     for (int i = 0; i < 40; ++i) {
         world.frame();
         largest = std::max(largest, tutorial->CircleTrans()->object().localScale().x);
@@ -305,7 +306,7 @@ TEST_F(IngameViewTest, TheTutorialTakesTwoTapsThenStartsTheClock) {
     EXPECT_GT(largest, 4.5f);
     tutorial->OnClick();
     EXPECT_EQ(tutorial->InstructionText()->text, "Now bring the blue piece to the blue door");
-    EXPECT_EQ(tutorial->HandTrans()->anchoredPosition, glm::vec2(0.0f, 147.0f));
+    EXPECT_EQ(tutorial->HandTrans()->anchoredPosition, glm::vec2(0.0f, 17.0f));
     EXPECT_TRUE(play->StopControl());
     tutorial->OnClick();
     EXPECT_FALSE(tutorial->object().activeSelf());
