@@ -5,7 +5,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "game/progress/CameraParentController.h"
-#include "game/scenes/ShareManager.h"
+#include "game/services/ShareManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::QuietLogs();
