@@ -15,7 +15,7 @@
 #include "game/progress/MireloRewardCatalog.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/SoundManager.h"
-#include "game/scenes/ServicesManager.h"
+#include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
 #include "game/views/ViewSounds.h"
 
@@ -50,9 +50,7 @@ const char* IconNameOf(RewardType type) {
 }
 
 void PlayRewarded() {
-    ServicesManager* services = ServicesManager::Instance();
-    Quillory::SoundManager* sound = services ? services->SoundManager() : nullptr;
-    if (sound)
+    if (SoundManager* sound = SoundManager::Instance())
         sound->PlaySound(sound->Rewarded());
 }
 
@@ -165,8 +163,7 @@ void IAPViewController::CoinManager_TotalCoinChanged(std::int32_t total) {
 }
 
 void IAPViewController::RefreshTotalCoinsText() {
-    ServicesManager* services = ServicesManager::Instance();
-    const CoinManager* coins = services ? services->CoinManager() : nullptr;
+    const CoinManager* coins = CoinManager::Instance();
     if (totalCoinsText_ && coins)
         totalCoinsText_->text = std::to_string(coins->TotalCoins());
 }
@@ -333,7 +330,7 @@ void IAPViewController::OnClickConfirmButton() {
 void IAPViewController::OnClickCloseButton() {
     ViewSounds::PlayButton();
     if (IngameManager::Instance()) {
-        LoadScene("Home", 0.1f);
+        LoadScene(SceneNames::Home, 0.1f);
         return;
     }
     if (ViewManager* views = ViewManager::Instance())
