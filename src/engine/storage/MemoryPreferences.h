@@ -23,9 +23,12 @@ class MemoryPreferences final : public Preferences {
             values_.erase(it);
     }
     bool flush() override {
+        if (flushHeld())
+            return true;
         ++flushCount_;
         return true;
     }
+    // Flushes that reached the store (held ones are not counted).
     int flushCount() const { return flushCount_; }
 
   private:

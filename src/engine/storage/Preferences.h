@@ -5,10 +5,15 @@
 // made so far durable, all of them or none (one transaction). A process killed at any moment leaves
 // each value either as it was at the last completed flush or as it is after the one in progress,
 // never half-written. Closing the store flushes it.
+//
+// Several save points can be made durable together: while a FlushHold is open, flush() writes
+// nothing and answers true, and the last hold to close flushes once. A change that must never be
+// half-made on disk (a reward together with the record of what it paid for) is made under one hold.
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
@@ -28,8 +33,35 @@ class Preferences {
         return v ? *v : std::string(fallback);
     }
 
+    // Holds flushes back for its lifetime; the outermost one flushes on release(). Implementations
+    // begin flush() with `if (flushHeld()) return true;`. A hold never outlives its store; a store
+    // closed under a hold writes nothing of what was changed since the last flush.
+    class FlushHold {
+      public:
+        explicit FlushHold(Preferences& store) : store_(&store) { ++store_->holdDepth_; }
+        ~FlushHold() { release(); }
+        FlushHold(const FlushHold&) = delete;
+        FlushHold& operator=(const FlushHold&) = delete;
+        // Ends the hold early; true unless the closing flush failed.
+        bool release() {
+            if (!store_)
+                return true;
+            Preferences* s = std::exchange(store_, nullptr);
+            if (--s->holdDepth_ > 0)
+                return true;
+            return s->flush();
+        }
+
+      private:
+        Preferences* store_;
+    };
+    bool flushHeld() const { return holdDepth_ > 0; }
+
     // Headless default: kept in memory for the life of the process.
     static std::unique_ptr<Preferences> createDefault();
+
+  private:
+    int holdDepth_ = 0;
 };
 
 }  // namespace engine

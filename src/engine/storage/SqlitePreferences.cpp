@@ -91,7 +91,9 @@ SqlitePreferences::SqlitePreferences(sqlite3* db, std::filesystem::path file)
     : db_(db), file_(std::move(file)) {}
 
 SqlitePreferences::~SqlitePreferences() {
-    flush();
+    // Under a hold the changes are half of something; they are dropped rather than half-written.
+    if (!flushHeld())
+        flush();
     sqlite3_close(db_);
 }
 
@@ -140,6 +142,8 @@ void SqlitePreferences::remove(std::string_view key) {
 }
 
 bool SqlitePreferences::flush() {
+    if (flushHeld())
+        return true;
     if (pending_.empty())
         return true;
     if (!exec(db_, "BEGIN IMMEDIATE;"))

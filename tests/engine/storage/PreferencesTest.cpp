@@ -170,3 +170,83 @@ TEST_F(SqlitePreferencesTest, AStoreThatOpensIsNeverSetAside) {
     EXPECT_FALSE(blocked.store);
     EXPECT_FALSE(blocked.setAside);
 }
+
+TEST(PreferencesFlushHoldTest, FlushesUnderAHoldWaitForTheOutermostRelease) {
+    MemoryPreferences p;
+    {
+        Preferences::FlushHold outer(p);
+        p.set("a", "1");
+        EXPECT_TRUE(p.flush()) << "a held flush answers true";
+        {
+            Preferences::FlushHold inner(p);
+            p.flush();
+        }
+        EXPECT_EQ(p.flushCount(), 0) << "an inner hold's release does not flush";
+        EXPECT_TRUE(p.flushHeld());
+    }
+    EXPECT_EQ(p.flushCount(), 1) << "the outermost release flushes once";
+    EXPECT_FALSE(p.flushHeld());
+    Preferences::FlushHold early(p);
+    EXPECT_TRUE(early.release());
+    EXPECT_TRUE(early.release()) << "a second release is nothing";
+    EXPECT_EQ(p.flushCount(), 2);
+}
+
+TEST_F(SqlitePreferencesTest, AProcessKilledUnderAHoldLeavesNoneOfItsChanges) {
+    {
+        auto p = SqlitePreferences::open(file);
+        ASSERT_TRUE(p);
+        p->set("order", "open");
+        ASSERT_TRUE(p->flush());
+    }
+    int pipeFd[2];
+    ASSERT_EQ(::pipe(pipeFd), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFd[0]);
+        auto p = SqlitePreferences::open(file);
+        if (!p)
+            ::_exit(3);
+        Preferences::FlushHold hold(*p);
+        // Three save points, each flushing as its own writer would.
+        p->set("coins", "650");
+        p->flush();
+        p->set("ledger", "A1");
+        p->flush();
+        p->set("order", "done");
+        p->flush();
+        const int ready = 1;
+        if (::write(pipeFd[1], &ready, sizeof ready) != sizeof ready)
+            ::_exit(5);
+        for (;;)
+            ::pause();
+    }
+    ::close(pipeFd[1]);
+    int ready = 0;
+    ASSERT_EQ(::read(pipeFd[0], &ready, sizeof ready), static_cast<ssize_t>(sizeof ready));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFd[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto p = SqlitePreferences::open(file);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->has("coins"));
+    EXPECT_FALSE(p->has("ledger"));
+    EXPECT_EQ(p->get("order"), "open");
+
+    // Released, the same changes are on disk together.
+    {
+        Preferences::FlushHold hold(*p);
+        p->set("coins", "650");
+        p->flush();
+        p->set("order", "done");
+        p->flush();
+    }
+    p.reset();
+    auto reopened = SqlitePreferences::open(file);
+    EXPECT_EQ(reopened->get("coins"), "650");
+    EXPECT_EQ(reopened->get("order"), "done");
+}
