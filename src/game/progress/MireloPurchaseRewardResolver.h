@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "online/application/bootstrap/IPurchaseRewardResolver.h"
 #include "online/commerce/RechargeProductDefinition.h"
 #include "online/commerce/RewardGrantData.h"
 
@@ -19,7 +20,7 @@ class RewardService;
 
 namespace Quillory {
 
-class MireloPurchaseRewardResolver {
+class MireloPurchaseRewardResolver final : public online::IPurchaseRewardResolver {
   public:
     static const std::vector<std::pair<std::string, std::int32_t>>& CoinsByProductId();
     static const std::vector<std::pair<std::int32_t, std::int32_t>>& CoinsBySlot();
@@ -29,7 +30,8 @@ class MireloPurchaseRewardResolver {
         : rewardService_(rewardService) {}
 
     std::optional<online::RewardGrantData> BuildMergedReward(
-        const online::RechargeProductDefinition* definition, const nlohmann::json* serverRewardToken) const;
+        const online::RechargeProductDefinition* definition,
+        const nlohmann::json* serverRewardToken) const override;
     std::optional<online::RewardGrantData> BuildBaseReward(
         const online::RechargeProductDefinition* definition) const;
     static std::optional<std::int32_t> TryGetBaseCoins(std::string_view productId);

@@ -1,9 +1,22 @@
 #include "game/scenes/MireloOnlineBootstrapper.h"
 
+#include <memory>
+
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/core/Ref.h"
+#include "game/play/IngameManager.h"
+#include "game/progress/MireloPurchaseRewardResolver.h"
+#include "game/scenes/LoadingManager.h"
 #include "game/scenes/MireloProjectStartupAdapter.h"
+#include "game/views/IngameViewController.h"
+#include "game/views/MireloRewardAdapter.h"
 #include "game/views/ViewManager.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
+#include "online/application/bootstrap/GoogleSdkRuntime.h"
+#include "online/application/loading/LoadingView.h"
+#include "online/application/login/ILegalLocaleProvider.h"
 
 namespace Quillory {
 
@@ -12,11 +25,42 @@ MireloProjectStartupAdapter& MireloOnlineBootstrapper::StartupAdapter() {
     return adapter;
 }
 
+void MireloOnlineBootstrapper::RegisterOnlineAdapters() {
+    if (online::GoogleSdkBootstrapHooks::GameAdapters().startupAdapter)
+        return;
+    online::GoogleSdkGameAdapters adapters;
+    adapters.rewardAdapter = [] { return std::make_shared<MireloRewardAdapter>(); };
+    adapters.purchaseRewardResolver = [](const online::RewardService& rewards) {
+        return std::make_shared<MireloPurchaseRewardResolver>(&rewards);
+    };
+    adapters.legalLocaleProvider = [] { return std::make_shared<online::MireloLegalLocaleProvider>(); };
+    adapters.setLoadingSceneTarget = [](std::string_view scene) {
+        LoadingManager::SetTargetScene(std::string(scene));
+    };
+    adapters.startupAdapter = &StartupAdapter();
+    online::GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+
+    auto save = [](std::string_view reason) { online::GoogleSdkRuntime::SaveCloudSaveNow(reason); };
+    IngameManager::SaveCloudSaveNow = save;
+    IngameViewController::SaveCloudSaveNow = save;
+    MireloRewardAdapter::SaveCloudSaveNow = save;
+}
+
 void MireloOnlineBootstrapper::BeginFromHome(engine::Component* runner) {
+    RegisterOnlineAdapters();
     StartupAdapter().InitializeProjectRuntime();
-    // No online start-up runs in this build: it is complete as soon as it is asked for.
-    StartupAdapter().OnOnlineBootstrapCompleted();
-    OnBootstrapCompleted(engine::Ref<engine::Component>(runner));
+    if (online::LoadingView* loading = online::LoadingView::OpenView()) {
+        loading->SetProgress(InitialProgress);
+        loading->SetStatusText(
+            online::GoogleSdkBootstrapFlow::TextOr("loading_status_initializing", "Initializing"));
+    }
+    online::GoogleSdkBootstrapFlow* flow = online::GoogleSdkBootstrapFlow::EnsureInstance();
+    engine::Ref<engine::Component> handle(runner);
+    if (!flow) {
+        OnBootstrapCompleted(handle);
+        return;
+    }
+    flow->BeginBootstrap([handle] { OnBootstrapCompleted(handle); });
 }
 
 void MireloOnlineBootstrapper::OnBootstrapCompleted(engine::Ref<engine::Component> runner) {
@@ -36,6 +80,8 @@ engine::Routine MireloOnlineBootstrapper::CREnterWhenReady() {
 }
 
 void MireloOnlineBootstrapper::CompleteBootstrapEntry() {
+    online::LoadingView::CloseView();
+    StartupAdapter().OnOnlineBootstrapCompleted();
     StartupAdapter().EnterProject();
 }
 

@@ -1,8 +1,8 @@
 #include "game/scenes/MireloProjectStartupAdapter.h"
 
 #include "engine/core/World.h"
-#include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/views/MireloUiRefresh.h"
 #include "game/views/ViewManager.h"
 
 namespace Quillory {
@@ -18,8 +18,7 @@ void MireloProjectStartupAdapter::InitializeProjectRuntime() {
 }
 
 void MireloProjectStartupAdapter::OnOnlineBootstrapCompleted() {
-    if (CoinManager* coins = CoinManager::Instance())
-        coins->NotifyTotalCoinsChanged();
+    MireloUiRefresh::RefreshAfterReward();
 }
 
 void MireloProjectStartupAdapter::EnterProject() {

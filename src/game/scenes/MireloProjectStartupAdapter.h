@@ -1,11 +1,11 @@
 #pragma once
 // The start-up adapter of this game: makes sure a player record exists, sets the frame-rate target,
-// refreshes the coin display and shows the home view.
-#include "game/scenes/IProjectStartupAdapter.h"
+// refreshes the coin and tool displays and shows the home view.
+#include "online/application/bootstrap/IProjectStartupAdapter.h"
 
 namespace Quillory {
 
-class MireloProjectStartupAdapter final : public IProjectStartupAdapter {
+class MireloProjectStartupAdapter final : public online::IProjectStartupAdapter {
   public:
     static constexpr int TargetFrameRate = 60;
 

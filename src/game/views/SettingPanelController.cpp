@@ -10,6 +10,8 @@
 #include "game/services/ShareManager.h"
 #include "game/views/BaseViewController.h"
 #include "game/views/ViewSounds.h"
+#include "online/application/bootstrap/GoogleSdkRuntime.h"
+#include "online/ui/TopLayerView.h"
 
 namespace Quillory {
 
@@ -63,6 +65,8 @@ void SettingPanelController::awake() {
         root, "MainPanel/RateButton", [this] { OnClickRateAppButton(); }, this);
     OnClick(
         root, "MainPanel/RemoveAdsButton", [this] { OnClickRemoveAdsButton(); }, this);
+    OnClick(
+        root, "MainPanel/LogoutButton", [this] { OnClickLogoutButton(); }, this);
     OnClick(
         root, "MainPanel/CloseButton", [this] { OnClickCloseButton(); }, this);
 }
@@ -118,6 +122,29 @@ void SettingPanelController::OnClickRateAppButton() {
 
 void SettingPanelController::OnClickRemoveAdsButton() {
     ViewSounds::PlayButton();
+}
+
+void SettingPanelController::OnClickLogoutButton() {
+    ViewSounds::PlayButton();
+    // The panel may be gone by the time the sign-out answers (a success restarts the scenes).
+    engine::Ref<SettingPanelController> self(this);
+    online::GoogleSdkRuntime::SignOut([self](bool success, const std::string& message) {
+        if (SettingPanelController* panel = self.get())
+            panel->OnAccountActionCompleted(success, message);
+        else
+            OnAccountActionFailedText(success, message);
+    });
+}
+
+void SettingPanelController::OnAccountActionCompleted(bool success, const std::string& message) {
+    OnAccountActionFailedText(success, message);
+}
+
+void SettingPanelController::OnAccountActionFailedText(bool success, const std::string& message) {
+    // On success the online layer takes over (the restart to the start scene).
+    if (success)
+        return;
+    online::TopLayerView::FloatingTextRaw(message.empty() ? std::string(AccountActionFailedText) : message);
 }
 
 void SettingPanelController::OnClickCloseButton() {

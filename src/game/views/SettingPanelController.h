@@ -1,11 +1,14 @@
 #pragma once
 // The settings panel inside the home view: the sound and music volume sliders with their on/off
-// pictures, the rate button (the store-page link) and the remove-ads button (its sound only: the
-// game shows no ads). Opened and closed by the home view without a view switch.
+// pictures, the rate button (the store-page link), the remove-ads button (its sound only: the game
+// shows no ads) and the log-out button (the online sign-out, then the restart to the start scene).
+// Opened and closed by the home view without a view switch.
 //
 // Children it expects: "MainPanel" with "SoundRow/SoundOn", "SoundRow/SoundOff", "SoundRow/SoundSlider",
-// "MusicRow/MusicOn", "MusicRow/MusicOff", "MusicRow/MusicSlider", "RateButton", "RemoveAdsButton" and
-// "CloseButton".
+// "MusicRow/MusicOn", "MusicRow/MusicOff", "MusicRow/MusicSlider", "RateButton", "RemoveAdsButton",
+// "LogoutButton" and "CloseButton".
+#include <string>
+
 #include <glm/vec2.hpp>
 
 #include "engine/core/Component.h"
@@ -30,7 +33,12 @@ class SettingPanelController : public engine::Component {
 
     void OnClickRateAppButton();
     void OnClickRemoveAdsButton();
+    void OnClickLogoutButton();
     void OnClickCloseButton();
+    // A failed account action shows its message as a floating text (a stock text when empty); a
+    // success shows nothing.
+    void OnAccountActionCompleted(bool success, const std::string& message);
+    static constexpr const char* AccountActionFailedText = "Operation failed. Please try again.";
 
     engine::ui::UiRect* mainPanelTrans() const { return mainPanelTrans_.get(); }
     engine::ui::Slider* soundSlider() const { return soundSlider_.get(); }
@@ -44,6 +52,8 @@ class SettingPanelController : public engine::Component {
     void awake() override;
 
   private:
+    static void OnAccountActionFailedText(bool success, const std::string& message);
+
     engine::Ref<engine::ui::UiRect> mainPanelTrans_;
     engine::Ref<engine::ui::Slider> soundSlider_;
     engine::Ref<engine::ui::Slider> musicSlider_;

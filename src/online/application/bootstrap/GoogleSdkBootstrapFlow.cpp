@@ -50,6 +50,9 @@ struct Answer {
 
 // --- Creation and services
 
+GoogleSdkBootstrapFlow::GoogleSdkBootstrapFlow() = default;
+GoogleSdkBootstrapFlow::~GoogleSdkBootstrapFlow() = default;
+
 GoogleSdkBootstrapFlow* GoogleSdkBootstrapFlow::EnsureInstance() {
     if (instance)
         return instance;
@@ -194,8 +197,11 @@ engine::Routine GoogleSdkBootstrapFlow::BootstrapRoutine() {
 
     UpdateLoading(0.24f, "loading_status_checking_google");
     auto ready = std::make_shared<Answer<bool>>();
-    co_await EnsureJwtSessionReadyRoutine(
-        true, [ready](bool ok) { ready->value = ok; }, true);
+    {
+        engine::Routine step = EnsureJwtSessionReadyRoutine(
+            true, [ready](bool ok) { ready->value = ok; }, true);
+        co_await std::move(step);
+    }
     const bool authReady = ready->value.value_or(false);
 
     if (config.HasGoogleClientConfig() && config.HasGameServerConfig() && !authReady) {
@@ -219,10 +225,12 @@ engine::Routine GoogleSdkBootstrapFlow::BootstrapRoutine() {
             });
             co_await wait;
         }
-        if (!billingAnswer->value)
-            billingAnswer->value =
-                std::make_pair(false, std::string(started ? NoAnswerText : "Billing is unavailable."));
-        if (!billingAnswer->value->first)
+        if (!started)
+            engine::log::info(
+                "GoogleSdkBootstrapFlow: no billing bridge in this build; purchases are unavailable.");
+        else if (!billingAnswer->value)
+            billingAnswer->value = std::make_pair(false, std::string(NoAnswerText));
+        if (billingAnswer->value && !billingAnswer->value->first)
             engine::log::warning("GoogleSdkBootstrapFlow: billing initialize failed. message={}",
                                  LogField(billingAnswer->value->second));
     }
@@ -319,10 +327,16 @@ engine::Routine GoogleSdkBootstrapFlow::EnsureJwtSessionReadyRoutine(bool allowI
             co_return;
         }
         authFlowRunning = true;
-        co_await TrySilentGoogleAuth(bundle, record);
+        {
+            engine::Routine step = TrySilentGoogleAuth(bundle, record);
+            co_await std::move(step);
+        }
         if (!outcome->value.value_or(false) && allowInteractive) {
             outcome->value.reset();
-            co_await WaitForInteractiveGoogleAuth(record, bundle, legalStatusMessage);
+            {
+                engine::Routine step = WaitForInteractiveGoogleAuth(record, bundle, legalStatusMessage);
+                co_await std::move(step);
+            }
         }
         authFlowRunning = false;
         callback(outcome->value.value_or(false));
@@ -333,7 +347,10 @@ engine::Routine GoogleSdkBootstrapFlow::EnsureJwtSessionReadyRoutine(bool allowI
         co_return;
     }
     authFlowRunning = true;
-    co_await WaitForInteractiveGoogleAuth(record, bundle, legalStatusMessage);
+    {
+        engine::Routine step = WaitForInteractiveGoogleAuth(record, bundle, legalStatusMessage);
+        co_await std::move(step);
+    }
     authFlowRunning = false;
     callback(outcome->value.value_or(false));
 }
@@ -362,7 +379,10 @@ engine::Routine GoogleSdkBootstrapFlow::TrySilentGoogleAuth(LegalBundle legalBun
         callback(false);
         co_return;
     }
-    co_await AuthenticateWithGameServer(*answer->value, legalBundle, callback);
+    {
+        engine::Routine step = AuthenticateWithGameServer(*answer->value, legalBundle, callback);
+        co_await std::move(step);
+    }
 }
 
 namespace {
@@ -454,8 +474,11 @@ engine::Routine GoogleSdkBootstrapFlow::InteractiveGoogleAuthAttempt(LegalBundle
     const PlatformSignInResult result = *answer->value;
     if (result.Success) {
         auto authenticated = std::make_shared<Answer<bool>>();
-        co_await AuthenticateWithGameServer(result, legalBundle,
-                                            [authenticated](bool ok) { authenticated->value = ok; });
+        {
+            engine::Routine step = AuthenticateWithGameServer(
+                result, legalBundle, [authenticated](bool ok) { authenticated->value = ok; });
+            co_await std::move(step);
+        }
         IInteractiveSignInScreen* screen = GetLoginGateway(false);
         if (authenticated->value.value_or(false)) {
             if (screen)
@@ -582,8 +605,11 @@ engine::Routine GoogleSdkBootstrapFlow::RedeemDetailedRoutine(std::string code, 
         co_return;
     }
     auto ready = std::make_shared<Answer<bool>>();
-    co_await EnsureJwtSessionReadyRoutine(
-        true, [ready](bool ok) { ready->value = ok; }, false);
+    {
+        engine::Routine step = EnsureJwtSessionReadyRoutine(
+            true, [ready](bool ok) { ready->value = ok; }, false);
+        co_await std::move(step);
+    }
     if (!ready->value.value_or(false)) {
         callback(Result::Fail("Login is required before redeeming.", 0, ""));
         co_return;
@@ -603,8 +629,11 @@ engine::Routine GoogleSdkBootstrapFlow::RedeemDetailedRoutine(std::string code, 
 
     if (result && result->StatusCode == 401) {
         auto renewed = std::make_shared<Answer<bool>>();
-        co_await EnsureJwtSessionReadyRoutine(
-            true, [renewed](bool ok) { renewed->value = ok; }, true);
+        {
+            engine::Routine step = EnsureJwtSessionReadyRoutine(
+                true, [renewed](bool ok) { renewed->value = ok; }, true);
+            co_await std::move(step);
+        }
         if (renewed->value.value_or(false)) {
             auto second = std::make_shared<Answer<Result>>();
             gameServerApi->Redeem(this, request, [second](const Result& r) { second->value = r; });
@@ -620,8 +649,11 @@ engine::Routine GoogleSdkBootstrapFlow::RedeemDetailedRoutine(std::string code, 
 
 engine::Routine GoogleSdkBootstrapFlow::RedeemRoutine(std::string code, ResultCallback callback) {
     auto answer = std::make_shared<Answer<ServiceResult<RedeemResponseData>>>();
-    co_await RedeemDetailedRoutine(
-        std::move(code), [answer](const ServiceResult<RedeemResponseData>& r) { answer->value = r; });
+    {
+        engine::Routine step = RedeemDetailedRoutine(
+            std::move(code), [answer](const ServiceResult<RedeemResponseData>& r) { answer->value = r; });
+        co_await std::move(step);
+    }
     if (answer->value && answer->value->Success) {
         bool granted = false;
         if (rewardService && answer->value->Data) {
@@ -650,11 +682,17 @@ void GoogleSdkBootstrapFlow::SwitchAccount(ResultCallback callback) {
 }
 
 engine::Routine GoogleSdkBootstrapFlow::SignOutRoutine(ResultCallback callback) {
-    co_await AccountResetRoutine(std::move(callback));
+    {
+        engine::Routine step = AccountResetRoutine(std::move(callback));
+        co_await std::move(step);
+    }
 }
 
 engine::Routine GoogleSdkBootstrapFlow::SwitchAccountRoutine(ResultCallback callback) {
-    co_await AccountResetRoutine(std::move(callback));
+    {
+        engine::Routine step = AccountResetRoutine(std::move(callback));
+        co_await std::move(step);
+    }
 }
 
 engine::Routine GoogleSdkBootstrapFlow::AccountResetRoutine(ResultCallback callback) {

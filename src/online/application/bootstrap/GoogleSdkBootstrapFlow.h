@@ -65,6 +65,9 @@ class GoogleSdkBootstrapFlow : public engine::Component {
     static constexpr double ServerWaitMarginSeconds = 10.0;
     static constexpr double ServiceWaitSeconds = 90.0;
 
+    GoogleSdkBootstrapFlow();
+    ~GoogleSdkBootstrapFlow() override;
+
     static GoogleSdkBootstrapFlow* Instance() { return instance; }
     // The instance; when there is none, the persistent object and the flow on it.
     static GoogleSdkBootstrapFlow* EnsureInstance();
