@@ -143,7 +143,8 @@ void OrderRecoveryService::RecordCreatedOrder(const RechargeProductDefinition& d
     store.createdOrders.push_back(order);
     SaveStore(store);
     engine::log::info(
-        "OrderRecoveryService: recorded created order. orderNo={0} key={1} productId={2} createdOrderCount={3}",
+        "OrderRecoveryService: recorded created order. orderNo={0} key={1} productId={2} "
+        "createdOrderCount={3}",
         orderNo, order.productKey, order.productId, store.createdOrders.size());
 }
 
@@ -169,7 +170,8 @@ void OrderRecoveryService::RecordPendingPurchase(const std::string& orderNo,
     store.pendingPurchases.push_back(entry);
     SaveStore(store);
     engine::log::info(
-        "OrderRecoveryService: recorded pending purchase. orderNo={0} key={1} productId={2} purchaseState={3} "
+        "OrderRecoveryService: recorded pending purchase. orderNo={0} key={1} productId={2} "
+        "purchaseState={3} "
         "purchaseToken={4} pendingCount={5}",
         number, entry.productKey, entry.productId, entry.purchaseState, GetTokenPrefix(entry.purchaseToken),
         store.pendingPurchases.size());
@@ -178,13 +180,16 @@ void OrderRecoveryService::RecordPendingPurchase(const std::string& orderNo,
 void OrderRecoveryService::MarkOrderCompleted(const std::string& orderNo) {
     CachedOrderStore store = LoadStore();
     std::erase_if(store.createdOrders, [&](const CachedCreatedOrder& o) { return o.orderNo == orderNo; });
-    std::erase_if(store.pendingPurchases, [&](const CachedPendingPurchase& p) { return p.orderNo == orderNo; });
+    std::erase_if(store.pendingPurchases,
+                  [&](const CachedPendingPurchase& p) { return p.orderNo == orderNo; });
     SaveStore(store);
-    engine::log::info("OrderRecoveryService: marked order completed. orderNo={0} createdOrderCount={1} pendingCount={2}",
-                      orderNo, store.createdOrders.size(), store.pendingPurchases.size());
+    engine::log::info(
+        "OrderRecoveryService: marked order completed. orderNo={0} createdOrderCount={1} pendingCount={2}",
+        orderNo, store.createdOrders.size(), store.pendingPurchases.size());
 }
 
-void OrderRecoveryService::MarkRecoveredOrderCompleted(const std::string& purchaseToken, const std::string& orderNo) {
+void OrderRecoveryService::MarkRecoveredOrderCompleted(const std::string& purchaseToken,
+                                                       const std::string& orderNo) {
     CachedOrderStore store = LoadStore();
     std::erase_if(store.pendingPurchases,
                   [&](const CachedPendingPurchase& p) { return p.purchaseToken == purchaseToken; });
@@ -195,7 +200,8 @@ void OrderRecoveryService::MarkRecoveredOrderCompleted(const std::string& purcha
     }
     SaveStore(store);
     engine::log::info(
-        "OrderRecoveryService: marked recovered order completed. orderNo={0} purchaseToken={1} createdOrderCount={2} "
+        "OrderRecoveryService: marked recovered order completed. orderNo={0} purchaseToken={1} "
+        "createdOrderCount={2} "
         "pendingCount={3}",
         orderNo, GetTokenPrefix(purchaseToken), store.createdOrders.size(), store.pendingPurchases.size());
 }
@@ -207,16 +213,18 @@ bool OrderRecoveryService::IsGranted(const std::string& purchaseToken, const std
         if (std::find(ledger.tokenHashes.begin(), ledger.tokenHashes.end(), hash) != ledger.tokenHashes.end())
             return true;
     }
-    return !orderNo.empty() && std::find(ledger.orderNos.begin(), ledger.orderNos.end(), orderNo) != ledger.orderNos.end();
+    return !orderNo.empty() &&
+           std::find(ledger.orderNos.begin(), ledger.orderNos.end(), orderNo) != ledger.orderNos.end();
 }
 
-OrderRecoveryService::GrantOutcome OrderRecoveryService::GrantPaidPurchase(const std::optional<RewardGrantData>& reward,
-                                                                           const std::string& purchaseToken,
-                                                                           const std::string& orderNo) {
+OrderRecoveryService::GrantOutcome OrderRecoveryService::GrantPaidPurchase(
+    const std::optional<RewardGrantData>& reward, const std::string& purchaseToken,
+    const std::string& orderNo) {
     engine::Preferences* prefs = preferences();
     if (!prefs) {
-        engine::log::error("OrderRecoveryService: no preferences store; a paid purchase cannot be granted yet. orderNo={0}",
-                           orderNo);
+        engine::log::error(
+            "OrderRecoveryService: no preferences store; a paid purchase cannot be granted yet. orderNo={0}",
+            orderNo);
         return GrantOutcome::NotApplied;
     }
     if (IsGranted(purchaseToken, orderNo)) {
@@ -238,14 +246,15 @@ OrderRecoveryService::GrantOutcome OrderRecoveryService::GrantPaidPurchase(const
     MarkRecoveredOrderCompleted(purchaseToken, orderNo);
     if (!hold.release())
         engine::log::error(
-            "OrderRecoveryService: the granted purchase could not be written to disk yet; it is written with the "
+            "OrderRecoveryService: the granted purchase could not be written to disk yet; it is written with "
+            "the "
             "next save. orderNo={0}",
             orderNo);
     return GrantOutcome::Granted;
 }
 
-std::optional<CachedPendingPurchase> OrderRecoveryService::FindPendingPurchase(const std::string& orderNo,
-                                                                               const std::string& purchaseToken) const {
+std::optional<CachedPendingPurchase> OrderRecoveryService::FindPendingPurchase(
+    const std::string& orderNo, const std::string& purchaseToken) const {
     const CachedOrderStore store = LoadStore();
     if (!purchaseToken.empty())
         for (const auto& p : store.pendingPurchases)
@@ -290,24 +299,24 @@ const RechargeProductDefinition* OrderRecoveryService::FindDefinition(const std:
     return FindUniqueDefinitionByProductId(productId);
 }
 
-std::optional<RewardGrantData> OrderRecoveryService::BuildMergedReward(const std::string& productKey,
-                                                                       const std::string& productId,
-                                                                       std::int32_t rechargeType, std::int32_t slotId,
-                                                                       const nlohmann::json* serverReward) const {
+std::optional<RewardGrantData> OrderRecoveryService::BuildMergedReward(
+    const std::string& productKey, const std::string& productId, std::int32_t rechargeType,
+    std::int32_t slotId, const nlohmann::json* serverReward) const {
     const RechargeProductDefinition* definition = FindDefinition(productKey, productId, rechargeType, slotId);
     if (purchaseRewardResolver)
         return purchaseRewardResolver(definition, serverReward);
     return rewardService ? rewardService->BuildRewardData(serverReward) : std::nullopt;
 }
 
-int OrderRecoveryService::PromoteRestoredPurchases(CachedOrderStore& store,
-                                                   const std::vector<PlatformPurchaseRecord>& restored) const {
+int OrderRecoveryService::PromoteRestoredPurchases(
+    CachedOrderStore& store, const std::vector<PlatformPurchaseRecord>& restored) const {
     int added = 0;
     for (const PlatformPurchaseRecord& purchase : restored) {
         if (purchase.ProductId.empty() || purchase.PurchaseToken.empty())
             continue;
-        const bool cached = std::any_of(store.pendingPurchases.begin(), store.pendingPurchases.end(),
-                                        [&](const auto& p) { return p.purchaseToken == purchase.PurchaseToken; });
+        const bool cached =
+            std::any_of(store.pendingPurchases.begin(), store.pendingPurchases.end(),
+                        [&](const auto& p) { return p.purchaseToken == purchase.PurchaseToken; });
         if (cached)
             continue;
         if (IsGranted(purchase.PurchaseToken, "")) {
@@ -373,7 +382,8 @@ void OrderRecoveryService::IncrementRetry(const std::string& purchaseToken, bool
     const CachedPendingPurchase entry = *it;
     SaveStore(store);
     engine::log::warning(
-        "OrderRecoveryService: incremented retry count. orderNo={0} productId={1} purchaseToken={2} retryCount={3} "
+        "OrderRecoveryService: incremented retry count. orderNo={0} productId={1} purchaseToken={2} "
+        "retryCount={3} "
         "recoverTried={4}",
         entry.orderNo, entry.productId, GetTokenPrefix(entry.purchaseToken), entry.retryCount,
         entry.recoverTried ? "True" : "False");
@@ -436,18 +446,21 @@ struct OrderRecoveryRoutines {
                                    const ServiceResult<RechargeSubmitResponseData>& result) {
         if (result.Success && result.Data && OrderRecoveryService::IsPaidStatus(result.Data->status)) {
             const nlohmann::json reward = result.Data->reward;
-            const auto bag = self.BuildMergedReward(pending.productKey, pending.productId, pending.rechargeType,
-                                                    pending.slotId, &reward);
+            const auto bag = self.BuildMergedReward(pending.productKey, pending.productId,
+                                                    pending.rechargeType, pending.slotId, &reward);
             const auto outcome = self.GrantPaidPurchase(bag, pending.purchaseToken, pending.orderNo);
             const bool applied = outcome == OrderRecoveryService::GrantOutcome::Granted;
             engine::log::info(
-                "OrderRecoveryService: submit returned paid. orderNo={0} productId={1} verified={2} rewardApplied={3}",
-                pending.orderNo, pending.productId, result.Data->verified ? "True" : "False", applied ? "True" : "False");
+                "OrderRecoveryService: submit returned paid. orderNo={0} productId={1} verified={2} "
+                "rewardApplied={3}",
+                pending.orderNo, pending.productId, result.Data->verified ? "True" : "False",
+                applied ? "True" : "False");
             if (applied && self.rewardAppliedSaveAction)
                 self.rewardAppliedSaveAction("recovered_submit_reward");
             if (outcome == OrderRecoveryService::GrantOutcome::NotApplied)
                 engine::log::error(
-                    "OrderRecoveryService: submit returned paid but reward application failed. orderNo={0} rawBody={1}",
+                    "OrderRecoveryService: submit returned paid but reward application failed. orderNo={0} "
+                    "rawBody={1}",
                     pending.orderNo, orEmpty(result.RawBody));
             return true;
         }
@@ -464,26 +477,28 @@ struct OrderRecoveryRoutines {
                                     const ServiceResult<RechargeRecoverResponseData>& result) {
         if (result.Success && result.Data && OrderRecoveryService::IsPaidStatus(result.Data->status)) {
             const nlohmann::json reward = result.Data->reward;
-            const auto bag = self.BuildMergedReward(pending.productKey, pending.productId, pending.rechargeType,
-                                                    pending.slotId, &reward);
+            const auto bag = self.BuildMergedReward(pending.productKey, pending.productId,
+                                                    pending.rechargeType, pending.slotId, &reward);
             const auto outcome = self.GrantPaidPurchase(bag, pending.purchaseToken, result.Data->order_no);
             const bool applied = outcome == OrderRecoveryService::GrantOutcome::Granted;
             engine::log::info(
                 "OrderRecoveryService: recover returned paid. orderNo={0} recoveredOrderNo={1} productId={2} "
                 "verified={3} rewardApplied={4}",
-                pending.orderNo, result.Data->order_no, pending.productId, result.Data->verified ? "True" : "False",
-                applied ? "True" : "False");
+                pending.orderNo, result.Data->order_no, pending.productId,
+                result.Data->verified ? "True" : "False", applied ? "True" : "False");
             if (applied && self.rewardAppliedSaveAction)
                 self.rewardAppliedSaveAction("recovered_purchase_reward");
             if (outcome == OrderRecoveryService::GrantOutcome::NotApplied)
                 engine::log::error(
-                    "OrderRecoveryService: recover returned paid but reward application failed. purchaseToken={0} "
+                    "OrderRecoveryService: recover returned paid but reward application failed. "
+                    "purchaseToken={0} "
                     "rawBody={1}",
                     OrderRecoveryService::GetTokenPrefix(pending.purchaseToken), orEmpty(result.RawBody));
             return true;
         }
         engine::log::warning(
-            "OrderRecoveryService: recover did not complete payment. orderNo={0} productId={1} purchaseToken={2} "
+            "OrderRecoveryService: recover did not complete payment. orderNo={0} productId={1} "
+            "purchaseToken={2} "
             "statusCode={3} error={4} rawBody={5}",
             pending.orderNo, pending.productId, OrderRecoveryService::GetTokenPrefix(pending.purchaseToken),
             result.StatusCode, orEmpty(result.ErrorMessage), orEmpty(result.RawBody));
@@ -491,7 +506,8 @@ struct OrderRecoveryRoutines {
         return false;
     }
 
-    static engine::Routine SubmitOrRecover(Alive alive, engine::Component* runner, CachedPendingPurchase pending,
+    static engine::Routine SubmitOrRecover(Alive alive, engine::Component* runner,
+                                           CachedPendingPurchase pending,
                                            std::shared_ptr<OrderRecoveryService::Outcome> out) {
         auto finish = [&out](bool success) {
             if (out) {
@@ -506,22 +522,26 @@ struct OrderRecoveryRoutines {
         }
         if (!self->BelongsToCurrentAccount(pending.accountId)) {
             engine::log::warning(
-                "OrderRecoveryService: pending purchase belongs to another account and waits for it. orderNo={0} "
+                "OrderRecoveryService: pending purchase belongs to another account and waits for it. "
+                "orderNo={0} "
                 "productId={1} purchaseToken={2}",
-                pending.orderNo, pending.productId, OrderRecoveryService::GetTokenPrefix(pending.purchaseToken));
+                pending.orderNo, pending.productId,
+                OrderRecoveryService::GetTokenPrefix(pending.purchaseToken));
             finish(false);
             co_return;
         }
         if (pending.orderNo.empty()) {
-            const std::string traceId =
-                pending.clientTraceId.empty() ? OrderRecoveryService::BuildClientTraceId() : pending.clientTraceId;
+            const std::string traceId = pending.clientTraceId.empty()
+                                            ? OrderRecoveryService::BuildClientTraceId()
+                                            : pending.clientTraceId;
             engine::log::info(
                 "OrderRecoveryService: recovering pending purchase without order number. productId={0} "
                 "purchaseToken={1} orderId={2} traceId={3}",
-                pending.productId, OrderRecoveryService::GetTokenPrefix(pending.purchaseToken), pending.orderId,
-                traceId);
+                pending.productId, OrderRecoveryService::GetTokenPrefix(pending.purchaseToken),
+                pending.orderId, traceId);
             auto answer = std::make_shared<Pending<RechargeRecoverResponseData>>();
-            RechargeRecoverRequest request{pending.productId, pending.purchaseToken, pending.orderId, traceId};
+            RechargeRecoverRequest request{pending.productId, pending.purchaseToken, pending.orderId,
+                                           traceId};
             self->gameServerApi->RecoverRechargeOrder(
                 runner, request,
                 [answer](const ServiceResult<RechargeRecoverResponseData>& r) { answer->result = r; });
@@ -537,9 +557,11 @@ struct OrderRecoveryRoutines {
             pending.orderNo, pending.productId, OrderRecoveryService::GetTokenPrefix(pending.purchaseToken),
             pending.orderId);
         auto answer = std::make_shared<Pending<RechargeSubmitResponseData>>();
-        RechargeSubmitRequest request{pending.orderNo, pending.productId, pending.purchaseToken, pending.orderId};
+        RechargeSubmitRequest request{pending.orderNo, pending.productId, pending.purchaseToken,
+                                      pending.orderId};
         self->gameServerApi->SubmitRechargePurchase(
-            runner, request, [answer](const ServiceResult<RechargeSubmitResponseData>& r) { answer->result = r; });
+            runner, request,
+            [answer](const ServiceResult<RechargeSubmitResponseData>& r) { answer->result = r; });
         auto wait = engine::WaitUntil::owning([answer] { return answer->result.has_value(); });
         co_await wait;
         self = get(alive);
@@ -557,13 +579,15 @@ struct OrderRecoveryRoutines {
             const auto pending = self->FindPendingPurchase(orderNo, purchaseToken);
             if (!pending) {
                 engine::log::warning(
-                    "OrderRecoveryService: retry sequence stopped because pending purchase was not found. orderNo={0} "
+                    "OrderRecoveryService: retry sequence stopped because pending purchase was not found. "
+                    "orderNo={0} "
                     "purchaseToken={1} attempt={2}",
                     orderNo, OrderRecoveryService::GetTokenPrefix(purchaseToken), attempt);
                 co_return;
             }
             engine::log::info(
-                "OrderRecoveryService: retry attempt started. attempt={0} orderNo={1} productId={2} purchaseToken={3}",
+                "OrderRecoveryService: retry attempt started. attempt={0} orderNo={1} productId={2} "
+                "purchaseToken={3}",
                 attempt, orderNo, pending->productId, OrderRecoveryService::GetTokenPrefix(purchaseToken));
             auto out = std::make_shared<OrderRecoveryService::Outcome>();
             co_await SubmitOrRecover(alive, runner, *pending, out);
@@ -575,8 +599,8 @@ struct OrderRecoveryRoutines {
                 co_return;
             }
         }
-        engine::log::warning("OrderRecoveryService: retry sequence exhausted. orderNo={0} purchaseToken={1}", orderNo,
-                             OrderRecoveryService::GetTokenPrefix(purchaseToken));
+        engine::log::warning("OrderRecoveryService: retry sequence exhausted. orderNo={0} purchaseToken={1}",
+                             orderNo, OrderRecoveryService::GetTokenPrefix(purchaseToken));
     }
 
     struct RestoreAnswer {
@@ -591,8 +615,10 @@ struct OrderRecoveryRoutines {
             const CachedOrderStore initial = self->LoadStore();
             const bool billingReady = billing && billing->IsReady();
             engine::log::info(
-                "OrderRecoveryService: startup recovery begin. createdOrderCount={0} pendingCount={1} billingReady={2}",
-                initial.createdOrders.size(), initial.pendingPurchases.size(), billingReady ? "True" : "False");
+                "OrderRecoveryService: startup recovery begin. createdOrderCount={0} pendingCount={1} "
+                "billingReady={2}",
+                initial.createdOrders.size(), initial.pendingPurchases.size(),
+                billingReady ? "True" : "False");
             if (billingReady) {
                 auto answer = std::make_shared<RestoreAnswer>();
                 billing->RestorePurchases(runner, [answer](const std::vector<PlatformPurchaseRecord>& list) {
@@ -606,7 +632,8 @@ struct OrderRecoveryRoutines {
                     co_await engine::NextFrame{};
                 if (!answer->done)
                     engine::log::warning(
-                        "OrderRecoveryService: restore purchases did not answer in time; continuing without it.");
+                        "OrderRecoveryService: restore purchases did not answer in time; continuing without "
+                        "it.");
                 engine::log::info("OrderRecoveryService: restore purchases completed. restoredCount={0}",
                                   answer->purchases.size());
                 self = get(alive);
@@ -641,8 +668,9 @@ struct OrderRecoveryRoutines {
                     self->MarkOrderCompleted(order.orderNo);
                     continue;
                 }
-                engine::log::info("OrderRecoveryService: querying created order status. orderNo={0} productId={1}",
-                                  order.orderNo, order.productId);
+                engine::log::info(
+                    "OrderRecoveryService: querying created order status. orderNo={0} productId={1}",
+                    order.orderNo, order.productId);
                 auto answer = std::make_shared<Pending<RechargeQueryResponseData>>();
                 self->gameServerApi->QueryRechargeOrder(
                     runner, order.orderNo,
@@ -653,10 +681,11 @@ struct OrderRecoveryRoutines {
                 if (!self)
                     break;
                 const auto& result = *answer->result;
-                if (result.Success && result.Data && OrderRecoveryService::IsPaidStatus(result.Data->status)) {
+                if (result.Success && result.Data &&
+                    OrderRecoveryService::IsPaidStatus(result.Data->status)) {
                     const nlohmann::json reward = result.Data->reward;
-                    const auto bag = self->BuildMergedReward(order.productKey, order.productId, order.rechargeType,
-                                                             order.slotId, &reward);
+                    const auto bag = self->BuildMergedReward(order.productKey, order.productId,
+                                                             order.rechargeType, order.slotId, &reward);
                     const auto outcome = self->GrantPaidPurchase(bag, "", order.orderNo);
                     const bool applied = outcome == OrderRecoveryService::GrantOutcome::Granted;
                     engine::log::info(
@@ -667,14 +696,17 @@ struct OrderRecoveryRoutines {
                         self->rewardAppliedSaveAction("recovered_created_order_reward");
                     if (outcome == OrderRecoveryService::GrantOutcome::NotApplied)
                         engine::log::error(
-                            "OrderRecoveryService: created order query returned paid but reward application failed. "
+                            "OrderRecoveryService: created order query returned paid but reward application "
+                            "failed. "
                             "orderNo={0} rawBody={1}",
                             order.orderNo, orEmpty(result.RawBody));
                 } else {
                     engine::log::warning(
-                        "OrderRecoveryService: created order query did not resolve order. orderNo={0} statusCode={1} "
+                        "OrderRecoveryService: created order query did not resolve order. orderNo={0} "
+                        "statusCode={1} "
                         "error={2} rawBody={3}",
-                        order.orderNo, result.StatusCode, orEmpty(result.ErrorMessage), orEmpty(result.RawBody));
+                        order.orderNo, result.StatusCode, orEmpty(result.ErrorMessage),
+                        orEmpty(result.RawBody));
                 }
             }
         }
@@ -682,7 +714,8 @@ struct OrderRecoveryRoutines {
             onCompleted();
     }
 
-    static engine::Routine SubmitEach(Alive alive, engine::Component* runner, std::vector<std::string> tokens) {
+    static engine::Routine SubmitEach(Alive alive, engine::Component* runner,
+                                      std::vector<std::string> tokens) {
         for (const std::string& token : tokens) {
             OrderRecoveryService* self = get(alive);
             if (!self)
@@ -696,7 +729,8 @@ struct OrderRecoveryRoutines {
 void OrderRecoveryService::SubmitOrRecoverPendingPurchase(engine::Component* runner,
                                                           const CachedPendingPurchase& pending,
                                                           std::shared_ptr<Outcome> out) {
-    if (!runner || !runner->startRoutine(OrderRecoveryRoutines::SubmitOrRecover(alive, runner, pending, out)).running()) {
+    if (!runner || !runner->startRoutine(OrderRecoveryRoutines::SubmitOrRecover(alive, runner, pending, out))
+                        .running()) {
         if (out && !out->done)
             out->done = true;
     }

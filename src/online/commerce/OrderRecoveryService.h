@@ -95,17 +95,20 @@ class OrderRecoveryService {
 
     // The one way a paid purchase is granted (the purchase flow uses it too). Removes the pending
     // purchases with the token and every entry with the order number.
-    GrantOutcome GrantPaidPurchase(const std::optional<RewardGrantData>& reward, const std::string& purchaseToken,
-                                   const std::string& orderNo);
+    GrantOutcome GrantPaidPurchase(const std::optional<RewardGrantData>& reward,
+                                   const std::string& purchaseToken, const std::string& orderNo);
     bool IsGranted(const std::string& purchaseToken, const std::string& orderNo) const;
 
     // Starts the retry sequence on `runner` and returns.
-    void ScheduleRetry(engine::Component* runner, const std::string& orderNo, const std::string& purchaseToken);
+    void ScheduleRetry(engine::Component* runner, const std::string& orderNo,
+                       const std::string& purchaseToken);
     // Starts start-up recovery on `runner`; `onCompleted` is called when it ends, always.
-    void RecoverStartup(engine::Component* runner, IPlatformBilling* billing, std::function<void()> onCompleted);
+    void RecoverStartup(engine::Component* runner, IPlatformBilling* billing,
+                        std::function<void()> onCompleted);
     // Store purchases that no purchase waits for: promoted into the pending cache at once and each
     // submitted on `runner`.
-    void HandleUnclaimedPurchases(engine::Component* runner, const std::vector<PlatformPurchaseRecord>& purchases);
+    void HandleUnclaimedPurchases(engine::Component* runner,
+                                  const std::vector<PlatformPurchaseRecord>& purchases);
 
     CachedOrderStore LoadStore() const;
     void SaveStore(const CachedOrderStore& store);
@@ -113,14 +116,17 @@ class OrderRecoveryService {
 
     std::optional<CachedPendingPurchase> FindPendingPurchase(const std::string& orderNo,
                                                              const std::string& purchaseToken) const;
-    const RechargeProductDefinition* FindDefinition(const std::string& productKey, const std::string& productId,
-                                                    std::int32_t rechargeType, std::int32_t slotId) const;
+    const RechargeProductDefinition* FindDefinition(const std::string& productKey,
+                                                    const std::string& productId, std::int32_t rechargeType,
+                                                    std::int32_t slotId) const;
     const RechargeProductDefinition* FindUniqueDefinitionByProductId(const std::string& productId) const;
-    std::optional<RewardGrantData> BuildMergedReward(const std::string& productKey, const std::string& productId,
-                                                     std::int32_t rechargeType, std::int32_t slotId,
+    std::optional<RewardGrantData> BuildMergedReward(const std::string& productKey,
+                                                     const std::string& productId, std::int32_t rechargeType,
+                                                     std::int32_t slotId,
                                                      const nlohmann::json* serverReward) const;
     // Appends the restored purchases not yet cached nor granted; how many were added.
-    int PromoteRestoredPurchases(CachedOrderStore& store, const std::vector<PlatformPurchaseRecord>& restored) const;
+    int PromoteRestoredPurchases(CachedOrderStore& store,
+                                 const std::vector<PlatformPurchaseRecord>& restored) const;
     void IncrementRetry(const std::string& purchaseToken, bool recoverTried);
 
     // Whether an entry made under `accountId` may be sent under the current session.

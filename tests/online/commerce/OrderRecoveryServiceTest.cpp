@@ -76,11 +76,13 @@ class HeldPurchases final : public IPlatformBilling {
   public:
     bool IsAvailable() const override { return true; }
     bool IsReady() const override { return ready; }
-    void Initialize(engine::Component*, const std::vector<RechargeProductDefinition>&, InitializeCallback cb) override {
+    void Initialize(engine::Component*, const std::vector<RechargeProductDefinition>&,
+                    InitializeCallback cb) override {
         cb(true, "");
     }
     std::string GetLocalizedPrice(const std::string&) const override { return ""; }
-    void Purchase(engine::Component*, const RechargeProductDefinition*, const std::string&, PurchaseCallback) override {}
+    void Purchase(engine::Component*, const RechargeProductDefinition*, const std::string&,
+                  PurchaseCallback) override {}
     void RestorePurchases(engine::Component*, RestoreCallback cb) override {
         ++restores;
         if (answers)
@@ -102,7 +104,8 @@ class OrderRecoveryServiceTest : public testing::SessionFixture {
     }
 
     // The resolver of the game: 100 base coins for every known product, plus the server's reward.
-    std::optional<RewardGrantData> Resolve(const RechargeProductDefinition* d, const nlohmann::json* server) const {
+    std::optional<RewardGrantData> Resolve(const RechargeProductDefinition* d,
+                                           const nlohmann::json* server) const {
         RewardGrantData bag;
         if (d)
             bag.AddItem(1, 100);
@@ -135,13 +138,14 @@ class OrderRecoveryServiceTest : public testing::SessionFixture {
     RewardService rewards{&adapter};
     RechargeProductCatalog catalog{Catalogue()};
     std::vector<std::string> saves;
-    OrderRecoveryService service{&api,
-                                 &rewards,
-                                 [this](const RechargeProductDefinition* d, const nlohmann::json* r) { return Resolve(d, r); },
-                                 [this](std::string_view reason) { saves.emplace_back(reason); },
-                                 &preferences,
-                                 &session,
-                                 &catalog};
+    OrderRecoveryService service{
+        &api,
+        &rewards,
+        [this](const RechargeProductDefinition* d, const nlohmann::json* r) { return Resolve(d, r); },
+        [this](std::string_view reason) { saves.emplace_back(reason); },
+        &preferences,
+        &session,
+        &catalog};
     engine::testing::SteppedWorld world{0.1};
     testing::RoutineHost* host = world->createObject("Host")->addComponent<testing::RoutineHost>();
 };
@@ -226,7 +230,8 @@ TEST_F(OrderRecoveryServiceTest, APaidPurchaseIsGrantedOnceInOneFlush) {
 
     // A second paid answer for the token or the order grants nothing and clears its cache entries.
     service.RecordPendingPurchase("A1", &gp99, Purchase("com.tessivane.gp99", "tok-1", "A1"));
-    EXPECT_EQ(service.GrantPaidPurchase(bag, "tok-1", "A1"), OrderRecoveryService::GrantOutcome::AlreadyGranted);
+    EXPECT_EQ(service.GrantPaidPurchase(bag, "tok-1", "A1"),
+              OrderRecoveryService::GrantOutcome::AlreadyGranted);
     service.RecordCreatedOrder(gp99, "A1");
     EXPECT_EQ(service.GrantPaidPurchase(bag, "", "A1"), OrderRecoveryService::GrantOutcome::AlreadyGranted);
     EXPECT_EQ(CoinAdapter::Coins(preferences), 150);
@@ -235,7 +240,8 @@ TEST_F(OrderRecoveryServiceTest, APaidPurchaseIsGrantedOnceInOneFlush) {
 
     // A reward that grants nothing writes nothing and keeps the entries.
     service.RecordPendingPurchase("A2", &gp99, Purchase("com.tessivane.gp99", "tok-2", "A2"));
-    EXPECT_EQ(service.GrantPaidPurchase(std::nullopt, "tok-2", "A2"), OrderRecoveryService::GrantOutcome::NotApplied);
+    EXPECT_EQ(service.GrantPaidPurchase(std::nullopt, "tok-2", "A2"),
+              OrderRecoveryService::GrantOutcome::NotApplied);
     EXPECT_EQ(service.LoadStore().pendingPurchases.size(), 1u);
     EXPECT_FALSE(service.IsGranted("tok-2", "A2"));
 }
@@ -251,9 +257,10 @@ TEST_F(OrderRecoveryServiceTest, PromotionOfRestoredPurchases) {
     service.GrantPaidPurchase(bag, "tok-granted", "");
 
     const int added = service.PromoteRestoredPurchases(
-        store, {Purchase("com.tessivane.gp499", "tok-cached", ""), Purchase("com.tessivane.gp499", "tok-granted", ""),
-                Purchase("", "tok-noproduct", ""), Purchase("com.tessivane.gp499", "", "x"),
-                Purchase("com.tessivane.gp499", "tok-new", ""), Purchase("com.tessivane.gp99", "tok-tagged", "B7")});
+        store, {Purchase("com.tessivane.gp499", "tok-cached", ""),
+                Purchase("com.tessivane.gp499", "tok-granted", ""), Purchase("", "tok-noproduct", ""),
+                Purchase("com.tessivane.gp499", "", "x"), Purchase("com.tessivane.gp499", "tok-new", ""),
+                Purchase("com.tessivane.gp99", "tok-tagged", "B7")});
     EXPECT_EQ(added, 2);
     ASSERT_EQ(store.pendingPurchases.size(), 3u);
     const auto& oldest = store.pendingPurchases[1];
@@ -311,7 +318,8 @@ TEST_F(OrderRecoveryServiceTest, RetryStopsAtTheFirstPaidAnswerGrantedOrNot) {
         preferences.remove(GrantedPurchaseLedger::Key);
         client.sent.clear();
         // Without a catalogue entry the base reward is absent: only the server's reward counts.
-        const auto product = c.coins ? Catalogue()[0] : Product("zz", "com.tessivane.unknown", RechargeType::Normal, 0);
+        const auto product =
+            c.coins ? Catalogue()[0] : Product("zz", "com.tessivane.unknown", RechargeType::Normal, 0);
         service.RecordCreatedOrder(product, "A1");
         service.RecordPendingPurchase("A1", &product, Purchase(product.ProductIdOrEmpty(), "tok-1", "A1"));
         client.Queue(FakeNetworkClient::Json(503, "down"));
@@ -336,11 +344,12 @@ TEST_F(OrderRecoveryServiceTest, StartupRecoveryRestoresSubmitsThenQueriesWhatIs
     service.RecordCreatedOrder(gp499, "A2");
     service.RecordCreatedOrder(gp499, "A3");
     HeldPurchases billing;
-    billing.held = {Purchase("com.tessivane.gp99", "tok-1", "A1"), Purchase("com.tessivane.gp499", "tok-r", "R1")};
-    client.Queue(FakeNetworkClient::Json(200, Paid()));                  // submit A1
-    client.Queue(FakeNetworkClient::Json(200, Paid(R"(,"x":1)")));     // submit R1
-    client.Queue(FakeNetworkClient::Json(200, Paid()));                  // query A2
-    client.Queue(FakeNetworkClient::Json(200, NotPaid));                 // query A3
+    billing.held = {Purchase("com.tessivane.gp99", "tok-1", "A1"),
+                    Purchase("com.tessivane.gp499", "tok-r", "R1")};
+    client.Queue(FakeNetworkClient::Json(200, Paid()));             // submit A1
+    client.Queue(FakeNetworkClient::Json(200, Paid(R"(,"x":1)")));  // submit R1
+    client.Queue(FakeNetworkClient::Json(200, Paid()));             // query A2
+    client.Queue(FakeNetworkClient::Json(200, NotPaid));            // query A3
     bool completed = false;
     service.RecoverStartup(host, &billing, [&] { completed = true; });
     ASSERT_TRUE(FrameUntil([&] { return completed; }));
@@ -387,7 +396,8 @@ TEST_F(OrderRecoveryServiceTest, StartupRecoveryEdges) {
     store.createdOrders.push_back({"Z9", "coins_1", "com.tessivane.gp99", "Consumable", 1, 0, 10, "u-2"});
     service.SaveStore(store);
     client.Queue(FakeNetworkClient::Json(
-        200, R"({"code":0,"data":{"verified":true,"order_no":"A1","status":"paid","recovery_mode":true,"reward":null}})"));
+        200,
+        R"({"code":0,"data":{"verified":true,"order_no":"A1","status":"paid","recovery_mode":true,"reward":null}})"));
     HeldPurchases billing;
     billing.answers = false;  // a restore that never answers is waited for a bounded time
     bool completed = false;

@@ -16,7 +16,8 @@ struct PurchaseFlowHooks {
     PurchaseFlowHooks() = delete;
     // Called once per granted purchase, after the overlay is gone.
     static inline std::function<void(const RechargeProductDefinition& definition)> purchaseSucceeded;
-    static inline std::function<std::shared_ptr<IPlatformBilling>(const GoogleSdkLocalConfig& config)> billing;
+    static inline std::function<std::shared_ptr<IPlatformBilling>(const GoogleSdkLocalConfig& config)>
+        billing;
 };
 
 }  // namespace online

@@ -222,7 +222,7 @@ TEST_F(BootstrapFlowTest, AStartWithStoredConsentWalksItsProgressStepsAndSignsIn
     EXPECT_EQ(network.Count(AuthPath), 1);
     EXPECT_TRUE(Flow()->IsBootstrapCompleted());
     EXPECT_TRUE(Flow()->CanUseOnlineFeatures());
-    EXPECT_FALSE(Flow()->CanUsePayments()) << "no billing bridge in this build";
+    EXPECT_TRUE(Flow()->CanUsePayments());
     EXPECT_FALSE(Flow()->IsAuthFlowRunning());
 }
 
@@ -644,7 +644,9 @@ TEST_F(BootstrapFlowTest, TheLegacyEditorPurchaseIsOnlyForDevelopmentRunsWithout
     AcceptStoredConsent();
     Begin();
     ASSERT_TRUE(StepUntil([&] { return completions > 0; }));
-    EXPECT_TRUE(GoogleSdkRuntime::UseLegacyEditorPurchase()) << "a session but no billing";
+    EXPECT_FALSE(GoogleSdkRuntime::UseLegacyEditorPurchase()) << "a session and billing";
+    Flow()->Session()->Clear();
+    EXPECT_TRUE(GoogleSdkRuntime::UseLegacyEditorPurchase()) << "billing but no session";
     DevelopmentSwitch::setEnabled(false);
     EXPECT_FALSE(GoogleSdkRuntime::UseLegacyEditorPurchase());
 }
