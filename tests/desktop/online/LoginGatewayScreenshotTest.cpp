@@ -35,14 +35,16 @@ online::LoginLegalBlockData Block(std::string type, std::string text = "", int l
     return b;
 }
 
-online::LoginLegalBlockData WithRuns(online::LoginLegalBlockData b, std::vector<online::LoginLegalInlineRunData> runs) {
+online::LoginLegalBlockData WithRuns(online::LoginLegalBlockData b,
+                                     std::vector<online::LoginLegalInlineRunData> runs) {
     b.runs.emplace();
     for (auto& r : runs)
         b.runs->emplace_back(std::move(r));
     return b;
 }
 
-online::LoginLegalBlockData List(bool ordered, std::vector<std::vector<online::LoginLegalInlineRunData>> items) {
+online::LoginLegalBlockData List(bool ordered,
+                                 std::vector<std::vector<online::LoginLegalInlineRunData>> items) {
     online::LoginLegalBlockData b = Block("list");
     b.ordered = ordered;
     b.items.emplace();
@@ -65,18 +67,19 @@ online::LoginLegalBundleResponseData SampleBundle() {
     terms.blocks.emplace();
     auto& blocks = *terms.blocks;
     blocks.emplace_back(Block("heading", "Welcome to Quillory", 1));
-    blocks.emplace_back(WithRuns(Block("paragraph"),
-                                 {Run("These terms apply whenever you play. "), Run("Please read them carefully", true),
-                                  Run(" and keep a copy. Questions go to "), Run("our support page", false, "https://x"),
-                                  Run(".")}));
+    blocks.emplace_back(WithRuns(
+        Block("paragraph"),
+        {Run("These terms apply whenever you play. "), Run("Please read them carefully", true),
+         Run(" and keep a copy. Questions go to "), Run("our support page", false, "https://x"), Run(".")}));
     blocks.emplace_back(Block("heading", "1. Your account", 2));
     blocks.emplace_back(List(false, {{Run("You must be "), Run("13 or older", true), Run(" to sign in.")},
                                      {Run("Keep your sign-in details to yourself.")},
                                      {Run("One account per player.")}}));
     blocks.emplace_back(Block("divider"));
     blocks.emplace_back(Block("heading", "2. Purchases", 2));
-    blocks.emplace_back(List(true, {{Run("Prices are shown before you pay.")},
-                                    {Run("Coins are delivered "), Run("after the store confirms", true), Run(".")}}));
+    blocks.emplace_back(
+        List(true, {{Run("Prices are shown before you pay.")},
+                    {Run("Coins are delivered "), Run("after the store confirms", true), Run(".")}}));
     blocks.emplace_back(Block("quote", "Progress is saved to your account, not to the phone."));
     blocks.emplace_back(Block("paragraph", "We may update these terms; you will be asked to agree again."));
 
@@ -136,7 +139,8 @@ class LoginGatewayScreenshotTest : public DesktopFixture {
     static glm::ivec3 colourAt(const Image& img, const Object& o, glm::vec2 fraction) {
         const auto c = ui::UiRect::frameOf(o).screenCorners();
         const glm::vec2 p = c[0] + (c[2] - c[0]) * fraction;
-        return pixel(img, p.x / static_cast<float>(img.width - 1), 1.0f - p.y / static_cast<float>(img.height - 1));
+        return pixel(img, p.x / static_cast<float>(img.width - 1),
+                     1.0f - p.y / static_cast<float>(img.height - 1));
     }
     // Whether an element lies wholly on the screen.
     static bool onScreen(const Image& img, const Object& o) {

@@ -121,8 +121,8 @@ void LoginGateway::onDestroy() {
         instance_ = nullptr;
         viewObject_ = nullptr;
     }
-    for (engine::ui::Button* b : {signInButton.get(), agreementToggle.get(), termsLink.get(), privacyLink.get(),
-                                  legalPopupCloseButton.get()})
+    for (engine::ui::Button* b : {signInButton.get(), agreementToggle.get(), termsLink.get(),
+                                  privacyLink.get(), legalPopupCloseButton.get()})
         if (b)
             b->onClick.removeAll(this);
 }
@@ -164,7 +164,8 @@ void LoginGateway::FindParts() {
     popupContent = root.find("LegalPopupOverlay/PopupCard/ScrollView/Viewport/Content");
 
     // Texts that come from the server are shown as written, never read as markup.
-    for (Label* plain : {popupTitleText.get(), popupMetaText.get(), termsLinkText.get(), privacyLinkText.get()})
+    for (Label* plain :
+         {popupTitleText.get(), popupMetaText.get(), termsLinkText.get(), privacyLinkText.get()})
         if (plain)
             plain->richText = false;
     if (engine::Object* content = popupContent.get()) {
@@ -315,7 +316,7 @@ void LoginGateway::OnToggleAgreement() {
 // --- Documents
 
 const LoginLegalDocumentData* LoginGateway::FindLegalDocument(std::string_view documentType,
-                                                               int fallbackIndex) const {
+                                                              int fallbackIndex) const {
     if (!legalBundle || !legalBundle->documents || legalBundle->documents->empty())
         return nullptr;
     const auto& documents = *legalBundle->documents;
@@ -372,8 +373,9 @@ void LoginGateway::OpenLegalDocument(const LoginLegalDocumentData* document) {
 
     std::string title = LegalText::SanitizeDisplayText(shown.title);
     if (title.empty())
-        title = Text(EqualsIgnoreCase(shown.document_type, PrivacyType) ? CustomLanguageKey::GoogleLoginPrivacyTitle
-                                                                        : CustomLanguageKey::GoogleLoginTermsTitle);
+        title = Text(EqualsIgnoreCase(shown.document_type, PrivacyType)
+                         ? CustomLanguageKey::GoogleLoginPrivacyTitle
+                         : CustomLanguageKey::GoogleLoginTermsTitle);
     SetLabel(popupTitleText.get(), title);
 
     const std::string version = LegalText::SanitizeDisplayText(shown.version);
@@ -425,7 +427,9 @@ bool LoginGateway::RenderBlock(const LoginLegalBlockData& block) {
     if (type.empty())
         type = "paragraph";
     if (type == "heading") {
-        const float size = block.level == 1 ? HeadingSize1 : block.level == 2 ? HeadingSize2 : HeadingSizeOther;
+        const float size = block.level == 1   ? HeadingSize1
+                           : block.level == 2 ? HeadingSize2
+                                              : HeadingSizeOther;
         AddTextBlock(ElementMarkup(block.text, block.runs), size, true, false, InkColor, HeadingSpacing);
         return true;
     }
@@ -476,7 +480,8 @@ void LoginGateway::RenderRawText(std::string_view rawText) {
         const std::string_view part = rest.substr(0, cut);
         const std::string_view trimmed = LegalText::Trim(part);
         if (!trimmed.empty())
-            AddTextBlock(LegalText::EscapeRichText(trimmed), BodySize, false, false, InkColor, ParagraphSpacing);
+            AddTextBlock(LegalText::EscapeRichText(trimmed), BodySize, false, false, InkColor,
+                         ParagraphSpacing);
         if (cut == std::string_view::npos)
             break;
         rest.remove_prefix(cut + 2);

@@ -61,10 +61,12 @@ LoginLegalBundleResponseData Bundle(std::vector<LoginLegalDocumentData> document
 }
 
 LoginLegalBundleResponseData TwoDocuments(std::string id = "set-1") {
-    return Bundle({Document("terms_of_service", "Terms"), Document("privacy_policy", "Privacy")}, std::move(id));
+    return Bundle({Document("terms_of_service", "Terms"), Document("privacy_policy", "Privacy")},
+                  std::move(id));
 }
 
-LoginLegalInlineRunData InlineRun(std::string text, bool bold = false, bool italic = false, std::string link = "") {
+LoginLegalInlineRunData InlineRun(std::string text, bool bold = false, bool italic = false,
+                                  std::string link = "") {
     LoginLegalInlineRunData r;
     r.text = std::move(text);
     r.bold = bold;
@@ -108,7 +110,9 @@ class LoginGatewayTest : public ::testing::Test {
     }
 
     engine::Preferences& prefs() { return sw->services().get<engine::Preferences>(); }
-    std::string StoredConsent() { return prefs().getString(LoginLegalConsentStore::AcceptedPolicySetIdKey, ""); }
+    std::string StoredConsent() {
+        return prefs().getString(LoginLegalConsentStore::AcceptedPolicySetIdKey, "");
+    }
 
     // Shows the screen with a bundle; counts the sign-in requests.
     void ShowWith(const LoginLegalBundleResponseData* bundle, std::string_view status = "") {
@@ -334,13 +338,14 @@ TEST_F(LoginGatewayTest, WithoutDocumentsTheRowHidesAndThePolicyDecides) {
         const char* status;
         bool signsIn;
     } cases[] = {
-        {"not allowed, no message", false, "", "Legal documents are unavailable. Please try again later.", false},
+        {"not allowed, no message", false, "", "Legal documents are unavailable. Please try again later.",
+         false},
         {"not allowed, with a message", false, "Offline", "Offline", false},
         {"allowed", true, "", "", true},
     };
     const LoginLegalBundleResponseData empty = Bundle({});
-    for (const LoginLegalBundleResponseData* bundle : {static_cast<const LoginLegalBundleResponseData*>(nullptr),
-                                                       &empty}) {
+    for (const LoginLegalBundleResponseData* bundle :
+         {static_cast<const LoginLegalBundleResponseData*>(nullptr), &empty}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (bundle ? ", empty bundle" : ", no bundle"));
             requests = 0;
@@ -371,8 +376,8 @@ TEST_F(LoginGatewayTest, TheButtonsColoursFollowItsState) {
     EXPECT_EQ(gateway->signInButtonText->color, LoginGateway::PrimaryButtonTextColor);
 
     gateway->SetBusy(true);
-    for (glm::vec4 tint : {button->colors.normal, button->colors.highlighted, button->colors.pressed,
-                           button->colors.disabled})
+    for (glm::vec4 tint :
+         {button->colors.normal, button->colors.highlighted, button->colors.pressed, button->colors.disabled})
         EXPECT_EQ(background->color * tint, LoginGateway::PrimaryButtonDisabledColor);
     EXPECT_EQ(gateway->signInButtonText->color, LoginGateway::PrimaryButtonTextDisabledColor);
 }
@@ -407,8 +412,8 @@ TEST_F(LoginGatewayTest, LinksFindTheirDocumentByTypeOrPosition) {
         EXPECT_EQ(gateway->privacyLink->object().activeSelf(), privacy != nullptr);
         EXPECT_EQ(gateway->agreementConnector->object().activeSelf(), terms && privacy);
 
-        for (auto [link, document] : {std::pair{gateway->termsLink.get(), terms},
-                                      std::pair{gateway->privacyLink.get(), privacy}}) {
+        for (auto [link, document] :
+             {std::pair{gateway->termsLink.get(), terms}, std::pair{gateway->privacyLink.get(), privacy}}) {
             if (!document)
                 continue;
             link->click();
@@ -596,7 +601,8 @@ TEST_F(LoginGatewayTest, BlocksRenderByTypeWithTheirSizesAndStyles) {
         float spacing;
     } cases[] = {
         {"heading 1", Block("heading", "H", 1), 28.0f, true, false, LoginGateway::InkColor, 16.0f},
-        {"heading 2 in any case", Block("Heading", "H", 2), 24.0f, true, false, LoginGateway::InkColor, 16.0f},
+        {"heading 2 in any case", Block("Heading", "H", 2), 24.0f, true, false, LoginGateway::InkColor,
+         16.0f},
         {"heading 3", Block("HEADING", "H", 3), 20.0f, true, false, LoginGateway::InkColor, 16.0f},
         {"heading 0", Block("heading", "H", 0), 20.0f, true, false, LoginGateway::InkColor, 16.0f},
         {"paragraph", Block("paragraph", "H"), 20.0f, false, false, LoginGateway::InkColor, 12.0f},
@@ -668,9 +674,12 @@ TEST_F(LoginGatewayTest, ListsDividersAndTheFallbackToRawText) {
              return b;
          }()},
          {"1. alone"}},
-        {"divider between paragraphs", {Block("paragraph", "a"), Block("divider"), Block("paragraph", "b")},
+        {"divider between paragraphs",
+         {Block("paragraph", "a"), Block("divider"), Block("paragraph", "b")},
          {"a", "-", "b"}},
-        {"an empty list renders nothing, so the raw text shows", {Block("list")}, {"Body of terms_of_service"}},
+        {"an empty list renders nothing, so the raw text shows",
+         {Block("list")},
+         {"Body of terms_of_service"}},
         {"no blocks at all: the raw text", {}, {"Body of terms_of_service"}},
     };
     for (const Case& c : cases) {
@@ -753,7 +762,8 @@ TEST(LoginGatewayRunsTest, RunsBecomeTheRichTextsMarkup) {
         {"less-than never opens a tag", {InlineRun("1 < 2 > 0")}, "1 &lt; 2 &gt; 0"},
         {"references decoded first", {InlineRun("&amp; &lt;b&gt;")}, "& &lt;b&gt;"},
         {"no-break space", {InlineRun("a\u00A0b")}, "a b"},
-        {"underline not drawn", {[] {
+        {"underline not drawn",
+         {[] {
              auto r = InlineRun("u");
              r.underline = true;
              return r;
@@ -779,19 +789,22 @@ TEST_F(LoginGatewayTest, HostileTextNeverBecomesMarkup) {
         LoginLegalBlockData block;
         const char* shown;
     } cases[] = {
-        {"colour tag in a run", [] {
+        {"colour tag in a run",
+         [] {
              auto b = Block("paragraph");
              b.runs = Runs({InlineRun("<color=#FF0000>red</color>")});
              return b;
          }(),
          "<color=#FF0000>red</color>"},
-        {"escaped tag in a run", [] {
+        {"escaped tag in a run",
+         [] {
              auto b = Block("paragraph");
              b.runs = Runs({InlineRun("&lt;b&gt;bold&lt;/b&gt;")});
              return b;
          }(),
          "<b>bold</b>"},
-        {"doubly escaped tag in a run", [] {
+        {"doubly escaped tag in a run",
+         [] {
              auto b = Block("paragraph");
              b.runs = Runs({InlineRun("&amp;lt;b&amp;gt;")});
              return b;
@@ -800,7 +813,8 @@ TEST_F(LoginGatewayTest, HostileTextNeverBecomesMarkup) {
         {"tags in text are dropped", Block("paragraph", "<b>x</b><color=#FF0000>y"), "xy"},
         {"unclosed tag", Block("paragraph", "a <b"), "a <b"},
         {"a lone greater-than", Block("quote", "a > b"), "a > b"},
-        {"list item with markup", [] {
+        {"list item with markup",
+         [] {
              auto b = Block("list");
              b.items.emplace();
              b.items->push_back(LoginLegalListItemData{"", Runs({InlineRun("<i>", true)})});
@@ -881,8 +895,8 @@ TEST(LoginGatewayScaleTest, TheCardGrowsWithTheScreenWithinLimits) {
         glm::vec2 screen;
         float scale;
     } cases[] = {
-        {{540, 960}, 1.0f},        {{860, 1400}, 1.0f},    {{946, 1540}, 1.1f},   {{1080, 1920}, 1.25f},
-        {{2000, 1400}, 1.0f},      {{1290, 2796}, 1.25f},  {{0, 1920}, 1.0f},     {{1080, -1}, 1.0f},
+        {{540, 960}, 1.0f},   {{860, 1400}, 1.0f},   {{946, 1540}, 1.1f}, {{1080, 1920}, 1.25f},
+        {{2000, 1400}, 1.0f}, {{1290, 2796}, 1.25f}, {{0, 1920}, 1.0f},   {{1080, -1}, 1.0f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(LoginGateway::CardScale(c.screen), c.scale) << c.screen.x << "x" << c.screen.y;

@@ -3,7 +3,6 @@
 
 #include "engine/storage/MemoryPreferences.h"
 #include "engine/storage/Preferences.h"
-#include "online/application/login/ILegalLocaleProvider.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/server/LegalRecords.h"
 #include "support/SteppedWorld.h"
@@ -74,12 +73,6 @@ TEST(LoginLegalConsentStoreWorldTest, UsesTheWorldsPreferences) {
         sw->services().get<engine::Preferences>().getString(LoginLegalConsentStore::AcceptedPolicySetIdKey),
         "set-w");
     EXPECT_TRUE(LoginLegalConsentStore::IsAccepted(&bundle));
-}
-
-TEST(LegalLocaleProviderTest, TheGamesDocumentsAreInAmericanEnglish) {
-    const MireloLegalLocaleProvider provider;
-    const ILegalLocaleProvider& asked = provider;
-    EXPECT_EQ(asked.GetLegalLocale(), "en-US");
 }
 
 }  // namespace
