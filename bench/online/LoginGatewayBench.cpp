@@ -25,10 +25,12 @@ online::LoginLegalDocumentData LongDocument(int sections) {
         online::LoginLegalBlockData paragraph;
         paragraph.type = "paragraph";
         paragraph.runs.emplace();
-        paragraph.runs->push_back(online::LoginLegalInlineRunData{"You agree to the ", false, false, false, ""});
-        paragraph.runs->push_back(online::LoginLegalInlineRunData{"terms &amp; rules", true, false, false, ""});
         paragraph.runs->push_back(
-            online::LoginLegalInlineRunData{" below, which apply whenever you play the game.", false, false, false, ""});
+            online::LoginLegalInlineRunData{"You agree to the ", false, false, false, ""});
+        paragraph.runs->push_back(
+            online::LoginLegalInlineRunData{"terms &amp; rules", true, false, false, ""});
+        paragraph.runs->push_back(online::LoginLegalInlineRunData{
+            " below, which apply whenever you play the game.", false, false, false, ""});
         d.blocks->emplace_back(paragraph);
         online::LoginLegalBlockData list;
         list.type = "list";

@@ -99,6 +99,10 @@ LoginGateway* LoginGateway::EnsureInstance() {
     return gateway;
 }
 
+IInteractiveSignInScreen* LoginGateway::SignInScreen(bool create) {
+    return create ? EnsureInstance() : instance_;
+}
+
 // --- Creation and lifetime
 
 void LoginGateway::awake() {

@@ -21,6 +21,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "online/application/bootstrap/IInteractiveSignInScreen.h"
 #include "online/server/LegalRecords.h"
 
 namespace engine::ui {
@@ -37,7 +38,7 @@ constexpr glm::vec4 Rgba(int r, int g, int b, int a = 255) {
             static_cast<float>(a) / 255.0f};
 }
 
-class LoginGateway : public engine::Component {
+class LoginGateway : public engine::Component, public IInteractiveSignInScreen {
   public:
     static constexpr const char* AssetPath = "UI/LoginGatewayView";
     static constexpr int SortingOrder = 5000;
@@ -80,18 +81,22 @@ class LoginGateway : public engine::Component {
     // Loads the view on the online view layer when there is no gateway yet (with a UI input
     // dispatcher, made persistent when the world has none); none when the view cannot be loaded.
     static LoginGateway* EnsureInstance();
+    // The screen as the start-up asks for it (its sign-in screen hook): with `create`, the gateway made
+    // when missing; otherwise the existing one; none when there is none or its view cannot be loaded.
+    static IInteractiveSignInScreen* SignInScreen(bool create);
     // Makes "LoginGateway" known to view assets (idempotent; EnsureInstance does it).
     static void RegisterComponent();
 
-    bool IsVisible() const;
-    void SetClientPolicy(bool allowLoginWhenNoLegalDocument, bool requireAgreementCheckbox);
+    bool IsVisible() const override;
+    void SetClientPolicy(bool allowLoginWhenNoLegalDocument, bool requireAgreementCheckbox) override;
     // The documents on show (none: no documents); the box shows whether this set was accepted before.
-    void SetLegalBundle(const LoginLegalBundleResponseData* bundle);
-    void Show(std::function<void()> onSignInRequested, std::string_view legalStatusMessage);
-    void Hide();
-    void SetBusy(bool busy);
-    void SetStatus(std::string_view message);
-    void SetStatusByKey(std::string_view key);
+    // The bundle is copied.
+    void SetLegalBundle(const LoginLegalBundleResponseData* bundle) override;
+    void Show(std::function<void()> onSignInRequested, std::string_view legalStatusMessage) override;
+    void Hide() override;
+    void SetBusy(bool busy) override;
+    void SetStatus(std::string_view message) override;
+    void SetStatusByKey(std::string_view key) override;
 
     // What the player can press (also driven by the view's buttons).
     void OnClickSignIn();

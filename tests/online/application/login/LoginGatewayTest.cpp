@@ -23,6 +23,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
+#include "online/application/bootstrap/IInteractiveSignInScreen.h"
 #include "online/application/login/LoginGateway.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/ui/ConfigCtrl.h"
@@ -155,6 +156,8 @@ class LoginGatewayTest : public ::testing::Test {
 TEST_F(LoginGatewayTest, LoadsHiddenOnTheOnlineLayerWithEveryPartAndText) {
     EXPECT_EQ(LoginGateway::instance(), gateway);
     EXPECT_EQ(LoginGateway::EnsureInstance(), gateway) << "one gateway";
+    EXPECT_EQ(LoginGateway::SignInScreen(false), gateway) << "the start-up's hook finds it, hidden or not";
+    EXPECT_EQ(LoginGateway::SignInScreen(true), gateway);
     EXPECT_EQ(LoginGateway::viewObject(), &gateway->object());
     EXPECT_FALSE(gateway->IsVisible()) << "hidden at creation";
     engine::ui::Canvas* canvas = ViewManager::onlineCanvas();
@@ -187,6 +190,48 @@ TEST_F(LoginGatewayTest, LoadsHiddenOnTheOnlineLayerWithEveryPartAndText) {
     ViewManager::CloseView(&gateway->object());
     EXPECT_EQ(LoginGateway::instance(), nullptr);
     EXPECT_EQ(LoginGateway::viewObject(), nullptr);
+    EXPECT_EQ(LoginGateway::SignInScreen(false), nullptr);
+    gateway = static_cast<LoginGateway*>(LoginGateway::SignInScreen(true));
+    ASSERT_NE(gateway, nullptr) << "made again on demand";
+    EXPECT_EQ(LoginGateway::instance(), gateway);
+}
+
+// The start-up's path through its interface: the first start asks, the player ticks and signs in,
+// the server refuses the terms, the consent is withdrawn and the screen shows the box unticked.
+TEST_F(LoginGatewayTest, TheStartUpDrivesTheScreenThroughItsInterface) {
+    IInteractiveSignInScreen* screen = LoginGateway::SignInScreen(true);
+    ASSERT_EQ(screen, gateway);
+    const auto bundle = TwoDocuments("legal-3");
+    screen->SetClientPolicy(false, true);
+    screen->SetLegalBundle(&bundle);
+    int attempts = 0;
+    screen->Show([&] { ++attempts; }, Text(Key::GoogleLoginStatusPrompt));
+    EXPECT_TRUE(screen->IsVisible());
+    gateway->signInButton->click();
+    EXPECT_EQ(attempts, 0) << "unticked";
+    gateway->agreementToggle->click();
+    gateway->signInButton->click();
+    ASSERT_EQ(attempts, 1);
+    EXPECT_EQ(StoredConsent(), "legal-3");
+
+    // "terms_not_accepted": the consent goes, the attempt ends and the screen is shown afresh.
+    LoginLegalConsentStore::SetAccepted(&bundle, false);
+    screen->SetStatusByKey(Key::GoogleLoginStatusFailed);
+    screen->SetBusy(false);
+    screen->SetLegalBundle(&bundle);
+    screen->Show([&] { ++attempts; }, "");
+    EXPECT_FALSE(gateway->AgreementAccepted());
+    EXPECT_EQ(gateway->agreementCheckmark->text, "");
+    gateway->signInButton->click();
+    EXPECT_EQ(attempts, 1);
+
+    gateway->agreementToggle->click();
+    gateway->signInButton->click();
+    EXPECT_EQ(attempts, 2);
+    screen->SetStatusByKey(Key::GoogleLoginStatusSuccess);
+    EXPECT_EQ(gateway->statusText->text, "Sign-in completed.");
+    screen->Hide();
+    EXPECT_FALSE(screen->IsVisible());
 }
 
 TEST_F(LoginGatewayTest, ShowAndHide) {
