@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "desktop/DesktopFixture.h"
@@ -163,6 +164,25 @@ class LoginGatewayScreenshotTest : public DesktopFixture {
         EXPECT_LT(page.x + page.y + page.z, 3 * 80) << "dark page";
         EXPECT_TRUE(onScreen(img, *surface)) << "the whole card is on the screen";
         EXPECT_TRUE(onScreen(img, *gateway->agreementRow)) << "the whole row is on the screen";
+        // Each link's underline is drawn, however small the screen (a blue pixel just around it).
+        for (const ui::Button* link : {gateway->termsLink.get(), gateway->privacyLink.get()}) {
+            const Object* underline = link->object().find("Underline");
+            ASSERT_NE(underline, nullptr);
+            const auto c = ui::UiRect::frameOf(*underline).screenCorners();
+            const glm::vec2 middle = (c[0] + c[2]) * 0.5f;
+            bool blue = false;
+            const int x = static_cast<int>(middle.x);
+            for (int dy = -2; dy <= 2; ++dy) {
+                const int row = img.height - 1 - (static_cast<int>(std::floor(middle.y)) + dy);
+                if (row < 0 || row >= img.height)
+                    continue;
+                const std::size_t i = (static_cast<std::size_t>(row) * static_cast<std::size_t>(img.width) +
+                                       static_cast<std::size_t>(x)) *
+                                      4;
+                blue = blue || (img.rgba[i + 2] > 170 && img.rgba[i] < 120);
+            }
+            EXPECT_TRUE(blue) << link->object().name() << " underline";
+        }
     }
     void ExpectPopupShows(const Image& img) {
         ASSERT_GT(img.width, 0);

@@ -604,9 +604,21 @@ void LoginGateway::StyleLink(engine::ui::Button* link, engine::ui::Label* label,
     if (underline) {
         if (auto* line = underline->getComponent<engine::ui::Picture>())
             line->color = LinkActiveColor;
+        // One unit, but never thinner than a screen pixel: a thinner line falls between the pixels
+        // and is not drawn at all on a small screen.
+        engine::ui::rectOf(*underline).sizeDelta.y = UnderlineThickness();
         underline->setActive(enabled && hasLabel);
     }
     linkObject.setActive(enabled);
+}
+
+float LoginGateway::UnderlineThickness() const {
+    float pixelsPerUnit = 1.0f;
+    if (auto* canvas = object().getComponentInParent<engine::ui::Canvas>())
+        pixelsPerUnit = canvas->scaleFactor();
+    if (const engine::Object* c = card.get())
+        pixelsPerUnit *= c->localScale().y;
+    return pixelsPerUnit > 0.0f ? std::max(1.0f, 1.0f / pixelsPerUnit) : 1.0f;
 }
 
 void LoginGateway::UpdateAgreementUi() {

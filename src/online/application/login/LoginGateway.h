@@ -155,6 +155,7 @@ class LoginGateway : public engine::Component, public IInteractiveSignInScreen {
     void UpdateSignInInteractivity();
     void StyleLink(engine::ui::Button* link, engine::ui::Label* label, bool enabled);
     void LayoutAgreementRow();
+    float UnderlineThickness() const;
     void StartShake();
     void EndShake();
     void RenderDocumentContent(const LoginLegalDocumentData& document);
