@@ -12,6 +12,7 @@
 #include "engine/core/Resources.h"
 #include "engine/input/ScriptedPointer.h"
 #include "engine/render/Screen.h"
+#include "engine/storage/MemoryPreferences.h"  // the default preferences of a world
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
