@@ -7,6 +7,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/storage/CredentialStore.h"
+#include "engine/storage/MemoryPreferences.h"
 #include "engine/storage/Preferences.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
