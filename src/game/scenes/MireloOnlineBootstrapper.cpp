@@ -9,6 +9,7 @@
 #include "game/progress/MireloPurchaseRewardResolver.h"
 #include "game/scenes/LoadingManager.h"
 #include "game/scenes/MireloProjectStartupAdapter.h"
+#include "game/services/MireloLegalLocaleProvider.h"
 #include "game/views/IngameViewController.h"
 #include "game/views/MireloRewardAdapter.h"
 #include "game/views/ViewManager.h"
@@ -16,7 +17,7 @@
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/application/loading/LoadingView.h"
-#include "online/application/login/ILegalLocaleProvider.h"
+#include "online/application/login/LoginGateway.h"
 
 namespace Quillory {
 
@@ -33,7 +34,8 @@ void MireloOnlineBootstrapper::RegisterOnlineAdapters() {
     adapters.purchaseRewardResolver = [](const online::RewardService& rewards) {
         return std::make_shared<MireloPurchaseRewardResolver>(&rewards);
     };
-    adapters.legalLocaleProvider = [] { return std::make_shared<online::MireloLegalLocaleProvider>(); };
+    adapters.legalLocaleProvider = [] { return std::make_shared<MireloLegalLocaleProvider>(); };
+    adapters.signInScreen = &online::LoginGateway::SignInScreen;
     adapters.setLoadingSceneTarget = [](std::string_view scene) {
         LoadingManager::SetTargetScene(std::string(scene));
     };
