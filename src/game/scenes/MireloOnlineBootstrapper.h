@@ -6,8 +6,8 @@
 // gone by then, the entry completes at once.
 //
 // Before the first start-up the game's adapters are registered with the online layer (reward,
-// purchase reward, legal locale, the loading-scene target of a restart, the start-up adapter) and
-// the game's cloud-save triggers are pointed at the online runtime.
+// purchase reward, legal locale, the sign-in screen, the loading-scene target of a restart, the
+// start-up adapter) and the game's cloud-save triggers are pointed at the online runtime.
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 
