@@ -7,8 +7,11 @@
 #include "engine/ui/Properties.h"
 #include "engine/ui/UiRect.h"
 #include "game/progress/IAPManager.h"
+#include "game/views/MireloPurchaseSuccessUiBridge.h"
 #include "game/views/MireloRewardAdapter.h"
 #include "game/views/ViewSounds.h"
+#include "online/application/bootstrap/GoogleSdkRuntime.h"
+#include "online/application/purchase/PurchaseFlowHooks.h"
 #include "online/commerce/RechargeProductCatalog.h"
 #include "online/support/DevelopmentSwitch.h"
 #include "online/ui/CustomLanguageKey.h"
@@ -123,11 +126,18 @@ void IAPProductController::OnClickPurchaseButton() {
         GrantLocally("no catalogue entry");
         return;
     }
-    if (!StartPurchase) {
+    if (StartPurchase) {
+        StartPurchase(*definition);
+        return;
+    }
+    if (!online::GoogleSdkRuntime::BootstrapFlow() || online::GoogleSdkRuntime::UseLegacyEditorPurchase()) {
         GrantLocally("no online purchase flow");
         return;
     }
-    StartPurchase(*definition);
+    online::PurchaseFlowHooks::purchaseSucceeded = [](const online::RechargeProductDefinition& granted) {
+        MireloPurchaseSuccessUiBridge::Notify(&granted);
+    };
+    online::GoogleSdkRuntime::StartPurchase(definition, nullptr);
 }
 
 void IAPProductController::GrantLocally(const char* why) {

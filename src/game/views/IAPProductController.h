@@ -2,10 +2,12 @@
 // One product row of the store screen: name, price and contents, and the buy button.
 //
 // A press looks the product up in the recharge catalogue and buys it through the online purchase
-// flow (StartPurchase, set by the online layer once its start-up flow exists). Without an enabled
-// catalogue entry or without that flow the row could only hand the product out without a payment:
-// it does so only while the development switch is on; otherwise the press is logged as an error,
-// the purchase-start-failed tip is shown and nothing is granted.
+// flow (GoogleSdkRuntime::StartPurchase; StartPurchase below replaces it when set), which celebrates
+// a granted purchase on the store view. Without an enabled catalogue entry, without that flow, or
+// when the runtime asks for the legacy purchase (development runs without a session or billing),
+// the row could only hand the product out without a payment: it does so only while the development
+// switch is on; otherwise the press is logged as an error, the purchase-start-failed tip is shown and
+// nothing is granted.
 //
 // Children it expects: "ProductNameText", "BuyButton" (with "Face/PriceText"), "BestDealPanel",
 // "CoinProductPanel" (with "CoinIcon", "AmountText"), "RewardProductPanel". Reward items are made
@@ -28,8 +30,7 @@ class IAPProductController : public engine::Component {
   public:
     static constexpr float RewardItemSpacing = 96.0f;
 
-    // The online purchase of a catalogue entry; set by the online layer when its start-up flow is
-    // registered, absent otherwise.
+    // Replaces the online purchase of a catalogue entry when set (tests).
     static inline std::function<void(const online::RechargeProductDefinition& definition)> StartPurchase;
 
     std::string iAPRewardItemTemplate = "UI/StoreRewardItem";

@@ -13,14 +13,16 @@ namespace online {
 
 namespace {
 
+// The lock and the queue are never destroyed: a Java thread may still queue a late answer while the
+// process runs its exit handlers, and must never meet a queue that is already gone.
 std::mutex& queueLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::deque<BillingCallbackDispatcher::Action>& pendingActions() {
-    static std::deque<BillingCallbackDispatcher::Action> q;
-    return q;
+    static auto* q = new std::deque<BillingCallbackDispatcher::Action>;
+    return *q;
 }
 
 std::optional<BillingCallbackDispatcher::Action> takeFirst() {

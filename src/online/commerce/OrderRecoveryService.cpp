@@ -648,10 +648,12 @@ struct OrderRecoveryRoutines {
         self = get(alive);
         if (self) {
             const CachedOrderStore store = self->LoadStore();
+            // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
+            const std::shared_ptr<OrderRecoveryService::Outcome> noOutcome;
             for (const CachedPendingPurchase& pending : store.pendingPurchases) {
                 if (!get(alive))
                     break;
-                co_await SubmitOrRecover(alive, runner, pending, nullptr);
+                co_await SubmitOrRecover(alive, runner, pending, noOutcome);
             }
         }
         // Query pass, over what the pending pass left.
@@ -720,8 +722,9 @@ struct OrderRecoveryRoutines {
             OrderRecoveryService* self = get(alive);
             if (!self)
                 co_return;
+            const std::shared_ptr<OrderRecoveryService::Outcome> noOutcome;
             if (const auto pending = self->FindPendingPurchase("", token))
-                co_await SubmitOrRecover(alive, runner, *pending, nullptr);
+                co_await SubmitOrRecover(alive, runner, *pending, noOutcome);
         }
     }
 };

@@ -137,8 +137,10 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
     };
 
     auto ready = std::make_shared<Answer<bool>>();
-    co_await EnsureJwtSessionReadyRoutine(
-        true, [ready](bool ok) { ready->value = ok; }, false);
+    // Callbacks handed to a routine that is awaited are named first: GCC 12 destroys a closure that
+    // is a temporary of a co_await expression twice.
+    BoolCallback onReady = [ready](bool ok) { ready->value = ok; };
+    co_await EnsureJwtSessionReadyRoutine(true, onReady, false);
     if (!ready->value.value_or(false)) {
         engine::log::warning("GoogleSdkBootstrapFlow: payment requires a valid Google session.");
         endFlow(&ShowPaymentStartFailedTip);
@@ -157,8 +159,9 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
 
     using CreateResult = ServiceResult<RechargeCreateResponseData>;
     auto created = std::make_shared<Answer<std::optional<CreateResult>>>();
-    co_await CreateRechargeOrderWithRetry(
-        definition, [created](const std::optional<CreateResult>& r) { created->value = r; });
+    std::function<void(const std::optional<CreateResult>&)> onCreated =
+        [created](const std::optional<CreateResult>& r) { created->value = r; };
+    co_await CreateRechargeOrderWithRetry(definition, onCreated);
     const std::optional<CreateResult> createResult = created->value ? *created->value : std::nullopt;
     if (!createResult || !createResult->Success || !createResult->Data ||
         createResult->Data->order_no.empty()) {
@@ -233,8 +236,9 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
 
     using SubmitResult = ServiceResult<RechargeSubmitResponseData>;
     auto submitted = std::make_shared<Answer<std::optional<SubmitResult>>>();
-    co_await SubmitRechargePurchaseWithRetry(
-        orderNo, purchase, [submitted](const std::optional<SubmitResult>& r) { submitted->value = r; });
+    std::function<void(const std::optional<SubmitResult>&)> onSubmitted =
+        [submitted](const std::optional<SubmitResult>& r) { submitted->value = r; };
+    co_await SubmitRechargePurchaseWithRetry(orderNo, purchase, onSubmitted);
     const std::optional<SubmitResult> submitResult = submitted->value ? *submitted->value : std::nullopt;
     const bool paid = submitResult && submitResult->Success && submitResult->Data &&
                       OrderRecoveryService::IsPaidStatus(submitResult->Data->status);
@@ -289,18 +293,20 @@ engine::Routine GoogleSdkBootstrapFlow::CreateRechargeOrderWithRetry(
     std::function<void(const std::optional<ServiceResult<RechargeCreateResponseData>>&)> callback) {
     using Result = std::optional<ServiceResult<RechargeCreateResponseData>>;
     auto first = std::make_shared<Answer<Result>>();
-    co_await CreateRechargeOrder(definition, [first](const Result& r) { first->value = r; });
+    std::function<void(const Result&)> onFirst = [first](const Result& r) { first->value = r; };
+    co_await CreateRechargeOrder(definition, onFirst);
     Result result = first->value ? *first->value : std::nullopt;
     if (result && result->StatusCode == 401) {
         engine::log::warning(
             "GoogleSdkBootstrapFlow: create recharge order hit 401, trying to refresh auth. productId={}",
             definition.ProductIdOrEmpty());
         auto renewed = std::make_shared<Answer<bool>>();
-        co_await EnsureJwtSessionReadyRoutine(
-            true, [renewed](bool ok) { renewed->value = ok; }, false);
+        BoolCallback onRenewed = [renewed](bool ok) { renewed->value = ok; };
+        co_await EnsureJwtSessionReadyRoutine(true, onRenewed, false);
         if (renewed->value.value_or(false)) {
             auto second = std::make_shared<Answer<Result>>();
-            co_await CreateRechargeOrder(definition, [second](const Result& r) { second->value = r; });
+            std::function<void(const Result&)> onSecond = [second](const Result& r) { second->value = r; };
+            co_await CreateRechargeOrder(definition, onSecond);
             result = second->value ? *second->value : std::nullopt;
         }
     }
@@ -339,7 +345,8 @@ engine::Routine GoogleSdkBootstrapFlow::SubmitRechargePurchaseWithRetry(
     std::function<void(const std::optional<ServiceResult<RechargeSubmitResponseData>>&)> callback) {
     using Result = std::optional<ServiceResult<RechargeSubmitResponseData>>;
     auto first = std::make_shared<Answer<Result>>();
-    co_await SubmitRechargePurchase(orderNo, purchase, [first](const Result& r) { first->value = r; });
+    std::function<void(const Result&)> onFirst = [first](const Result& r) { first->value = r; };
+    co_await SubmitRechargePurchase(orderNo, purchase, onFirst);
     Result result = first->value ? *first->value : std::nullopt;
     if (result && result->StatusCode == 401) {
         engine::log::warning(
@@ -347,12 +354,12 @@ engine::Routine GoogleSdkBootstrapFlow::SubmitRechargePurchaseWithRetry(
             "productId={}",
             orderNo, purchase ? purchase->ProductId : std::string());
         auto renewed = std::make_shared<Answer<bool>>();
-        co_await EnsureJwtSessionReadyRoutine(
-            true, [renewed](bool ok) { renewed->value = ok; }, false);
+        BoolCallback onRenewed = [renewed](bool ok) { renewed->value = ok; };
+        co_await EnsureJwtSessionReadyRoutine(true, onRenewed, false);
         if (renewed->value.value_or(false)) {
             auto second = std::make_shared<Answer<Result>>();
-            co_await SubmitRechargePurchase(orderNo, purchase,
-                                            [second](const Result& r) { second->value = r; });
+            std::function<void(const Result&)> onSecond = [second](const Result& r) { second->value = r; };
+            co_await SubmitRechargePurchase(orderNo, purchase, onSecond);
             result = second->value ? *second->value : std::nullopt;
         }
     }

@@ -1,0 +1,458 @@
+// End to end: purchases through the start-up flow, the billing bridge over the real JVM and the
+// desktop billing library, the development store and a throwaway game server on loopback. A
+// transport in front of the real one can lose an answer or take the server down at a chosen request.
+#if defined(QUILLORY_DEVSERVICES_EXE) && defined(QUILLORY_SERVER_EXE)
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/storage/Preferences.h"
+#include "engine/ui/Button.h"
+#include "java/support/ChildProcess.h"
+#include "java/support/StandInFixture.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
+#include "online/application/bootstrap/IInteractiveSignInScreen.h"
+#include "online/application/bootstrap/IPurchaseRewardResolver.h"
+#include "online/application/login/LoginLegalConsentStore.h"
+#include "online/application/purchase/PaymentWaitingOverlay.h"
+#include "online/application/purchase/PurchaseFlowHooks.h"
+#include "online/auth/GoogleIdSignInBridge.h"
+#include "online/billing/BillingCallbackDispatcher.h"
+#include "online/commerce/CachedOrderStore.h"
+#include "online/commerce/IGameRewardAdapter.h"
+#include "online/commerce/OrderRecoveryService.h"
+#include "online/commerce/RechargeProductCatalog.h"
+#include "online/commerce/RewardService.h"
+#include "online/network/HttpNetworkClient.h"
+#include "online/server/JwtSession.h"
+#include "online/server/LegalRecords.h"
+#include "online/support/PreferencesJsonStore.h"
+#include "online/ui/ConfigCtrl.h"
+#include "support/SecretsUsed.h"
+
+namespace online {
+namespace {
+
+using engine::java::callStatic;
+
+constexpr const char* WebClient = "quillory-purchase-web-client";
+constexpr const char* AppId = "quillory-purchase";
+// A test-only secret for a throwaway server on loopback.
+constexpr const char* AppSecret = "purchase-e2e-secret-93be0c4d7a16";
+constexpr const char* CoinsKey = "e2e_coins";
+constexpr const char* Gp99 = "com.tessivane.gp99";
+
+// The player record as the game keeps it: every grant is saved and flushed at once.
+class CoinAdapter final : public IGameRewardAdapter {
+  public:
+    bool ApplyReward(const RewardGrantData& data) override {
+        const int coins = data.Amount(1);
+        if (coins <= 0)
+            return false;
+        auto& prefs = engine::World::current()->services().get<engine::Preferences>();
+        prefs.set(CoinsKey, std::to_string(Coins() + coins));
+        prefs.flush();
+        return true;
+    }
+    static int Coins() {
+        auto& prefs = engine::World::current()->services().get<engine::Preferences>();
+        return std::stoi(prefs.getString(CoinsKey, "0"));
+    }
+};
+
+// Base coins by product (150 for the $0.99 bag), merged with the server's reward.
+class BaseCoinsResolver final : public IPurchaseRewardResolver {
+  public:
+    explicit BaseCoinsResolver(const RewardService& rewards) : rewards_(rewards) {}
+    std::optional<RewardGrantData> BuildMergedReward(const RechargeProductDefinition* definition,
+                                                     const nlohmann::json* server) const override {
+        RewardGrantData bag;
+        if (definition && definition->ProductIdOrEmpty() == Gp99)
+            bag.AddItem(1, 150);
+        if (auto extra = rewards_.BuildRewardData(server))
+            for (const auto& [id, amount] : extra->ItemCounts)
+                bag.AddItem(id, amount);
+        return bag.HasAnyReward() ? std::optional<RewardGrantData>(bag) : std::nullopt;
+    }
+
+  private:
+    const RewardService& rewards_;
+};
+
+// The sign-in screen as a player uses it: tick the box, press sign-in.
+class PressingScreen final : public IInteractiveSignInScreen {
+  public:
+    void SetClientPolicy(bool, bool) override {}
+    void SetLegalBundle(const LoginLegalBundleResponseData* b) override {
+        bundle = b ? std::optional<LoginLegalBundleResponseData>(*b) : std::nullopt;
+    }
+    void Show(std::function<void()> onSignInRequested, std::string_view) override {
+        request = std::move(onSignInRequested);
+        visible = true;
+    }
+    void Hide() override { visible = false; }
+    bool IsVisible() const override { return visible; }
+    void SetBusy(bool b) override { busy = b; }
+    void SetStatus(std::string_view) override {}
+    void SetStatusByKey(std::string_view) override {}
+    void PressIfWaiting() {
+        if (!visible || busy || !request)
+            return;
+        if (bundle)
+            LoginLegalConsentStore::SetAccepted(&*bundle, true);
+        busy = true;
+        request();
+    }
+    std::optional<LoginLegalBundleResponseData> bundle;
+    std::function<void()> request;
+    bool visible = false;
+    bool busy = false;
+};
+
+// The real transport, with a hook that sees every request first and may stand in for its answer.
+class HookedTransport final : public INetworkClient {
+  public:
+    // Returns true when it took the request (then `answer` is what the caller gets).
+    using Hook = std::function<bool(const NetworkRequest&, NetworkResponse& answer)>;
+
+    engine::Routine Send(NetworkRequest request, NetworkCallback callback) override {
+        const std::string path = request.Url.substr(request.Url.find("/api/"));
+        sent.push_back({path, engine::World::current()->time().time});
+        NetworkResponse answer;
+        if (hook && hook(request, answer))
+            return Answer(answer, std::move(callback));
+        if (dropAnswerOf == path.substr(0, path.find('?'))) {
+            dropAnswerOf.clear();
+            // The server does its work; the answer is lost on the way back.
+            return inner.Send(std::move(request), [callback](const NetworkResponse&) {
+                NetworkResponse lost;
+                lost.ErrorMessage = "Connection reset by peer.";
+                callback(lost);
+            });
+        }
+        return inner.Send(std::move(request), std::move(callback));
+    }
+    int Count(const std::string& path) const {
+        int n = 0;
+        for (const auto& s : sent)
+            n += s.path == path;
+        return n;
+    }
+    std::vector<double> TimesOf(const std::string& path) const {
+        std::vector<double> out;
+        for (const auto& s : sent)
+            if (s.path == path)
+                out.push_back(s.time);
+        return out;
+    }
+
+    struct Sent {
+        std::string path;
+        double time;
+    };
+    std::vector<Sent> sent;
+    Hook hook;
+    std::string dropAnswerOf;
+
+  private:
+    static engine::Routine Answer(NetworkResponse answer, NetworkCallback callback) {
+        co_await engine::NextFrame{};
+        callback(answer);
+    }
+    HttpNetworkClient inner;
+};
+
+constexpr const char* Submit = "/api/v1/recharge/submit";
+constexpr const char* Create = "/api/v1/recharge/create";
+
+class PurchaseEndToEndTest : public engine::java::testing::StandInFixture {
+  protected:
+    void SetUp() override {
+        StandInFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        engine::testing::recordSecretUsed(AppSecret);
+        BillingCallbackDispatcher::Drain();
+        char pattern[] = "/tmp/quillory-purchase-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        const int devPort = devservices.start({QUILLORY_DEVSERVICES_EXE, "--listen", "127.0.0.1:0", "--data",
+                                               (folder / "dev").string(), "--client-id", WebClient});
+        ASSERT_GT(devPort, 0) << "the development services did not start";
+        devUrl = "http://127.0.0.1:" + std::to_string(devPort);
+        ASSERT_TRUE(callStatic("com.quillory.desktop.DevServices", "setBaseUrl", devUrl).ok());
+        ASSERT_TRUE(StartServer("127.0.0.1:0"));
+
+        GoogleSdkServiceOverrides overrides;
+        GoogleSdkLocalConfig config;
+        config.gameServerBaseUrl = serverUrl;
+        config.appId = AppId;
+        config.appSecret = AppSecret;
+        config.googleWebClientId = WebClient;
+        config.timeoutSeconds = 5;
+        overrides.config = config;
+        overrides.networkClient = [this](const GoogleSdkLocalConfig&) {
+            auto t = std::make_unique<HookedTransport>();
+            transport = t.get();
+            return t;
+        };
+        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
+        GoogleSdkGameAdapters adapters;
+        adapters.signInScreen = [this](bool) -> IInteractiveSignInScreen* { return &screen; };
+        adapters.rewardAdapter = [] { return std::make_shared<CoinAdapter>(); };
+        adapters.purchaseRewardResolver = [](const RewardService& r) { return std::make_shared<BaseCoinsResolver>(r); };
+        GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+        PurchaseFlowHooks::purchaseSucceeded = [this](const RechargeProductDefinition& d) {
+            celebrated.push_back(d.ProductIdOrEmpty());
+        };
+        ASSERT_TRUE(callStatic("com.quillory.desktop.DesktopScript", "signIn", "dev-alice").ok());
+        ASSERT_TRUE(StartUp());
+        definition = Definition(Gp99);
+        ASSERT_TRUE(definition.Enabled) << "the shipped catalogue offers " << Gp99;
+    }
+    void TearDown() override {
+        if (auto* flow = GoogleSdkBootstrapFlow::Instance())
+            world->destroy(&flow->object());
+        if (auto* b = GoogleIdSignInBridge::instance())
+            b->object().destroy();
+        PaymentWaitingOverlay::Hide();
+        world.frame();
+        GoogleSdkBootstrapHooks::Reset();
+        PurchaseFlowHooks::purchaseSucceeded = nullptr;
+        BillingCallbackDispatcher::Drain();
+        server.stop();
+        devservices.stop();
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+        StandInFixture::TearDown();
+    }
+
+    static RechargeProductDefinition Definition(const char* productId) {
+        for (const auto& d : RechargeProductCatalog::Instance().AllProducts())
+            if (d.ProductIdOrEmpty() == productId)
+                return d;
+        return {};
+    }
+
+    bool StartServer(const std::string& listen) {
+        const nlohmann::json config = {
+            {"listen", listen},
+            {"db", "sqlite:" + (folder / "server.sqlite").string()},
+            {"apps", {{AppId, AppSecret}}},
+            {"identity", {{"audience", WebClient}}},
+            {"legal", {{"folder", QUILLORY_LEGAL_DIR}}},
+            {"store", {{"service_account_file", (folder / "dev" / "service-account.json").string()}}},
+            {"dev_services_url", devUrl},
+        };
+        std::ofstream(folder / "server.json") << config.dump();
+        serverPort = server.start(
+            {QUILLORY_SERVER_EXE, "serve", "--config", (folder / "server.json").string(), "--dev"});
+        serverUrl = "http://127.0.0.1:" + std::to_string(serverPort);
+        return serverPort > 0;
+    }
+
+    GoogleSdkBootstrapFlow* Flow() { return GoogleSdkBootstrapFlow::EnsureInstance(); }
+
+    // A start of the app: the start-up flow through sign-in, billing and recovery.
+    bool StartUp() {
+        if (auto* flow = GoogleSdkBootstrapFlow::Instance()) {
+            world->destroy(&flow->object());
+            world.frame();
+        }
+        bool completed = false;
+        Flow()->BeginBootstrap([&completed] { completed = true; });
+        const bool ok = frameUntil([&] {
+            screen.PressIfWaiting();
+            return completed;
+        });
+        if (ok && Flow()->Session())
+            engine::testing::recordSecretUsed(Flow()->Session()->Token);
+        return ok && Flow()->CanUseOnlineFeatures();
+    }
+
+    // Presses buy and runs frames until the flow is over; what the player was told.
+    std::vector<std::string> Buy(const std::function<void()>& whileRunning = nullptr) {
+        engine::log::LogCapture log;
+        Flow()->StartPurchase(&definition, nullptr);
+        EXPECT_TRUE(Flow()->IsPurchaseFlowRunning());
+        EXPECT_NE(PaymentWaitingOverlay::instance(), nullptr) << "the overlay shows while the purchase runs";
+        EXPECT_TRUE(frameUntil([&] {
+            if (whileRunning)
+                whileRunning();
+            return !Flow()->IsPurchaseFlowRunning();
+        })) << "the purchase flow never ended";
+        EXPECT_EQ(PaymentWaitingOverlay::instance(), nullptr) << "the overlay is gone when the flow ends";
+        std::vector<std::string> tips;
+        for (const auto& line : log.lines())
+            if (line.text.rfind("OnlineToast: ", 0) == 0)
+                tips.push_back(line.text.substr(13));
+        return tips;
+    }
+
+    CachedOrderStore Cache() {
+        return PreferencesJsonStore::Load<CachedOrderStore>(world->services().get<engine::Preferences>(),
+                                                            CachedOrderStore::CacheKey);
+    }
+    void Script(const char* outcome) {
+        ASSERT_TRUE(callStatic("com.quillory.desktop.DesktopScript", "purchase", outcome).ok());
+    }
+    // Lets the retry sequences and answers still under way finish.
+    void Settle(double seconds = 5.0) {
+        const int frames = static_cast<int>(seconds / world.frameTime());
+        for (int i = 0; i < frames; ++i)
+            frameUntil([] { return true; });
+    }
+
+    std::filesystem::path folder;
+    engine::java::testing::ChildProcess devservices;
+    engine::java::testing::ChildProcess server;
+    std::string devUrl, serverUrl;
+    int serverPort = 0;
+    PressingScreen screen;
+    HookedTransport* transport = nullptr;
+    std::vector<std::string> celebrated;
+    RechargeProductDefinition definition;
+};
+
+TEST_F(PurchaseEndToEndTest, ApprovedThroughTheSheetIsGrantedOnceAndSurvivesARestart) {
+    const int before = CoinAdapter::Coins();
+    const auto tips = Buy([&] {
+        if (sheets().showing())
+            sheets().button("Buy")->click();
+    });
+    EXPECT_TRUE(tips.empty() || tips.back().find("Payment") == std::string::npos) << tips.back();
+    EXPECT_EQ(CoinAdapter::Coins(), before + 150);
+    EXPECT_EQ(celebrated, std::vector<std::string>{Gp99});
+    EXPECT_EQ(Cache(), CachedOrderStore{});
+    EXPECT_EQ(transport->Count(Create), 1);
+    EXPECT_EQ(transport->Count(Submit), 1);
+
+    // A restart restores the store's purchases and recovers the cache: nothing is granted again.
+    ASSERT_TRUE(StartUp());
+    Settle();
+    EXPECT_EQ(CoinAdapter::Coins(), before + 150);
+    EXPECT_EQ(Cache(), CachedOrderStore{});
+}
+
+TEST_F(PurchaseEndToEndTest, PurchasesThatDoNotCompleteTellThePlayerAndKeepTheOrder) {
+    struct Case {
+        const char* script;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {"cancel", "Payment canceled."},
+        {"7", ConfigCtrl::GetStringByKey("purchase_start_failed")},
+        {"error", ConfigCtrl::GetStringByKey("purchase_start_failed")},
+    };
+    std::size_t orders = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Script(c.script);
+        const auto tips = Buy();
+        ASSERT_FALSE(tips.empty());
+        EXPECT_EQ(tips.back(), c.tip);
+        EXPECT_EQ(CoinAdapter::Coins(), 0);
+        EXPECT_EQ(Cache().createdOrders.size(), ++orders) << "the created order stays for recovery";
+        EXPECT_TRUE(Cache().pendingPurchases.empty());
+    }
+    EXPECT_EQ(transport->Count(Submit), 0);
+    EXPECT_TRUE(celebrated.empty());
+}
+
+TEST_F(PurchaseEndToEndTest, APendingPurchaseIsGrantedOnceTheStoreApprovesIt) {
+    Script("pending");
+    const auto tips = Buy();
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(tips.back(), "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+    Settle();
+    ASSERT_EQ(Cache().pendingPurchases.size(), 1u);
+    EXPECT_EQ(CoinAdapter::Coins(), 0);
+    EXPECT_EQ(transport->Count(Submit), 1 + OrderRecoveryService::RetryAttempts);
+
+    const std::string token = Cache().pendingPurchases[0].purchaseToken;
+    engine::testing::recordSecretUsed(token);
+    auto approved = callStatic<std::string>("com.quillory.probe.ServerProbe", "postSigned", devUrl,
+                                            "/store/purchases/" + token + "/approve", AppId, AppSecret, "{}");
+    ASSERT_TRUE(approved.ok());
+    ASSERT_EQ(approved.value().substr(0, 3), "200") << approved.value();
+
+    ASSERT_TRUE(StartUp());
+    Settle();
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
+    EXPECT_TRUE(Cache().pendingPurchases.empty());
+    ASSERT_TRUE(StartUp());
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
+}
+
+TEST_F(PurchaseEndToEndTest, A401OnCreateRenewsTheSessionOnceAndGoesOn) {
+    // The server no longer knows the session (a revoked token), while the client still thinks it valid.
+    Flow()->Session()->Token = "revoked-session-token-0f3e";
+    engine::testing::recordSecretUsed(Flow()->Session()->Token);
+    Script("approve");
+    Buy();
+    EXPECT_EQ(transport->Count(Create), 2) << "exactly one renewal and one repeat";
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
+    EXPECT_EQ(Cache(), CachedOrderStore{});
+    engine::testing::recordSecretUsed(Flow()->Session()->Token);
+}
+
+TEST_F(PurchaseEndToEndTest, ALostSubmitAnswerIsGrantedOnceByTheRetry) {
+    Script("approve");
+    transport->dropAnswerOf = Submit;
+    const auto tips = Buy();
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(tips.back(), "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+    Settle();
+    EXPECT_EQ(transport->Count(Submit), 2) << "the first retry meets the server's paid answer again";
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
+    EXPECT_EQ(Cache(), CachedOrderStore{});
+    ASSERT_TRUE(StartUp());
+    Settle();
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
+}
+
+TEST_F(PurchaseEndToEndTest, WithTheServerDownDuringSubmitThreeRetriesFailAndTheNextStartGrantsOnce) {
+    Script("approve");
+    bool serverUp = true;
+    transport->hook = [this, &serverUp](const NetworkRequest& request, NetworkResponse&) {
+        if (request.Url.find(Submit) != std::string::npos && serverUp) {
+            server.stop();
+            serverUp = false;
+        }
+        return false;
+    };
+    const auto tips = Buy();
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(tips.back(), "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+    Settle();
+    const auto times = transport->TimesOf(Submit);
+    ASSERT_EQ(times.size(), 1u + OrderRecoveryService::RetryAttempts);
+    // The retries: the first at once, the second and third each 1.0 s after the answer before.
+    EXPECT_GE(times[2] - times[1], 1.0);
+    EXPECT_GE(times[3] - times[2], 1.0);
+    EXPECT_LT(times[3] - times[1], 2.0 + 1.0);
+    EXPECT_EQ(CoinAdapter::Coins(), 0);
+    ASSERT_EQ(Cache().pendingPurchases.size(), 1u);
+    EXPECT_EQ(Cache().pendingPurchases[0].retryCount, OrderRecoveryService::RetryAttempts + 0);
+
+    transport->hook = nullptr;
+    ASSERT_TRUE(StartServer("127.0.0.1:" + std::to_string(serverPort)));
+    ASSERT_TRUE(StartUp());
+    Settle();
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
+    EXPECT_EQ(Cache(), CachedOrderStore{});
+}
+
+}  // namespace
+}  // namespace online
+#endif
