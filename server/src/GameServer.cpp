@@ -363,7 +363,12 @@ ordered_json GameServer::authGoogle(Call& call) {
         name = identity.name.empty() ? "Player" : identity.name;
     }
     if (name.size() > 64) {
-        name.resize(64);
+        // Cut between characters: a cut inside one would leave text the answer cannot carry.
+        std::size_t cut = 64;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        name.resize(cut);
     }
     const auto now = clock_.now();
     bool created = false;

@@ -52,6 +52,37 @@ TEST_F(AuthTest, ANewAccountGetsASessionWithBothExpiryForms) {
     EXPECT_NE(bob.data()["user_id"], data["user_id"]);
 }
 
+TEST_F(AuthTest, LongDisplayNamesAreCutTo64BytesBetweenCharacters) {
+    // A cut inside a character would leave text that is not UTF-8, which no answer can carry.
+    struct Case {
+        std::string name, kept;
+    };
+    const std::string e = "\xC3\xA9";             // two bytes
+    const std::string euro = "\xE2\x82\xAC";      // three bytes
+    const std::string face = "\xF0\x9F\x98\x80";  // four bytes
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const Case cases[] = {
+        {std::string(70, 'a'), std::string(64, 'a')},
+        {std::string(63, 'a') + times(e, 3), std::string(63, 'a')},
+        {std::string(62, 'a') + times(e, 3), std::string(62, 'a') + e},
+        {times(euro, 30), times(euro, 21)},
+        {times(face, 20), times(face, 16)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string nonce = "nonce-long-name-" + std::to_string(++n);
+        const auto reply = auth(harness.idToken("dev-alice", nonce), nonce, true, c.name);
+        ASSERT_EQ(reply.status, 200) << n;
+        ASSERT_EQ(reply.code(), 0) << reply.message();
+        EXPECT_EQ(reply.data()["display_name"], c.kept) << n;
+    }
+}
+
 TEST_F(AuthTest, RefusesForgedExpiredAndMisdirectedTokens) {
     const auto good = harness.idToken("dev-alice", "nonce-a");
     const auto parts = server::parseJwt(good);

@@ -15,7 +15,11 @@ std::optional<nlohmann::json> payloadObject(std::string_view json, std::string& 
     try {
         j = nlohmann::json::parse(json);
     } catch (const nlohmann::json::parse_error& e) {
-        error = e.what();
+        // The library's message quotes the text it last read, which may be part of the ID token.
+        error = "the payload is not JSON (fault at byte " + std::to_string(e.byte) + ")";
+        return std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        error = "the payload holds a number out of range";
         return std::nullopt;
     }
     if (j.is_null())

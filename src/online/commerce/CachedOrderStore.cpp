@@ -25,13 +25,14 @@ void read(const Json& j, const char* name, Int& out) {
     auto it = j.find(name);
     if (it == j.end() || !it->is_number())
         return;
-    if (it->is_number_integer()) {
-        const auto v = it->get<std::int64_t>();
-        if (v >= std::numeric_limits<Int>::min() && v <= std::numeric_limits<Int>::max())
-            out = static_cast<Int>(v);
-    } else if (it->is_number_unsigned()) {
+    // Unsigned first: every unsigned number is an integer too, and one beyond int64 would wrap.
+    if (it->is_number_unsigned()) {
         const auto v = it->get<std::uint64_t>();
         if (v <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max()))
+            out = static_cast<Int>(v);
+    } else if (it->is_number_integer()) {
+        const auto v = it->get<std::int64_t>();
+        if (v >= std::numeric_limits<Int>::min() && v <= std::numeric_limits<Int>::max())
             out = static_cast<Int>(v);
     }
 }

@@ -132,7 +132,7 @@ RechargeProductCatalogConfig RechargeProductCatalog::Parse(std::string_view text
     Json root;
     try {
         root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         throw std::runtime_error(e.what());
     }
     RechargeProductCatalogConfig config;

@@ -89,6 +89,10 @@ TEST(CachedOrderStoreTest, AnEntryWithOddMembersKeepsWhatCanBeRead) {
         {R"({"purchaseToken":"tok","productId":"p","retryCount":"3","recoverTried":1,"slotId":1.5,)"
          R"("updatedAt":-2.5,"rechargeType":99999999999,"extra":[1]})",
          oddTypes},
+        // Beyond every integer type: kept at the default, never wrapped round to a negative number.
+        {R"({"purchaseToken":"tok","updatedAt":18446744073709551615,"rechargeType":18446744073709551615,)"
+         R"("slotId":9223372036854775808})",
+         tokenOnly},
     };
     for (const Case& c : cases) {
         engine::MemoryPreferences prefs;

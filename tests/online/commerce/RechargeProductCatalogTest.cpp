@@ -95,6 +95,8 @@ TEST_F(RechargeProductCatalogTest, MissingAndMalformedResourcesLeaveItEmpty) {
         {R"({"products": [{"Key": "a", "RechargeType": "Weekly"}]})", Level::Error,
          "RechargeProductCatalog parse failed: "},
         {"[1, 2]", Level::Error, "RechargeProductCatalog parse failed: "},
+        {R"({"products": [{"Key": "a", "SortOrder": 1e400}]})", Level::Error,
+         "RechargeProductCatalog parse failed: "},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -102,6 +104,9 @@ TEST_F(RechargeProductCatalogTest, MissingAndMalformedResourcesLeaveItEmpty) {
         EXPECT_TRUE(catalog.Definitions().empty()) << (c.text ? c.text : "<missing>");
         EXPECT_TRUE(log.contains(c.level, c.line)) << (c.text ? c.text : "<missing>");
     }
+    // Parse itself refuses every fault with its documented error.
+    for (const char* text : {"{", R"({"products": [{"SlotId": 1e400}]})", R"({"products": [-1e999]})"})
+        EXPECT_THROW(RechargeProductCatalog::Parse(text), std::runtime_error) << text;
     log.clear();
     EXPECT_TRUE(Load("null").Definitions().empty());
     EXPECT_TRUE(Load(R"({"products": null})").Definitions().empty());
