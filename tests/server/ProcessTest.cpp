@@ -7,12 +7,14 @@
 
 #include <atomic>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "ChildProcess.h"
 #include "Crypto.h"
 #include "PgCluster.h"
 #include "ServerHarness.h"
+#include "support/SecretsUsed.h"
 
 using namespace servertest;
 using nlohmann::json;
@@ -32,7 +34,13 @@ class ProcessTest : public ::testing::Test {
         dev->start();
         database = "sqlite:" + (dir.path() / "server.db").string();
     }
-    void TearDown() override { dev->stop(); }
+    void TearDown() override {
+        dev->stop();
+        // The servers' log joins the test's output, which the secrets scan of the run reads.
+        std::ifstream log(dir.path() / "server.log");
+        if (log)
+            std::cout << "--- server log ---\n" << log.rdbuf() << "--- end of server log ---\n";
+    }
 
     std::string writeConfig(const std::string& name, const std::string& fault = "") {
         const json config = {{"listen", "127.0.0.1:0"},
@@ -74,10 +82,14 @@ class ProcessTest : public ::testing::Test {
             json{{"product_id", product}, {"account", orderNo}, {"outcome", "approve"}}.dump(),
             std::chrono::seconds(5));
         purchaseToken = json::parse(response.body)["purchase"]["purchase_token"];
+        engine::testing::recordSecretUsed(session);
+        engine::testing::recordSecretUsed(purchaseToken);
     }
 
     server::HttpClientResponse submit(unsigned short port) const {
         const std::string timestamp = std::to_string(clock.now());
+        engine::testing::recordSecretUsed(kAppSecret);
+        engine::testing::recordSecretUsed(server::md5Hex(std::string(kAppId) + timestamp + kAppSecret));
         return server::httpRequest("POST",
                                    "http://127.0.0.1:" + std::to_string(port) + "/api/v1/recharge/submit",
                                    {{"X-App-Id", kAppId},

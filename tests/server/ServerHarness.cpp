@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "Crypto.h"
+#include "support/SecretsUsed.h"
 
 namespace servertest {
 
@@ -84,6 +85,7 @@ ServerHarness::ServerHarness(const std::string& database, server::ServerConfig b
 
     config.database = database.empty() ? "sqlite:" + (dir.path() / "server.db").string() : database;
     config.appSecrets = {{kAppId, kAppSecret}};
+    engine::testing::recordSecretUsed(kAppSecret);
     config.idIssuers = {dev->baseUrl() + "/idp"};
     config.idAudience = kClientId;
     config.jwksUrl = dev->baseUrl() + "/idp/jwks";
@@ -126,6 +128,7 @@ std::map<std::string, std::string> ServerHarness::signedHeaders(const std::strin
         {"X-Timestamp", timestamp},
         {"X-Sign", server::md5Hex(std::string(kAppId) + timestamp + kAppSecret)},
         {"Content-Type", "application/json"}};
+    engine::testing::recordSecretUsed(headers["X-Sign"]);
     if (!token.empty()) {
         headers["Authorization"] = "Bearer " + token;
     }
@@ -154,7 +157,10 @@ std::string ServerHarness::idToken(const std::string& account, const std::string
     }
     const auto response = server::httpRequest("POST", dev->baseUrl() + "/idp/token", {}, request.dump(),
                                               std::chrono::seconds(5));
-    return json::parse(response.body).value("id_token", "");
+    const std::string token = json::parse(response.body).value("id_token", "");
+    engine::testing::recordSecretUsed(token);
+    engine::testing::recordSecretUsed(nonce);
+    return token;
 }
 
 std::string ServerHarness::signIn(const std::string& account) {
@@ -164,7 +170,9 @@ std::string ServerHarness::signIn(const std::string& account) {
                              {"nonce", nonce},
                              {"display_name", account},
                              {"accepted_terms", true}});
-    return reply.code() == 0 ? reply.data().value("token", "") : "";
+    const std::string session = reply.code() == 0 ? reply.data().value("token", "") : "";
+    engine::testing::recordSecretUsed(session);
+    return session;
 }
 
 std::string ServerHarness::buy(const std::string& productId, const std::string& orderNo,
@@ -174,7 +182,9 @@ std::string ServerHarness::buy(const std::string& productId, const std::string& 
         json{{"product_id", productId}, {"account", orderNo}, {"outcome", outcome}}.dump(),
         std::chrono::seconds(5));
     const json body = json::parse(response.body);
-    return body.contains("purchase") ? body["purchase"].value("purchase_token", "") : "";
+    const std::string token = body.contains("purchase") ? body["purchase"].value("purchase_token", "") : "";
+    engine::testing::recordSecretUsed(token);
+    return token;
 }
 
 std::string ServerHarness::createOrder(const std::string& session, const std::string& productId) {

@@ -12,6 +12,7 @@
 #include "online/auth/GoogleIdSignInBridge.h"
 #include "online/auth/GoogleLoginProvider.h"
 #include "online/network/GoogleSdkLocalConfig.h"
+#include "support/SecretsUsed.h"
 
 namespace online {
 namespace {
@@ -116,7 +117,11 @@ class GoogleLoginProviderTest : public engine::java::testing::StandInFixture {
     }
     static nlohmann::json claims(const std::string& token) {
         auto text = callStatic<std::string>("com.quillory.probe.FakeDevServices", "claims", token);
-        return nlohmann::json::parse(text.valueOr("null"), nullptr, false);
+        auto parsed = nlohmann::json::parse(text.valueOr("null"), nullptr, false);
+        engine::testing::recordSecretUsed(token);
+        if (parsed.is_object() && parsed.contains("nonce") && parsed["nonce"].is_string())
+            engine::testing::recordSecretUsed(parsed["nonce"].get<std::string>());
+        return parsed;
     }
 
     GoogleSdkLocalConfig config;

@@ -15,6 +15,7 @@
 #include "online/auth/GoogleIdSignInBridge.h"
 #include "online/auth/GoogleLoginProvider.h"
 #include "online/network/GoogleSdkLocalConfig.h"
+#include "support/SecretsUsed.h"
 
 namespace online {
 namespace {
@@ -68,6 +69,9 @@ class ServerSignInTest : public engine::java::testing::StandInFixture {
 
     // The server's answer to a sign-in with this token and nonce: (status, envelope).
     std::pair<int, nlohmann::json> authenticate(const PlatformSignInResult& r) {
+        engine::testing::recordSecretUsed(AppSecret);
+        engine::testing::recordSecretUsed(r.IdToken);
+        engine::testing::recordSecretUsed(r.Nonce);
         const nlohmann::json body = {{"id_token", r.IdToken},
                                      {"nonce", r.Nonce},
                                      {"display_name", r.DisplayName},
@@ -77,8 +81,10 @@ class ServerSignInTest : public engine::java::testing::StandInFixture {
         EXPECT_TRUE(answer.ok()) << answer.error();
         const std::string text = answer.valueOr("0\n");
         const auto newline = text.find('\n');
-        return {std::atoi(text.substr(0, newline).c_str()),
-                nlohmann::json::parse(text.substr(newline + 1), nullptr, false)};
+        auto envelope = nlohmann::json::parse(text.substr(newline + 1), nullptr, false);
+        if (envelope.is_object() && envelope.contains("data") && envelope["data"].is_object())
+            engine::testing::recordSecretUsed(envelope["data"].value("token", ""));
+        return {std::atoi(text.substr(0, newline).c_str()), std::move(envelope)};
     }
 
     std::filesystem::path folder;

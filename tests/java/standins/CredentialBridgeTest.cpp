@@ -7,6 +7,7 @@
 #include "engine/core/Object.h"
 #include "engine/ui/Button.h"
 #include "java/support/StandInFixture.h"
+#include "support/SecretsUsed.h"
 
 namespace engine::java::testing {
 namespace {
@@ -45,7 +46,11 @@ class CredentialBridgeTest : public StandInFixture {
     }
     static nlohmann::json tokenClaims(const std::string& token) {
         auto text = callStatic<std::string>("com.quillory.probe.FakeDevServices", "claims", token);
-        return nlohmann::json::parse(text.valueOr("null"), nullptr, false);
+        auto parsed = nlohmann::json::parse(text.valueOr("null"), nullptr, false);
+        engine::testing::recordSecretUsed(token);
+        if (parsed.is_object() && parsed.contains("nonce") && parsed["nonce"].is_string())
+            engine::testing::recordSecretUsed(parsed["nonce"].get<std::string>());
+        return parsed;
     }
     static void script(const char* outcome) {
         ASSERT_TRUE(callStatic("com.quillory.desktop.DesktopScript", "signIn", outcome).ok());

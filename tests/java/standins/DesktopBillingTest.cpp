@@ -6,6 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "java/support/StandInFixture.h"
+#include "support/SecretsUsed.h"
 
 namespace engine::java::testing {
 namespace {
@@ -163,7 +164,9 @@ TEST_F(DesktopBillingTest, ScriptedPurchaseOutcomes) {
         EXPECT_EQ(p.call<int>("getPurchaseState").value(), c.state);
         EXPECT_EQ(p.call<JavaObject>("getProducts").value().listGet(0).value().stringValue().value(),
                   c.product);
-        EXPECT_FALSE(p.call<std::string>("getPurchaseToken").value().empty());
+        const std::string purchaseToken = p.call<std::string>("getPurchaseToken").value();
+        EXPECT_FALSE(purchaseToken.empty());
+        engine::testing::recordSecretUsed(purchaseToken);
         EXPECT_FALSE(p.call<std::string>("getOrderId").value().empty());
         EXPECT_EQ(p.call<JavaObject>("getAccountIdentifiers")
                       .value()
