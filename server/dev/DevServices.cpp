@@ -204,6 +204,22 @@ int DevServices::consumeCalls() const {
     return consumeCalls_;
 }
 
+namespace {
+
+// The path as it may be logged: a purchase token in it ("/tokens/<token>[:action]") is a credential.
+std::string pathForLog(const std::string& path) {
+    static constexpr std::string_view kTokens = "/tokens/";
+    const auto at = path.find(kTokens);
+    if (at == std::string::npos) {
+        return path;
+    }
+    const auto start = at + kTokens.size();
+    const auto end = path.find_first_of(":/", start);
+    return path.substr(0, start) + "<redacted>" + (end == std::string::npos ? "" : path.substr(end));
+}
+
+}  // namespace
+
 server::HttpResponse DevServices::handle(const server::HttpRequest& request) {
     const std::string target(request.target());
     const std::string path = target.substr(0, target.find('?'));
@@ -223,8 +239,8 @@ server::HttpResponse DevServices::handle(const server::HttpRequest& request) {
     server::HttpResponse response{static_cast<http::status>(status), request.version()};
     response.set(http::field::content_type, "application/json");
     response.body() = body.dump();
-    spdlog::info("devservices method={} path={} status={}", std::string(request.method_string()), path,
-                 status);
+    spdlog::info("devservices method={} path={} status={}", std::string(request.method_string()),
+                 pathForLog(path), status);
     return response;
 }
 

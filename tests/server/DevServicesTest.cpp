@@ -1,9 +1,15 @@
 // The development identity provider and store answer in the agreed shapes (server/dev/API.md).
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
 #include "Crypto.h"
 #include "Jwt.h"
 #include "ServerHarness.h"
+#include "support/SecretsUsed.h"
 
 using namespace servertest;
 using nlohmann::json;
@@ -102,10 +108,23 @@ TEST_F(DevServicesTest, TheStoreSellsTheNineProductsWithEveryOutcome) {
 }
 
 TEST_F(DevServicesTest, TheServerApiNeedsAGrantSignedWithTheServiceAccountKey) {
+    // Every request is logged by its path, with the purchase token in it redacted.
+    std::ostringstream log;
+    const auto previous = spdlog::default_logger();
+    auto capture =
+        std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+    capture->set_level(spdlog::level::info);
+    spdlog::set_default_logger(capture);
+    struct Restore {
+        std::shared_ptr<spdlog::logger> logger;
+        ~Restore() { spdlog::set_default_logger(logger); }
+    } restore{previous};
+
     const std::string token =
         call("POST", "/store/purchases",
              {{"product_id", "com.tessivane.gp99"}, {"account", "o1"}, {"outcome", "approve"}})
             .second["purchase"]["purchase_token"];
+    engine::testing::recordSecretUsed(token);
     const std::string path = "/store/api/v1/products/com.tessivane.gp99/tokens/" + token;
     EXPECT_EQ(call("GET", path).first, 401);
     EXPECT_EQ(call("GET", path, nullptr, {{"Authorization", "Bearer made-up"}}).first, 401);
@@ -140,6 +159,11 @@ TEST_F(DevServicesTest, TheServerApiNeedsAGrantSignedWithTheServiceAccountKey) {
                   .first,
               404);
     EXPECT_TRUE(call("GET", "/store/purchases?account=").second["purchases"].empty());
+    EXPECT_EQ(log.str().find(token), std::string::npos);
+    EXPECT_NE(
+        log.str().find("path=/store/api/v1/products/com.tessivane.gp99/tokens/<redacted>:consume status=200"),
+        std::string::npos)
+        << log.str();
 }
 
 TEST_F(DevServicesTest, KeysAreKeptOwnerOnlyAndReusedAcrossStarts) {
