@@ -258,6 +258,9 @@ void LoginGateway::SetLegalBundle(const LoginLegalBundleResponseData* bundle) {
 
 void LoginGateway::Show(std::function<void()> onSignInRequested, std::string_view legalStatusMessage) {
     signInRequested = std::move(onSignInRequested);
+    // The dispatcher found at creation may have belonged to a view closed since (the loading card
+    // brings its own and closes just before this screen shows): without one no press would arrive.
+    engine::ui::EventDispatcher::ensure(world(), true);
     object().setActive(true);
     ApplyPresentation();
     ApplyStaticTexts();
