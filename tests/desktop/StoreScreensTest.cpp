@@ -28,6 +28,7 @@
 #include "game/views/HomeViewController.h"
 #include "game/views/IAPViewController.h"
 #include "game/views/ViewManager.h"
+#include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/commerce/RechargeProductCatalog.h"
 #include "online/support/DevelopmentSwitch.h"
 #include "online/ui/OnlineToast.h"
@@ -167,6 +168,8 @@ TEST_F(StoreScreensTest, BuyingWithTheDevelopmentSwitchOnGrantsAndCelebrates) {
 
 TEST_F(StoreScreensTest, WithTheSwitchOffAPressGrantsNothingAndShowsTheTip) {
     OpenStoreFromHome();
+    // Without an online flow the row could only grant locally, which the switch forbids.
+    online::GoogleSdkRuntime::SetBootstrapFlow(nullptr);
     Click(Row("com.tessivane.gp499")->object().find("BuyButton"));
     frames(10);
     EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), StartCoins);

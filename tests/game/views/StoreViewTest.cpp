@@ -14,6 +14,7 @@
 #include "game/views/IAPProductController.h"
 #include "game/views/IAPViewController.h"
 #include "game/views/MireloRewardAdapter.h"
+#include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/commerce/RechargeProductCatalog.h"
 #include "online/support/DevelopmentSwitch.h"
 #include "online/ui/TopLayerView.h"
@@ -222,6 +223,9 @@ TEST_F(StoreViewTest, BuyButtonRoutes) {
     };
     Start(1000);
     Show();
+    // The cases name their online flow themselves: the start-up's own flow is set aside.
+    online::GoogleSdkBootstrapFlow* registered = online::GoogleSdkRuntime::BootstrapFlow();
+    online::GoogleSdkRuntime::SetBootstrapFlow(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<online::RechargeProductDefinition> entries{Entry("other", "com.tessivane.gp99", true)};
@@ -249,6 +253,19 @@ TEST_F(StoreViewTest, BuyButtonRoutes) {
         EXPECT_EQ(Store().confirmPanel()->activeSelf(), c.coinsGranted > 0);
         Store().OnClickConfirmButton();
     }
+    online::GoogleSdkRuntime::SetBootstrapFlow(registered);
+
+    // With the start-up's flow and no replacement, a press starts the flow's purchase; nothing is
+    // granted by the row itself.
+    ASSERT_NE(registered, nullptr);
+    IAPProductController::StartPurchase = nullptr;
+    online::DevelopmentSwitch::setEnabled(false);
+    const std::int32_t before = PlayerDataHandler::GetTotalCoin();
+    log.clear();
+    Row("com.tessivane.gp499")->OnClickPurchaseButton();
+    EXPECT_TRUE(log.contains("GoogleSdkBootstrapFlow: purchase flow started. key=pouch"));
+    EXPECT_FALSE(log.contains(Level::Error, "IAPProductController: purchase refused"));
+    EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), before);
 }
 
 TEST_F(StoreViewTest, AFailedCatalogueGivesNothingAwayWithTheSwitchOff) {

@@ -210,7 +210,9 @@ class PurchaseEndToEndTest : public engine::java::testing::StandInFixture {
         GoogleSdkGameAdapters adapters;
         adapters.signInScreen = [this](bool) -> IInteractiveSignInScreen* { return &screen; };
         adapters.rewardAdapter = [] { return std::make_shared<CoinAdapter>(); };
-        adapters.purchaseRewardResolver = [](const RewardService& r) { return std::make_shared<BaseCoinsResolver>(r); };
+        adapters.purchaseRewardResolver = [](const RewardService& r) {
+            return std::make_shared<BaseCoinsResolver>(r);
+        };
         GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
         PurchaseFlowHooks::purchaseSucceeded = [this](const RechargeProductDefinition& d) {
             celebrated.push_back(d.ProductIdOrEmpty());
@@ -373,7 +375,8 @@ TEST_F(PurchaseEndToEndTest, APendingPurchaseIsGrantedOnceTheStoreApprovesIt) {
     Script("pending");
     const auto tips = Buy();
     ASSERT_FALSE(tips.empty());
-    EXPECT_EQ(tips.back(), "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+    EXPECT_EQ(tips.back(),
+              "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
     Settle();
     ASSERT_EQ(Cache().pendingPurchases.size(), 1u);
     EXPECT_EQ(CoinAdapter::Coins(), 0);
@@ -411,7 +414,8 @@ TEST_F(PurchaseEndToEndTest, ALostSubmitAnswerIsGrantedOnceByTheRetry) {
     transport->dropAnswerOf = Submit;
     const auto tips = Buy();
     ASSERT_FALSE(tips.empty());
-    EXPECT_EQ(tips.back(), "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+    EXPECT_EQ(tips.back(),
+              "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
     Settle();
     EXPECT_EQ(transport->Count(Submit), 2) << "the first retry meets the server's paid answer again";
     EXPECT_EQ(CoinAdapter::Coins(), 150);
@@ -433,7 +437,8 @@ TEST_F(PurchaseEndToEndTest, WithTheServerDownDuringSubmitThreeRetriesFailAndThe
     };
     const auto tips = Buy();
     ASSERT_FALSE(tips.empty());
-    EXPECT_EQ(tips.back(), "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+    EXPECT_EQ(tips.back(),
+              "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
     Settle();
     const auto times = transport->TimesOf(Submit);
     ASSERT_EQ(times.size(), 1u + OrderRecoveryService::RetryAttempts);
