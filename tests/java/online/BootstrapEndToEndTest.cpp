@@ -21,11 +21,14 @@
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/loading/LoadingView.h"
+#include "online/application/login/LoginGateway.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/auth/GoogleIdSignInBridge.h"
 #include "online/server/JwtSession.h"
 #include "online/support/BootstrapFakes.h"
 #include "online/ui/ConfigCtrl.h"
+#include "online/ui/OnlineToast.h"
+#include "online/ui/ViewManager.h"
 #include "support/SecretsUsed.h"
 
 namespace online {
@@ -73,6 +76,8 @@ class BootstrapEndToEndTest : public engine::java::testing::StandInFixture {
         GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
     }
     void TearDown() override {
+        if (LoginGateway::viewObject())
+            ViewManager::CloseView(LoginGateway::viewObject());
         if (auto* flow = GoogleSdkBootstrapFlow::Instance())
             world->destroy(&flow->object());
         if (auto* b = GoogleIdSignInBridge::instance())
@@ -218,6 +223,87 @@ TEST_F(BootstrapEndToEndTest, ARedeemWithARevokedSessionRenewsOnceAndResendsOnce
     EXPECT_EQ(redeems, 2);
     EXPECT_EQ(signIns, 1);
     EXPECT_TRUE(Flow()->CanUseOnlineFeatures());
+}
+
+// The same start-up with the game's own sign-in screen, driven through its buttons' actions.
+class SignInScreenEndToEndTest : public BootstrapEndToEndTest {
+  protected:
+    void SetUp() override {
+        BootstrapEndToEndTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        GoogleSdkGameAdapters adapters;
+        adapters.signInScreen = &LoginGateway::SignInScreen;
+        GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+    }
+    static LoginGateway* Gateway() { return LoginGateway::instance(); }
+    bool ScreenUp() const { return Gateway() && Gateway()->IsVisible(); }
+    std::string ToastText() {
+        engine::Object* canvas = world->find(OnlineToast::CanvasName);
+        if (!canvas || canvas->childCount() == 0)
+            return "<no toast>";
+        auto* label =
+            canvas->child(canvas->childCount() - 1)->getComponentInChildren<engine::ui::Label>(true);
+        return label ? label->text : std::string("<no text>");
+    }
+};
+
+TEST_F(SignInScreenEndToEndTest, AFirstStartReadsTheTermsInsistsOnTheBoxAndSignsIn) {
+    Begin();
+    ASSERT_TRUE(frameUntil([&] { return ScreenUp(); }));
+    EXPECT_EQ(LoadingView::Instance(), nullptr) << "the card gives way to the screen";
+    LoginGateway* gateway = Gateway();
+    EXPECT_FALSE(gateway->AgreementAccepted());
+    ASSERT_NE(gateway->TermsDocument(), nullptr) << "the server's development documents";
+
+    gateway->OpenLegalDocument(gateway->TermsDocument());
+    EXPECT_TRUE(gateway->IsPopupOpen());
+    gateway->CloseLegalPopup();
+    EXPECT_FALSE(gateway->IsPopupOpen());
+
+    gateway->OnClickSignIn();
+    EXPECT_TRUE(gateway->IsShaking()) << "the unticked box blocks sign-in";
+    EXPECT_EQ(ToastText(), Text("google_login_agreement_required"));
+    EXPECT_FALSE(gateway->IsBusy());
+
+    gateway->OnToggleAgreement();
+    EXPECT_TRUE(gateway->AgreementAccepted());
+    ASSERT_TRUE(callStatic("com.quillory.desktop.DesktopScript", "signIn", "dev-alice").ok());
+    gateway->OnClickSignIn();
+    ASSERT_TRUE(frameUntil([&] { return completions > 0 || ErrorShown() != "<no error>"; }));
+    ASSERT_EQ(completions, 1) << ErrorShown();
+    EXPECT_FALSE(ScreenUp());
+    ASSERT_NE(LoadingView::Instance(), nullptr) << "the card is back";
+    EXPECT_GE(LoadingView::Instance()->TargetProgress(), 0.6f);
+    EXPECT_TRUE(Flow()->CanUseOnlineFeatures());
+    engine::testing::recordSecretUsed(Flow()->Session()->Token);
+}
+
+TEST_F(SignInScreenEndToEndTest, SigningOutBringsTheSignInScreenBackOnTheNextStart) {
+    ASSERT_TRUE(callStatic("com.quillory.desktop.DesktopScript", "signIn", "dev-alice").ok());
+    Begin();
+    ASSERT_TRUE(frameUntil([&] {
+        if (ScreenUp() && !Gateway()->IsBusy()) {
+            if (!Gateway()->AgreementAccepted())
+                Gateway()->OnToggleAgreement();
+            Gateway()->OnClickSignIn();
+        }
+        return completions > 0;
+    }));
+    engine::testing::recordSecretUsed(Flow()->Session()->Token);
+
+    std::optional<std::pair<bool, std::string>> result;
+    Flow()->SignOut([&](bool ok, const std::string& message) { result = {ok, message}; });
+    ASSERT_TRUE(frameUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, std::make_pair(true, std::string()));
+    EXPECT_FALSE(Flow()->CanUseOnlineFeatures());
+
+    // The home scene's next start: the device forgot the account, so the screen comes up again, the
+    // box still ticked from before.
+    Begin();
+    ASSERT_TRUE(frameUntil([&] { return ScreenUp(); }));
+    EXPECT_TRUE(Gateway()->AgreementAccepted());
+    EXPECT_EQ(completions, 1);
 }
 
 }  // namespace

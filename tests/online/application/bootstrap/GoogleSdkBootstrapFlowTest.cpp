@@ -14,6 +14,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/storage/CredentialStore.h"
+#include "engine/storage/MemoryPreferences.h"
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
