@@ -53,15 +53,14 @@ class LoginGatewayStartUpTest : public ::testing::Test {
         engine::setUnixTimeOverride(Now);
         engine::testing::recordSecretUsed(SessionToken);
         engine::testing::recordSecretUsed(ScriptedLogin::SignedIn().IdToken);
-        network.defaults[LegalPath] = Ok(
-            std::string(R"({"policy_set_id":")") + PolicySet +
-            R"(","require_checkbox":true,"documents":[)"
-            R"({"document_type":"terms_of_service","title":"Terms","version":"4","raw_text":"Be kind."},)"
-            R"({"document_type":"privacy_policy","title":"Privacy","raw_text":"We keep little."}]})");
-        network.defaults[AuthPath] =
-            Ok(std::string(R"({"token":")") + SessionToken +
-               R"(","user_id":"u-1","display_name":"Player One","expires_at":)" + std::to_string(Now + 86'400) +
-               "}");
+        network.defaults[LegalPath] =
+            Ok(std::string(R"({"policy_set_id":")") + PolicySet +
+               R"(","require_checkbox":true,"documents":[)"
+               R"({"document_type":"terms_of_service","title":"Terms","version":"4","raw_text":"Be kind."},)"
+               R"({"document_type":"privacy_policy","title":"Privacy","raw_text":"We keep little."}]})");
+        network.defaults[AuthPath] = Ok(std::string(R"({"token":")") + SessionToken +
+                                        R"(","user_id":"u-1","display_name":"Player One","expires_at":)" +
+                                        std::to_string(Now + 86'400) + "}");
 
         GoogleSdkServiceOverrides overrides;
         GoogleSdkLocalConfig config;
@@ -121,9 +120,9 @@ class LoginGatewayStartUpTest : public ::testing::Test {
         sw.frame();
     }
     int AuthRequests() const {
-        return static_cast<int>(std::count_if(network.sent.begin(), network.sent.end(), [](const NetworkRequest& r) {
-            return r.Url.find(AuthPath) != std::string::npos;
-        }));
+        return static_cast<int>(
+            std::count_if(network.sent.begin(), network.sent.end(),
+                          [](const NetworkRequest& r) { return r.Url.find(AuthPath) != std::string::npos; }));
     }
     int Toasts() {
         engine::Object* canvas = sw->find(OnlineToast::CanvasName);
@@ -146,7 +145,8 @@ TEST_F(LoginGatewayStartUpTest, AFirstStartWalksTheScreenAndSignsIn) {
     Begin();
     ASSERT_TRUE(StepUntil([&] { return Shown() != nullptr; }));
     EXPECT_EQ(login.silentCalls, 0) << "no consent yet: straight to the screen";
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), Text("loading_status_fetching_legal")), statuses.end())
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), Text("loading_status_fetching_legal")),
+              statuses.end())
         << "the card reached \"Checking terms\" first";
     LoginGateway* gateway = Shown();
     EXPECT_EQ(LoadingView::Instance(), nullptr) << "the card makes way for the screen";
@@ -192,7 +192,8 @@ TEST_F(LoginGatewayStartUpTest, TermsRefusedByTheServerShowTheBoxUnticked) {
     LoginLegalBundleResponseData bundle;
     bundle.policy_set_id = PolicySet;
     LoginLegalConsentStore::SetAccepted(&bundle, true);
-    network.Queue(AuthPath, RoutedNetworkClient::Reply(200, R"({"code":2002,"message":"terms_not_accepted","data":null})"));
+    network.Queue(AuthPath, RoutedNetworkClient::Reply(
+                                200, R"({"code":2002,"message":"terms_not_accepted","data":null})"));
     Begin();
     ASSERT_TRUE(StepUntil([&] { return Shown() != nullptr; }));
     LoginGateway* gateway = Shown();
