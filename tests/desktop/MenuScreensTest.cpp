@@ -60,7 +60,7 @@ TEST_F(MenuScreensTest, HomeViewAndSettingsPanel) {
     frames(45);
     const engine::Image settings = shoot("quillory-settings");
     // The panel's card is white-ish in its middle band, the dimmed backdrop dark at the edge.
-    const glm::ivec3 card = pixel(settings, 0.2f, 0.5f);
+    const glm::ivec3 card = pixel(settings, 0.1f, 0.5f);
     EXPECT_GT(card.x + card.y + card.z, 600);
     const glm::ivec3 edge = pixel(settings, 0.02f, 0.5f);
     EXPECT_LT(edge.x + edge.y + edge.z, card.x + card.y + card.z - 200);

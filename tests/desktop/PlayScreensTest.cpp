@@ -14,7 +14,10 @@
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
 #include "engine/storage/MemoryPreferences.h"
+#include "game/board/BlockController.h"
+#include "game/board/ColorMarks.h"
 #include "game/board/GridManager.h"
+#include "game/board/PieceController.h"
 #include "game/input/InputManager.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/PlayerDataHandler.h"
@@ -53,6 +56,29 @@ LevelData ShowBoard(float clock) {
     return level;
 }
 
+// A 5 x 6 board with a piece of each of the nine colours and a door for each on the sides.
+LevelData NineColourBoard() {
+    LevelData level;
+    level.InitializeGrid(5, 6);
+    level.gridData->FillAll();
+    const std::vector<std::vector<CellCoord>> cells = {{{1, 1}, {1, 2}}, {{2, 1}},         {{3, 1}, {3, 2}},
+                                                       {{1, 3}},         {{2, 2}, {2, 3}}, {{3, 3}},
+                                                       {{1, 4}},         {{2, 4}},         {{3, 4}}};
+    for (int i = 0; i < 9; ++i) {
+        BlockData b(i + 1, static_cast<PuzzleColor>(i));
+        b.positions = cells[static_cast<std::size_t>(i)];
+        level.blocks.push_back(b);
+    }
+    level.doors = {DoorData({0, 1}, PuzzleColor::Red),    DoorData({0, 3}, PuzzleColor::Blue),
+                   DoorData({4, 1}, PuzzleColor::Green),  DoorData({4, 3}, PuzzleColor::Yellow),
+                   DoorData({1, 5}, PuzzleColor::Orange), DoorData({2, 5}, PuzzleColor::Purple),
+                   DoorData({3, 5}, PuzzleColor::Pink),   DoorData({2, 0}, PuzzleColor::Cyan),
+                   DoorData({0, 4}, PuzzleColor::Gray)};
+    level.InitializeDefaultPowerUps();
+    level.totalLevelTime = 120.0f;
+    return level;
+}
+
 class PlayScreensTest : public engine::testing::DesktopFixture {
   protected:
     void SetUp() override {
@@ -75,15 +101,23 @@ class PlayScreensTest : public engine::testing::DesktopFixture {
         InputManager::Reset();
         DesktopFixture::TearDown();
     }
-    // The play scene with the show board in place of the player's level.
-    void PlayShowBoard(float clock) {
-        world.scenes().registerScene("PlayShow", [clock](engine::World& w) {
+    // The play scene with the show board (or another) in place of the player's level.
+    void PlayShowBoard(float clock) { PlayBoard(ShowBoard(clock), "Level_3"); }
+    void PlayBoard(const LevelData& level, const std::string& name) {
+        world.scenes().registerScene("PlayShow", [level, name](engine::World& w) {
             IngameManager* play = PlayScene::build(w);
-            play->testLevelData = ShowBoard(clock);
-            play->testLevelName = "Level_3";
+            play->testLevelData = level;
+            play->testLevelName = name;
         });
         world.scenes().loadScene("PlayShow");
         frames(30);
+    }
+    // Where a world point appears, as a fraction of the width and of the height from the top.
+    glm::vec2 FractionOf(const glm::vec3& p) {
+        engine::Camera* camera = engine::Camera::main(world);
+        const glm::vec3 s = camera->worldToScreenPoint(p);
+        const glm::vec2 size = camera->screenSize();
+        return {s.x / size.x, 1.0f - s.y / size.y};
     }
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
     // A cell's centre lifted to the play plane, in window coordinates (y down).
@@ -175,6 +209,37 @@ TEST_F(PlayScreensTest, ALevelLostThroughTheReviveOffer) {
     seconds(1.0);
     const engine::Image lost = shoot("quillory-endgame-lost");
     (void)lost;
+}
+
+}  // namespace
+}  // namespace Quillory
+
+namespace Quillory {
+namespace {
+
+// The colour-blind aid off and on over the same board: on, the middle of the red bar's first block
+// shows its symbol's white face instead of red.
+TEST_F(PlayScreensTest, ColourSymbolsOffAndOn) {
+    for (bool on : {false, true}) {
+        PlayerDataHandler::UpdateColorBlindAid(on);
+        PlayBoard(NineColourBoard(), "Level_80");
+        seconds(0.5);
+        ASSERT_EQ(GridManager::Instance()->activePieces.size(), 9u);
+        const engine::Object* mark = nullptr;
+        for (PieceController* piece : GridManager::Instance()->activePieces)
+            if (piece->BlockData().color == PuzzleColor::Red)
+                mark = ColorMarks::ShownMark(piece->BlockViews().front()->object());
+        EXPECT_EQ(mark != nullptr, on);
+        const glm::vec3 at =
+            GridManager::Instance()->GridToWorldPosition({1, 1}) + glm::vec3(0.0f, 0.33f, 0.05f);
+        const engine::Image shot = shoot(on ? "quillory-colour-symbols-on" : "quillory-colour-symbols-off");
+        const glm::vec2 f = FractionOf(at);
+        const glm::ivec3 c = pixel(shot, f.x, f.y);
+        if (on)
+            EXPECT_GT(c.x + c.y + c.z, 600) << c.x << "," << c.y << "," << c.z;
+        else
+            EXPECT_GT(c.x, c.z + 60) << c.x << "," << c.y << "," << c.z;  // red
+    }
 }
 
 }  // namespace

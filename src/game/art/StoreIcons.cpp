@@ -266,6 +266,34 @@ vec4 MagnetShader(vec2 p) {
     return s.out;
 }
 
+// A close button's cross: two white round-ended bars over a soft shadow.
+vec4 CrossShader(vec2 p) {
+    Painter s;
+    s.p = p;
+    const float cross = std::min(Segment(p, {-0.46f, -0.46f}, {0.46f, 0.46f}, 0.15f),
+                                 Segment(p, {-0.46f, 0.46f}, {0.46f, -0.46f}, 0.15f));
+    s.Shadow(cross + 0.03f);
+    s.Flat(cross, White);
+    return s.out;
+}
+
+// A locked tool's padlock: a steel shackle over a white body with a dark keyhole.
+vec4 PadlockShader(vec2 p) {
+    Painter s;
+    s.p = p;
+    const vec2 ring = p - vec2(0.0f, 0.16f);
+    const float shackle = std::max(std::abs(glm::length(ring) - 0.34f) - 0.085f, -ring.y - 0.05f);
+    const float legs = std::max(std::abs(std::abs(p.x) - 0.34f) - 0.085f, std::abs(p.y - 0.0f) - 0.2f);
+    const float body = Box(p, {0.0f, -0.36f}, {0.54f, 0.42f}, 0.14f);
+    s.Shadow(std::min(std::min(shackle, legs), body) + 0.02f);
+    s.Fill(std::min(shackle, legs), Steel, DarkSteel, 0.0f, 0.6f, 0.035f);
+    s.Fill(body, White, vec3(0.82f, 0.80f, 0.94f), -0.8f, 0.06f);
+    const float hole =
+        std::min(Circle(p, {0.0f, -0.26f}, 0.11f), Box(p, {0.0f, -0.44f}, {0.045f, 0.14f}, 0.03f));
+    s.Flat(hole, vec3(0.17f, 0.12f, 0.42f));
+    return s.out;
+}
+
 const std::map<std::string, Shader, std::less<>>& Shaders() {
     static const std::map<std::string, Shader, std::less<>> shaders{
         {"Icons/Coins", [](vec2 p) { return CoinsShader(p, 1); }},
@@ -279,6 +307,8 @@ const std::map<std::string, Shader, std::less<>>& Shaders() {
         {"Icons/Key", KeyShader},
         {"Icons/Cooler", CoolerShader},
         {"Icons/Magnet", MagnetShader},
+        {"Icons/Cross", CrossShader},
+        {"Icons/Padlock", PadlockShader},
     };
     return shaders;
 }

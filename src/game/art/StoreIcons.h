@@ -1,11 +1,11 @@
 #pragma once
 // The store's and the rewards' icons, drawn by code once and shared (RGBA, rows from the top, 128 x
 // 128 with a transparent surround): coins in five pile sizes and the five tools in the colours of
-// their 3D models.
+// their 3D models; the close buttons' cross and the locked tools' padlock.
 //
 // Names: "Icons/Coins" (one coin, the same as "Icons/Coins1"), "Icons/Coins1" .. "Icons/Coins5" (from
 // a couple of coins to a heap), "Icons/Saw", "Icons/Hammer", "Icons/Key", "Icons/Cooler",
-// "Icons/Magnet".
+// "Icons/Magnet", "Icons/Cross", "Icons/Padlock".
 #include <memory>
 #include <string_view>
 

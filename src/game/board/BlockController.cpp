@@ -9,6 +9,7 @@
 #include "game/art/BoardModels.h"
 #include "game/art/StateSprites.h"
 #include "game/board/BoardPaint.h"
+#include "game/board/ColorMarks.h"
 #include "game/board/CupController.h"
 #include "game/board/DecayStateController.h"
 #include "game/board/FrozenStateController.h"
@@ -38,6 +39,7 @@ void BlockController::OnInit(PuzzleColor color, CellCoord gPos) {
         cup->SetColor(color);
         listCup.emplace_back(cup);
     }
+    ColorMarks::Apply(object(), color, ColorMarks::Place::Block);
     ApplyBlockState();
 }
 

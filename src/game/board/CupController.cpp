@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "game/art/BoardModels.h"
 #include "game/board/BoardPaint.h"
+#include "game/board/ColorMarks.h"
 #include "game/progress/SoundManager.h"
 
 namespace Quillory {
@@ -21,6 +22,7 @@ constexpr float ArriveDistance = 0.01f;
 
 void CupController::SetColor(PuzzleColor color) {
     BoardPaint::Apply(meshRenderer.get(), color);
+    ColorMarks::Apply(object(), color, ColorMarks::Place::Cup);
 }
 
 void CupController::OnInit(const Path& listPos, std::function<void()> onComplete) {

@@ -11,6 +11,7 @@
 #include "game/art/BoardModels.h"
 #include "game/board/BoardColors.h"
 #include "game/board/BoardPaint.h"
+#include "game/board/ColorMarks.h"
 
 namespace Quillory {
 
@@ -72,6 +73,7 @@ void DoorController::OnInit(const DoorData& doorData, const glm::vec3& worldPos,
     gridPosition = doorData.position;
     renderColor = BoardColors::GetColor(doorColor);
     BoardPaint::Apply(doorRenderer.get(), doorColor);
+    ColorMarks::Apply(object(), doorColor, ColorMarks::Place::Door);
     StartArrowAnimation();
 
     const std::array<engine::Ref<engine::Object>*, 4> paths{&path_0, &path_1, &path_2, &path_3};

@@ -149,6 +149,19 @@ void PlayerDataHandler::Update(Change change) {
     SaveData(data);
 }
 
+bool PlayerDataHandler::IsColorBlindAid() {
+    const std::optional<std::string> value = Store().get(COLOR_BLIND_AID);
+    return value && *value == "1";
+}
+
+void PlayerDataHandler::UpdateColorBlindAid(bool on) {
+    engine::Preferences& store = Store();
+    store.set(COLOR_BLIND_AID, on ? "1" : "0");
+    if (!store.flush())
+        engine::log::error("PlayerDataHandler: the colour-blind setting could not be written to disk. key={}",
+                           COLOR_BLIND_AID);
+}
+
 void PlayerDataHandler::EnableRemoveAds() {
     Update([](PlayerData& d) { d.RemoveAds = 1; });
 }

@@ -29,6 +29,9 @@ class PlayerDataHandler {
     // A record that could not be read is kept under this key (or this key with "_2", "_3", ... when
     // an earlier, different one is already kept there).
     static constexpr const char* PLAYER_DATA_BACKUP = "QUILLORY_PLAYER_DATA_BACKUP";
+    // The colour-blind aid's setting, kept beside the record ("1" on, anything else off), so that
+    // the record's stored shape stays as it is.
+    static constexpr const char* COLOR_BLIND_AID = "QUILLORY_COLOR_BLIND_AID";
     // The balance of a fresh install when no coin manager is there to configure it.
     static constexpr std::int32_t DefaultInitialCoins = 500;
 
@@ -75,6 +78,10 @@ class PlayerDataHandler {
 
     static std::string GetTimeOfLastReward();
     static void UpdateTimeOfLastReward(std::string_view timeOfLastReward);
+
+    // Off unless the player turned it on.
+    static bool IsColorBlindAid();
+    static void UpdateColorBlindAid(bool on);
 
     static bool IsWatchedTutorial();
     static void UpdateWatchedTutorial();

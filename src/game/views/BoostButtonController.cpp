@@ -40,6 +40,10 @@ const char* BoostButtonController::ToolName(PowerUpType type) {
     return i < 5 ? names[i] : "";
 }
 
+std::string BoostButtonController::IconName(PowerUpType type) {
+    return std::string("Icons/") + ToolName(type);
+}
+
 std::int32_t BoostButtonController::StoredCount(PowerUpType type) {
     switch (type) {
         case PowerUpType::Saw:
@@ -80,27 +84,28 @@ void BoostButtonController::AddStoredCount(PowerUpType type, std::int32_t amount
 
 void BoostButtonController::OnInit(const PowerUpData* data) {
     purchasePrice = data ? data->cost : 0;
-    UpdateCurrentAmount();
     const IngameManager* play = IngameManager::Instance();
     const std::int32_t level = play ? play->CurrentLevel() : 0;
-    const bool locked = data && level < data->unlockLevel;
+    locked = data && level < data->unlockLevel;
     if (bottomPanel)
         bottomPanel->setActive(!locked);
     if (blockedPanel)
         blockedPanel->setActive(locked);
     if (locked && levelText)
         levelText->text = "Lv." + std::to_string(data->unlockLevel);
+    UpdateCurrentAmount();
 }
 
 void BoostButtonController::UpdateCurrentAmount() {
     currentAmount = StoredCount(powerUpType);
     const bool owned = currentAmount > 0;
+    // A locked tool shows its padlock and unlock level only: no count, no offer to buy.
     if (amountTextTrans)
-        amountTextTrans->setActive(owned);
+        amountTextTrans->setActive(owned && !locked);
     if (owned && amountText)
         amountText->text = std::to_string(currentAmount);
     if (plusButtonTrans)
-        plusButtonTrans->setActive(!owned);
+        plusButtonTrans->setActive(!owned && !locked);
 }
 
 void BoostButtonController::AddBoostAmount(std::int32_t amount) {
@@ -125,7 +130,8 @@ bool BoostButtonController::BlockedShown() const {
 void BoostButtonController::OnClick() {
     ViewSounds::PlayButton();
     IngameViewController* view = object().getComponentInParent<IngameViewController>();
-    if (!view)
+    // A locked tool can be neither bought nor armed before its level.
+    if (!view || locked)
         return;
     if (PlusBadgeShown())
         view->ShowBoostPanel(this);

@@ -1,12 +1,15 @@
 #pragma once
-// One tool button of the in-game view: the owned count (or a buy badge when none is owned), the
-// lock cover with its unlock level, and the price of one tool on this level. A press opens the
-// purchase panel when none is owned, else arms the tool.
+// One tool button of the in-game view: the tool's picture, the owned count (or a buy badge when none
+// is owned), the price of one tool on this level, and while the tool is still locked a padlock
+// cover with its unlock level in place of both badges. A press opens the purchase panel when none
+// is owned, else arms the tool.
 //
-// Children it expects: "Icon", "AmountBadge" with "AmountText", "PlusBadge", "BlockedPanel" with
-// "LevelText", "BottomPanel" (with "NameText"); a button on its own object.
+// Children it expects: "Icon" (with the tool's "Picture"), "AmountBadge" with "AmountText",
+// "PlusBadge", "BlockedPanel" with "LevelText", "BottomPanel" (with "NameText"); a button on its
+// own object.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -42,6 +45,9 @@ class BoostButtonController : public engine::Component {
     static std::int32_t StoredCount(PowerUpType type);
     // "Saw", "Hammer", "Key", "Cooler", "Magnet".
     static const char* ToolName(PowerUpType type);
+    // The name of the tool's icon ("Icons/Saw"; see StoreIcons).
+    static std::string IconName(PowerUpType type);
+    bool Locked() const { return locked; }
     static void AddStoredCount(PowerUpType type, std::int32_t amount);
 
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
@@ -59,6 +65,7 @@ class BoostButtonController : public engine::Component {
     engine::Ref<engine::ui::Graphic> boostIcon;
     std::int32_t currentAmount = 0;
     std::int32_t purchasePrice = 0;
+    bool locked = false;
 };
 
 }  // namespace Quillory

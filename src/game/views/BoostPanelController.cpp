@@ -8,6 +8,7 @@
 #include "game/progress/SoundManager.h"
 #include "game/views/BaseViewController.h"
 #include "game/views/BoostButtonController.h"
+#include "game/views/IconPicture.h"
 #include "game/views/IngameViewController.h"
 #include "game/views/ViewSounds.h"
 
@@ -34,10 +35,9 @@ void BoostPanelController::awake() {
     plusButton = Find<engine::ui::Button>(object(), "MainPanel/PlusButton");
     minusButton = Find<engine::ui::Button>(object(), "MainPanel/MinusButton");
     buttonTarget = Find<engine::ui::UiRect>(object(), "MainPanel/PurchaseButton");
-    boostIcon = Find<engine::ui::Graphic>(object(), "MainPanel/Icon");
     priceText = Find<engine::ui::Label>(object(), "MainPanel/PurchaseButton/PriceText");
     amountText = Find<engine::ui::Label>(object(), "MainPanel/AmountText");
-    nameText = Find<engine::ui::Label>(object(), "MainPanel/Icon/NameText");
+    toolPicture = Find<IconPicture>(object(), "MainPanel/Icon/Picture");
     if (purchaseButton)
         purchaseButton->onClick.add([this] { OnClickPurchaseButton(); }, this);
     if (plusButton)
@@ -60,10 +60,8 @@ void BoostPanelController::Refresh() {
 void BoostPanelController::OnShow(BoostButtonController* boostButton) {
     clickedButton = boostButton;
     currentPrice = boostButton ? boostButton->PurchasePrice() : 0;
-    if (boostIcon && boostButton && boostButton->BoostIcon())
-        boostIcon->color = boostButton->BoostIcon()->color;
-    if (nameText && boostButton)
-        nameText->text = BoostButtonController::ToolName(boostButton->powerUpType);
+    if (toolPicture && boostButton)
+        toolPicture->SetIcon(BoostButtonController::IconName(boostButton->powerUpType));
     // On the panel itself, so closing the panel ends the scale.
     stopAllRoutines();
     if (mainPanelTrans)

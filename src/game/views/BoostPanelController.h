@@ -3,7 +3,7 @@
 // the price of that count and a purchase button enabled only while the balance covers it. Buying
 // spends the coins (0.2 s later), adds the tools and shows the spend text from the button.
 //
-// Children it expects: "MainPanel" with "Icon" (with "NameText"), "AmountText", "PurchaseButton"
+// Children it expects: "MainPanel" with "Icon" (with the tool's "Picture"), "AmountText", "PurchaseButton"
 // (with "PriceText"), "PlusButton", "MinusButton", "CloseButton".
 #include <cstdint>
 
@@ -13,6 +13,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiRect.h"
+#include "game/views/IconPicture.h"
 
 namespace Quillory {
 
@@ -33,6 +34,8 @@ class BoostPanelController : public engine::Component {
     engine::ui::Button* MinusButton() const { return minusButton.get(); }
     engine::ui::Label* PriceText() const { return priceText.get(); }
     engine::ui::Label* AmountText() const { return amountText.get(); }
+    // The picture of the tool on sale.
+    IconPicture* ToolPicture() const { return toolPicture.get(); }
 
   protected:
     void awake() override;
@@ -45,10 +48,9 @@ class BoostPanelController : public engine::Component {
     engine::Ref<engine::ui::Button> plusButton;
     engine::Ref<engine::ui::Button> minusButton;
     engine::Ref<engine::ui::UiRect> buttonTarget;
-    engine::Ref<engine::ui::Graphic> boostIcon;
     engine::Ref<engine::ui::Label> priceText;
     engine::Ref<engine::ui::Label> amountText;
-    engine::Ref<engine::ui::Label> nameText;
+    engine::Ref<IconPicture> toolPicture;
     engine::Ref<BoostButtonController> clickedButton;
     std::int32_t boostAmount = 1;
     std::int32_t currentPrice = 0;

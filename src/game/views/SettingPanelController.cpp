@@ -57,10 +57,14 @@ void SettingPanelController::awake() {
     soundOffTrans_ = Find(root, "MainPanel/SoundRow/SoundOff");
     musicOnTrans_ = Find(root, "MainPanel/MusicRow/MusicOn");
     musicOffTrans_ = Find(root, "MainPanel/MusicRow/MusicOff");
+    colorBlindOnTrans_ = Find(root, "MainPanel/ColorBlindRow/Toggle/On");
+    colorBlindOffTrans_ = Find(root, "MainPanel/ColorBlindRow/Toggle/Off");
     if (Slider* s = soundSlider_.get())
         s->onValueChanged.add([this](float) { OnSoundValueChanged(); }, this);
     if (Slider* s = musicSlider_.get())
         s->onValueChanged.add([this](float) { OnMusicValueChanged(); }, this);
+    OnClick(
+        root, "MainPanel/ColorBlindRow/Toggle", [this] { OnClickColorBlindToggle(); }, this);
     OnClick(
         root, "MainPanel/RateButton", [this] { OnClickRateAppButton(); }, this);
     OnClick(
@@ -96,6 +100,13 @@ void SettingPanelController::UpdateImages() {
         ShowPair(soundOnTrans_.get(), soundOffTrans_.get(), s->value() != 0.0f);
     if (const Slider* s = musicSlider_.get())
         ShowPair(musicOnTrans_.get(), musicOffTrans_.get(), s->value() != 0.0f);
+    ShowPair(colorBlindOnTrans_.get(), colorBlindOffTrans_.get(), PlayerDataHandler::IsColorBlindAid());
+}
+
+void SettingPanelController::OnClickColorBlindToggle() {
+    ViewSounds::PlayButton();
+    PlayerDataHandler::UpdateColorBlindAid(!PlayerDataHandler::IsColorBlindAid());
+    UpdateImages();
 }
 
 void SettingPanelController::OnSoundValueChanged() {

@@ -1,12 +1,13 @@
 #pragma once
 // The settings panel inside the home view: the sound and music volume sliders with their on/off
-// pictures, the rate button (the store-page link), the remove-ads button (its sound only: the game
-// shows no ads) and the log-out button (the online sign-out, then the restart to the start scene).
-// Opened and closed by the home view without a view switch.
+// pictures, the colour-blind aid's switch (symbols on the board's colours; off until turned on), the
+// rate button (the store-page link), the remove-ads button (its sound only: the game shows no ads)
+// and the log-out button (the online sign-out, then the restart to the start scene). Opened and
+// closed by the home view without a view switch.
 //
 // Children it expects: "MainPanel" with "SoundRow/SoundOn", "SoundRow/SoundOff", "SoundRow/SoundSlider",
-// "MusicRow/MusicOn", "MusicRow/MusicOff", "MusicRow/MusicSlider", "RateButton", "RemoveAdsButton",
-// "LogoutButton" and "CloseButton".
+// "MusicRow/MusicOn", "MusicRow/MusicOff", "MusicRow/MusicSlider", "ColorBlindRow/Toggle" (a button
+// with "On" and "Off"), "RateButton", "RemoveAdsButton", "LogoutButton" and "CloseButton".
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -31,6 +32,8 @@ class SettingPanelController : public engine::Component {
     engine::RoutineHandle ScaleRect(engine::ui::UiRect* rect, glm::vec2 startScale, glm::vec2 endScale,
                                     float scalingTime);
 
+    // Turns the colour-blind aid's setting over; boards built from then on follow it.
+    void OnClickColorBlindToggle();
     void OnClickRateAppButton();
     void OnClickRemoveAdsButton();
     void OnClickLogoutButton();
@@ -47,6 +50,8 @@ class SettingPanelController : public engine::Component {
     engine::Object* soundOffTrans() const { return soundOffTrans_.get(); }
     engine::Object* musicOnTrans() const { return musicOnTrans_.get(); }
     engine::Object* musicOffTrans() const { return musicOffTrans_.get(); }
+    engine::Object* colorBlindOnTrans() const { return colorBlindOnTrans_.get(); }
+    engine::Object* colorBlindOffTrans() const { return colorBlindOffTrans_.get(); }
 
   protected:
     void awake() override;
@@ -61,6 +66,8 @@ class SettingPanelController : public engine::Component {
     engine::Ref<engine::Object> soundOffTrans_;
     engine::Ref<engine::Object> musicOnTrans_;
     engine::Ref<engine::Object> musicOffTrans_;
+    engine::Ref<engine::Object> colorBlindOnTrans_;
+    engine::Ref<engine::Object> colorBlindOffTrans_;
 };
 
 }  // namespace Quillory

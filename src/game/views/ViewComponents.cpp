@@ -5,6 +5,7 @@
 #include "game/views/HomeViewController.h"
 #include "game/views/IAPProductController.h"
 #include "game/views/IAPViewController.h"
+#include "game/views/IconPicture.h"
 #include "game/views/LevelViewController.h"
 #include "game/views/LoadingViewController.h"
 #include "game/views/PlayViewComponents.h"
@@ -21,6 +22,7 @@ void RegisterViewComponents() {
     engine::ComponentRegistry::add<LoadingViewController>("LoadingViewController");
     engine::ComponentRegistry::add<LevelViewController>("LevelViewController");
     engine::ComponentRegistry::add<RoundedPicture>("RoundedPicture");
+    engine::ComponentRegistry::add<IconPicture>("IconPicture");
     engine::ComponentRegistry::add<IAPViewController>("IAPViewController");
     engine::ComponentRegistry::add<IAPProductController>("IAPProductController");
     engine::ComponentRegistry::add<IAPRewardItemController>("IAPRewardItemController");

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/views/IconPicture.h"
 #include "game/views/PlayViewFixture.h"
 #include "game/views/Utilities.h"
 
@@ -53,22 +54,30 @@ TEST_F(IngameViewTest, ToolButtonsShowStockPriceAndLock) {
     EXPECT_FALSE(Saw()->AmountBadgeShown());
     EXPECT_FALSE(Saw()->BlockedShown());  // unlocked at level 1
     EXPECT_EQ(Saw()->PurchasePrice(), 15);
+    // Locked until level 15: the padlock and its level, and neither the count of two nor the buy badge.
     BoostButtonController* hammer = Hud()->Button(PowerUpType::Hammer);
-    EXPECT_TRUE(hammer->AmountBadgeShown());
-    EXPECT_EQ(hammer->AmountText()->text, "2");
-    EXPECT_TRUE(hammer->BlockedShown());  // unlocked at level 15
+    EXPECT_TRUE(hammer->BlockedShown());
     EXPECT_EQ(hammer->LevelText()->text, "Lv.15");
+    EXPECT_FALSE(hammer->AmountBadgeShown());
+    EXPECT_FALSE(hammer->PlusBadgeShown());
+    EXPECT_EQ(hammer->CurrentAmount(), 2);
     EXPECT_EQ(hammer->PurchasePrice(), 25);
 
-    Saw()->OnClick();  // none owned: the purchase panel
+    Saw()->OnClick();  // none owned: the purchase panel, with the saw's picture
     EXPECT_TRUE(Hud()->BoostPanel()->object().activeSelf());
+    EXPECT_EQ(Hud()->BoostPanel()->ToolPicture()->Icon(), "Icons/Saw");
     EXPECT_FALSE(Hud()->IsMessagePanelShown());
     Hud()->BoostPanel()->OnClickCloseButton();
-    hammer->OnClick();  // two owned: the prompt arms the hammer
+    hammer->OnClick();  // locked: neither armed nor offered
+    EXPECT_FALSE(Hud()->IsMessagePanelShown());
+    EXPECT_FALSE(Hud()->BoostPanel()->object().activeSelf());
+    SetSaws(2);
+    Saw()->UpdateCurrentAmount();
+    Saw()->OnClick();  // two owned: the prompt arms the saw
     EXPECT_TRUE(Hud()->IsMessagePanelShown());
-    EXPECT_EQ(Hud()->MessagePanelPowerUpType(), PowerUpType::Hammer);
-    EXPECT_TRUE(Hud()->MessagePanel()->ExplanationPanel(PowerUpType::Hammer)->activeSelf());
-    EXPECT_FALSE(Hud()->MessagePanel()->ExplanationPanel(PowerUpType::Saw)->activeSelf());
+    EXPECT_EQ(Hud()->MessagePanelPowerUpType(), PowerUpType::Saw);
+    EXPECT_TRUE(Hud()->MessagePanel()->ExplanationPanel(PowerUpType::Saw)->activeSelf());
+    EXPECT_FALSE(Hud()->MessagePanel()->ExplanationPanel(PowerUpType::Hammer)->activeSelf());
 }
 
 TEST_F(IngameViewTest, PurchasePanelFollowsTheBalanceStepByStep) {
