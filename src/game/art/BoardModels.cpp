@@ -64,6 +64,31 @@ MeshPtr makeBlock(BoardModels::Shape shape) {
     return finish(std::move(m), names[static_cast<int>(shape)]);
 }
 
+MeshPtr makeJoinedBlock(int joins) {
+    auto joined = [joins](int bit) { return (joins & bit) != 0; };
+    const bool pz = joined(1), px = joined(2), nz = joined(4), nx = joined(8);
+    // A joined side reaches past the cell's edge by the top's bevel, so the flat top ends on the
+    // edge itself and meets the neighbour's; the overhang lies hidden under the neighbour's top.
+    constexpr float bevel = 0.05f;
+    auto extent = [](bool j, float free) { return j ? 0.5f + bevel : free; };
+    // Corner radii in the order (+x,+z), (-x,+z), (-x,-z), (+x,-z): round where both sides are free.
+    const std::array<float, 4> radii = {!px && !pz ? kRound : 0.0f, !nx && !pz ? kRound : 0.0f,
+                                        !nx && !nz ? kRound : 0.0f, !px && !nz ? kRound : 0.0f};
+    Mesh m;
+    MeshBuilder b(m);
+    b.openBottoms(true);
+    auto slab = [&](float free, float y0, float y1, float top, glm::vec4 sideColor, glm::vec4 topColor) {
+        const float x0 = -extent(nx, free), x1 = extent(px, free);
+        const float z0 = -extent(nz, free), z1 = extent(pz, free);
+        b.transform(glm::translate(glm::mat4(1.0f), {(x0 + x1) * 0.5f, 0.0f, (z0 + z1) * 0.5f}));
+        b.color(sideColor).extrude(Outline::roundedRect((x1 - x0) * 0.5f, (z1 - z0) * 0.5f, radii, 4), y0, y1,
+                                   top, topColor);
+    };
+    slab(kHalf - 0.02f, kBottom, kBottom + 0.05f, 0.0f, shade(0.62f), glm::vec4(-1.0f));
+    slab(kHalf, kBottom + 0.04f, BoardModels::blockTop, bevel, shade(0.86f), shade(1.0f));
+    return finish(std::move(m), "BlockJoined");
+}
+
 MeshPtr makeCup() {
     Mesh m;
     MeshBuilder b(m);
@@ -148,6 +173,16 @@ std::shared_ptr<const engine::Image> makeArrow() {
 }
 
 }  // namespace
+
+MeshPtr BoardModels::joinedBlock(int joins) {
+    static const std::array<MeshPtr, 16> meshes = [] {
+        std::array<MeshPtr, 16> made;
+        for (int j = 0; j < 16; ++j)
+            made[static_cast<std::size_t>(j)] = makeJoinedBlock(j);
+        return made;
+    }();
+    return meshes[static_cast<std::size_t>(joins & 15)];
+}
 
 MeshPtr BoardModels::block(Shape shape) {
     static const std::array<MeshPtr, 4> meshes = {makeBlock(Shape::Cross), makeBlock(Shape::Corner),

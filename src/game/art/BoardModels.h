@@ -27,6 +27,10 @@ class BoardModels {
     enum class Shape { Cross, Corner, Cap, Single };
 
     static engine::MeshPtr block(Shape shape);
+    // A block joined to the blocks of its piece on the sides in `joins` (bits, in the block's local
+    // space: 1 +z, 2 +x, 4 -z, 8 -x): on those sides its top runs flush into the neighbour's with no
+    // seam; on the others it keeps the seam to whatever stands there and rounds its free corners.
+    static engine::MeshPtr joinedBlock(int joins);
     // Where the four cups of a block sit, in the block's local space.
     static const std::array<glm::vec3, 4>& cupAnchors();
     static engine::MeshPtr cup();

@@ -11,6 +11,7 @@ namespace Quillory {
 class ColorSymbols {
   public:
     static constexpr int count = 9;
+    static constexpr int starIndex = 3;  // yellow's; the level map's stars take its shape too
     // The symbol of puzzle colour `index`; absent for anything else (no colour).
     static engine::MeshPtr mesh(int index);
     // "Disc", "Square", ... for the colour's symbol; "" for anything else.

@@ -20,11 +20,12 @@ MeshPtr makePiece(int variant) {
     // The map is seen from above: nothing of a piece shows from below.
     b.openBottoms(true);
     const float half = MapModels::pieceLength * 0.5f;
-    // Earth below, grass on top; the ends are square so pieces join into one strip.
+    // Earth below, grass on top; the ends are square and the grass unbevelled, so that pieces join
+    // into one strip whose flat tops meet with no groove between them.
     b.color({0.62f, 0.45f, 0.32f, 1.0f})
         .extrude(Outline::roundedRect(3.9f, half, {0, 0, 0, 0}), -0.9f, -0.2f, 0.0f);
     b.color({0.50f, 0.80f, 0.42f, 1.0f})
-        .extrude(Outline::roundedRect(4.0f, half, {0, 0, 0, 0}), -0.2f, 0.0f, 0.08f,
+        .extrude(Outline::roundedRect(4.0f, half, {0, 0, 0, 0}), -0.2f, 0.0f, 0.0f,
                  {0.56f, 0.86f, 0.46f, 1.0f});
     // Trees and rocks along both edges, placed by a small deterministic sequence per variant.
     std::uint32_t seed = 0x9e3779b9u * static_cast<std::uint32_t>(variant + 1);

@@ -112,7 +112,21 @@ glm::vec4 flameShader(glm::vec2 p, int frame) {
     return out;
 }
 
+// The countdown's backing: a dark disc with a warm rim, so light digits read on every block colour.
+glm::vec4 badgeShader(glm::vec2 p) {
+    const float r = glm::length(p);
+    glm::vec4 out(0.0f);
+    out = over(out, {1.0f, 0.55f, 0.15f}, cover(r - 0.96f, 0.04f));
+    out = over(out, {0.16f, 0.09f, 0.22f}, cover(r - 0.84f, 0.04f) * 0.92f);
+    return out;
+}
+
 }  // namespace
+
+std::shared_ptr<const engine::Image> StateSprites::countdownBadge() {
+    static const auto image = paint(64, badgeShader);
+    return image;
+}
 
 std::shared_ptr<const engine::Image> StateSprites::lock() {
     static const auto image = paint(96, lockShader);

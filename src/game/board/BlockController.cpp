@@ -43,6 +43,20 @@ void BlockController::OnInit(PuzzleColor color, CellCoord gPos) {
     ApplyBlockState();
 }
 
+void BlockController::JoinNeighbours(int localJoins) {
+    engine::MeshRenderer* renderer = meshRenderer.get();
+    if (!renderer)
+        return;
+    bool boardModel = false;
+    for (BoardModels::Shape s : {BoardModels::Shape::Cross, BoardModels::Shape::Corner,
+                                 BoardModels::Shape::Cap, BoardModels::Shape::Single})
+        boardModel = boardModel || renderer->mesh == BoardModels::block(s);
+    for (int j = 0; j < 16 && !boardModel; ++j)
+        boardModel = renderer->mesh == BoardModels::joinedBlock(j);
+    if (boardModel)
+        renderer->mesh = BoardModels::joinedBlock(localJoins);
+}
+
 void BlockController::Shake(float delay) {
     startRoutine(CRShake(delay));
 }
@@ -266,13 +280,17 @@ void AddStateViews(engine::World& world, BlockController* block) {
     decay->flamesRenderer = AddSprite(world, model, "Flames", StateSprites::flames().front(),
                                       {0.0f, 0.42f, 0.0f}, {0.8f, 0.8f}, true, 1);
     decay->flamesSprites.assign(StateSprites::flames().begin(), StateSprites::flames().end());
+    // The countdown floats low over the front of its own block (the camera looks down at it, so
+    // anything higher would cover the block behind), light digits on a dark badge.
+    AddSprite(world, model, "CountdownBadge", StateSprites::countdownBadge(), {0.0f, 0.36f, -0.12f},
+              {0.5f, 0.5f}, true, 3);
     engine::Object* textObj = world.createObject("Countdown", model);
-    textObj->setLocalPosition({0.0f, 0.9f, 0.0f});
+    textObj->setLocalPosition({0.0f, 0.36f, -0.12f});
     auto* text = textObj->addComponent<engine::WorldText>();
-    text->size = 0.46f;
+    text->size = 0.34f;
     text->billboard = true;
     text->color = {1.0f, 0.97f, 0.9f, 1.0f};
-    text->sortingOrder = 3;
+    text->sortingOrder = 4;
     decay->countdownText = text;
     decayObj->setActive(false);
     block->decayStateView = decay;

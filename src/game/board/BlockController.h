@@ -37,6 +37,10 @@ class BlockController : public engine::Component {
     // Takes the cell, colours the model, puts one cup from the cup pool on every anchor (in anchor
     // order, coloured alike) and applies the block's state.
     void OnInit(PuzzleColor color, CellCoord gPos);
+    // Gives a block on the board's own model the model joined to its piece's neighbours on those
+    // sides (BlockShapeRule::LocalJoins), so that the piece shows no seam between its blocks. A
+    // block on a model of a prefab's own is left as it is.
+    void JoinNeighbours(int localJoins);
     // After delay seconds the block trembles about its local position for about 10 s, then stands
     // where it stood. Ends early when the block is deactivated.
     void Shake(float delay);

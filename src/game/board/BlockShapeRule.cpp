@@ -58,4 +58,16 @@ float BlockShapeRule::Rotation(const std::vector<CellCoord>& cells, CellCoord p)
     return 0.0f;
 }
 
+int BlockShapeRule::LocalJoins(const std::vector<CellCoord>& cells, CellCoord p) {
+    const Neighbours n = Around(cells, p);
+    // Clockwise from grid up, as a turn of 90 degrees moves local +z to grid right.
+    const bool world[4] = {n.up, n.right, n.down, n.left};
+    const int quarter = (static_cast<int>(Rotation(cells, p)) / 90) % 4;
+    int joins = 0;
+    for (int i = 0; i < 4; ++i)
+        if (world[(i + quarter) % 4])
+            joins |= 1 << i;
+    return joins;
+}
+
 }  // namespace Quillory

@@ -92,6 +92,7 @@ void PieceController::OnInit(const ::Quillory::BlockData& data, GridManager* man
         o.setActive(true);
         block->BlockState(data.GetCellState(p));
         block->OnInit(data.color, p);
+        block->JoinNeighbours(BlockShapeRule::LocalJoins(data.positions, p));
         blockViews.push_back(block);
         if (play) {
             play->TotalCupCount(play->TotalCupCount() + CupsPerBlock);

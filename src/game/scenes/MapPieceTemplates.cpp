@@ -10,6 +10,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Properties.h"
+#include "game/art/ColorSymbols.h"
 #include "game/scenes/MapItemController.h"
 #include "game/views/LevelItemController.h"
 
@@ -57,13 +58,18 @@ engine::MeshPtr DiscMesh(bool active) {
 }
 
 engine::MeshPtr StarMesh() {
+    // The aid's five-pointed star (a light face over a dark rim, tinted by the star's colour), a third
+    // of a unit across, raised a little over the dot and mapped into the dot's frame.
     static engine::MeshPtr mesh = [] {
-        auto m = std::make_shared<engine::Mesh>();
+        auto m = std::make_shared<engine::Mesh>(*ColorSymbols::mesh(ColorSymbols::starIndex));
         m->name = "LevelDotStar";
-        engine::MeshBuilder b(*m);
-        b.transform(DotFrame()).openBottoms(true);
-        b.color(Hex("#FFD43B"));
-        b.extrude(engine::Outline::circle(0.15f, 5), 0.0f, 0.1f, 0.03f);
+        const glm::mat4 place = DotFrame() * glm::translate(glm::mat4(1.0f), {0.0f, 0.1f, 0.0f}) *
+                                glm::scale(glm::mat4(1.0f), glm::vec3(0.34f));
+        const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(place)));
+        for (engine::Vertex& v : m->vertices) {
+            v.position = glm::vec3(place * glm::vec4(v.position, 1.0f));
+            v.normal = glm::normalize(normals * v.normal);
+        }
         return m;
     }();
     return mesh;
