@@ -9,8 +9,11 @@
 
 #include "DesktopFixture.h"
 #include "engine/core/SceneManager.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Overlay.h"
 #include "engine/storage/MemoryPreferences.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/UiRect.h"
 #include "game/input/InputManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/GameSetup.h"
@@ -92,6 +95,56 @@ TEST_F(MenuScreensTest, LevelMap) {
     const glm::ivec3 card = pixel(confirm, 0.16f, 0.58f);
     EXPECT_GT(card.x + card.y + card.z, 600);
 }
+
+// The map opened at the first and at the last level: the title's bar and the current-level button's
+// bar are solid, the current level's dot shows between them, and its label (three digits at the end)
+// fits inside its dot.
+class MapEndsTest : public MenuScreensTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MapEndsTest, TheCurrentDotShowsBetweenTheBarsWithItsLabelInside) {
+    const int level = GetParam();
+    PlayerData d = PlayerDataHandler::LoadData();
+    d.CurrentLevel = level;
+    d.TargetLevel = level;
+    PlayerDataHandler::SaveData(d);
+    frames(30);
+    LoadingManager::SetTargetScene("Level");
+    world.scenes().loadScene("Loading");
+    for (int i = 0; i < 300 && world.scenes().activeScene() != "Level"; ++i)
+        frame();
+    ASSERT_EQ(world.scenes().activeScene(), "Level");
+    frames(90);
+    MapManager* map = MapManager::Instance();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->currentItem);
+    ASSERT_EQ(map->currentItem->Level(), level);
+    const engine::Image shot = shoot("quillory-map-level-" + std::to_string(level));
+    for (float y : {0.03f, 0.97f}) {
+        const glm::ivec3 bar = pixel(shot, 0.97f, y);
+        EXPECT_LT(bar.x + bar.y + bar.z, 300) << "bar at " << y;
+    }
+    engine::Camera* camera = engine::Camera::main(world);
+    const glm::vec2 size = camera->screenSize();
+    const glm::vec3 centre = camera->worldToScreenPoint(map->currentItem->object().position());
+    const float fromTop = 1.0f - centre.y / size.y;
+    EXPECT_GT(fromTop, 110.0f / 960.0f);
+    EXPECT_LT(fromTop, 1.0f - 130.0f / 960.0f);
+    // The width on screen of the dot's coloured face (radius 0.5 in the visual's frame, which is
+    // scaled by 0.01 besides the dot's own size) against its label's.
+    const engine::Object* visual = map->currentItem->object().child(0);
+    ASSERT_NE(visual, nullptr);
+    const float face = 0.5f * visual->lossyScale().x * 100.0f;
+    const glm::vec3 right =
+        camera->worldToScreenPoint(map->currentItem->object().position() + glm::vec3(face, 0.0f, 0.0f));
+    const engine::ui::Label* label = map->currentItem->levelText();
+    ASSERT_NE(label, nullptr);
+    const engine::ui::RectFrame f = engine::ui::UiRect::frameOf(label->object());
+    const float labelWidth =
+        f.screenPoint({f.min.x + label->preferredWidth(), f.min.y}).x - f.screenPoint(f.min).x;
+    EXPECT_LT(labelWidth, 2.0f * (right.x - centre.x) * 0.95f) << label->text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MapEndsTest, ::testing::Values(1, 100));
 
 }  // namespace
 }  // namespace Quillory

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/storage/MemoryPreferences.h"
 #include "game/board/BlockController.h"
 #include "game/board/ColorMarks.h"
+#include "game/board/DecayStateController.h"
 #include "game/board/GridManager.h"
 #include "game/board/PieceController.h"
 #include "game/input/InputManager.h"
@@ -23,6 +25,9 @@
 #include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/PlayScene.h"
+#include "game/views/BoostButtonController.h"
+#include "game/views/BoostPanelController.h"
+#include "game/views/IngameViewController.h"
 #include "game/views/ViewManager.h"
 
 namespace Quillory {
@@ -74,6 +79,25 @@ LevelData NineColourBoard() {
                    DoorData({1, 5}, PuzzleColor::Orange), DoorData({2, 5}, PuzzleColor::Purple),
                    DoorData({3, 5}, PuzzleColor::Pink),   DoorData({2, 0}, PuzzleColor::Cyan),
                    DoorData({0, 4}, PuzzleColor::Gray)};
+    level.InitializeDefaultPowerUps();
+    level.totalLevelTime = 120.0f;
+    return level;
+}
+
+// The nine colours as decaying singles in three rows of three, touching, each with its countdown.
+LevelData DecayOnEveryColour() {
+    LevelData level;
+    level.InitializeGrid(5, 5);
+    level.gridData->FillAll();
+    for (int i = 0; i < 9; ++i) {
+        BlockData b(i + 1, static_cast<PuzzleColor>(i));
+        const CellCoord cell{1 + i % 3, 1 + i / 3};
+        b.positions = {cell};
+        b.SetCellState(cell, BlockState::Decay);
+        b.SetCellDecayTime(cell, 30.0f + static_cast<float>(i) * 5.0f);
+        level.blocks.push_back(b);
+    }
+    level.doors = {DoorData({0, 2}, PuzzleColor::Red)};
     level.InitializeDefaultPowerUps();
     level.totalLevelTime = 120.0f;
     return level;
@@ -216,6 +240,75 @@ TEST_F(PlayScreensTest, ALevelLostThroughTheReviveOffer) {
 
 namespace Quillory {
 namespace {
+
+// The tool bar at a level where only the saw is open and at one where all five are: pictures of the
+// tools, and a padlock with the unlock level and no badge on a locked one. At the open level the
+// purchase panel and the tool prompt show the tool's picture too.
+TEST_F(PlayScreensTest, ToolButtonsLockedAndUnlockedWithThePurchasePanelAndThePrompt) {
+    BoostButtonController::AddStoredCount(PowerUpType::Hammer, 2);
+    BoostButtonController::AddStoredCount(PowerUpType::Key,
+                                          -BoostButtonController::StoredCount(PowerUpType::Key));
+    for (int level : {3, 80}) {
+        PlayBoard(ShowBoard(120.0f), "Level_" + std::to_string(level));
+        seconds(0.5);
+        auto* hud = dynamic_cast<IngameViewController*>(ViewManager::Instance()->IngameViewController());
+        ASSERT_NE(hud, nullptr);
+        BoostButtonController* hammer = hud->Button(PowerUpType::Hammer);
+        EXPECT_EQ(hammer->BlockedShown(), level < 15);
+        EXPECT_EQ(hammer->AmountBadgeShown(), level >= 15);
+        shoot("quillory-tool-buttons-level-" + std::to_string(level));
+    }
+    auto* hud = dynamic_cast<IngameViewController*>(ViewManager::Instance()->IngameViewController());
+    BoostButtonController* key = hud->Button(PowerUpType::Key);
+    ASSERT_EQ(key->CurrentAmount(), 0);
+    key->OnClick();
+    seconds(0.6);
+    ASSERT_TRUE(hud->BoostPanel()->object().activeSelf());
+    EXPECT_EQ(hud->BoostPanel()->ToolPicture()->Icon(), "Icons/Key");
+    shoot("quillory-tool-purchase-panel");
+    hud->BoostPanel()->OnClickCloseButton();
+    frames(2);
+    hud->Button(PowerUpType::Hammer)->OnClick();
+    seconds(0.6);
+    ASSERT_TRUE(hud->IsMessagePanelShown());
+    shoot("quillory-tool-prompt");
+}
+
+// A decaying block of every colour: each countdown shows over its own block, nearer its centre on
+// screen than any other block's, on its dark badge.
+TEST_F(PlayScreensTest, DecayCountdownsOnEveryColour) {
+    PlayBoard(DecayOnEveryColour(), "Level_80");
+    seconds(1.0);
+    ASSERT_EQ(GridManager::Instance()->activePieces.size(), 9u);
+    std::vector<glm::vec2> centres, countdowns;
+    for (PieceController* piece : GridManager::Instance()->activePieces) {
+        BlockController* block = piece->BlockViews().front();
+        ASSERT_NE(block->DecayState(), nullptr);
+        ASSERT_TRUE(block->DecayState()->countdownText);
+        centres.push_back(FractionOf(block->object().position() + glm::vec3(0.0f, 0.08f, 0.0f)));
+        countdowns.push_back(FractionOf(block->DecayState()->countdownText->object().position()));
+    }
+    const engine::Image shot = shoot("quillory-decay-every-colour");
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        for (std::size_t j = 0; j < centres.size(); ++j) {
+            if (j != i) {
+                EXPECT_LT(glm::distance(countdowns[i], centres[i]), glm::distance(countdowns[i], centres[j]))
+                    << "countdown " << i << " nearer block " << j;
+            }
+        }
+        // Light digits on a dark badge, whatever the block's colour: around the countdown there is
+        // both a near-white and a near-black pixel.
+        int darkest = 765, brightest = 0;
+        for (float dx = -0.02f; dx <= 0.02f; dx += 0.004f)
+            for (float dy = -0.012f; dy <= 0.012f; dy += 0.003f) {
+                const glm::ivec3 c = pixel(shot, countdowns[i].x + dx, countdowns[i].y + dy);
+                darkest = std::min(darkest, c.x + c.y + c.z);
+                brightest = std::max(brightest, c.x + c.y + c.z);
+            }
+        EXPECT_LT(darkest, 200) << "block " << i;
+        EXPECT_GT(brightest, 640) << "block " << i;
+    }
+}
 
 // The colour-blind aid off and on over the same board: on, the middle of the red bar's first block
 // shows its symbol's white face instead of red.

@@ -58,15 +58,18 @@ engine::MeshPtr DiscMesh(bool active) {
 }
 
 engine::MeshPtr StarMesh() {
-    // The aid's five-pointed star (a light face over a dark rim, tinted by the star's colour), a third
-    // of a unit across, raised a little over the dot and mapped into the dot's frame.
+    // The aid's five-pointed star with a gold face over its dark rim (tinted further by the star's
+    // colour), a third of a unit across, raised a little over the dot and mapped into the dot's frame.
     static engine::MeshPtr mesh = [] {
         auto m = std::make_shared<engine::Mesh>(*ColorSymbols::mesh(ColorSymbols::starIndex));
         m->name = "LevelDotStar";
         const glm::mat4 place = DotFrame() * glm::translate(glm::mat4(1.0f), {0.0f, 0.1f, 0.0f}) *
                                 glm::scale(glm::mat4(1.0f), glm::vec3(0.34f));
         const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(place)));
+        const glm::vec4 gold = Hex("#FFD43B");
         for (engine::Vertex& v : m->vertices) {
+            if (v.color.x > 0.5f)
+                v.color = gold;
             v.position = glm::vec3(place * glm::vec4(v.position, 1.0f));
             v.normal = glm::normalize(normals * v.normal);
         }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "engine/ui/Label.h"
 #include "engine/ui/Slider.h"
@@ -166,6 +168,36 @@ TEST_F(GameFlowTest, SettingsSlidersChangeAndKeepTheVolumes) {
     EXPECT_FLOAT_EQ(panel->musicSlider()->value(), 0.0f);
     EXPECT_FLOAT_EQ(panel->soundSlider()->value(), sound);
     EXPECT_TRUE(panel->musicOffTrans()->activeSelf());
+}
+
+TEST_F(GameFlowTest, TheColourSymbolsSwitchIsOffFirstAndKeptBesideTheRecord) {
+    start();
+    sw.seconds(1.0);
+    tapView("HomeView/BottomPanel/SettingButton");
+    sw.seconds(0.6);
+    SettingPanelController* panel = views().HomeViewController()->settingPanel();
+    ASSERT_TRUE(panel->object().activeInHierarchy());
+    EXPECT_FALSE(PlayerDataHandler::IsColorBlindAid());
+    EXPECT_TRUE(panel->colorBlindOffTrans()->activeSelf());
+    EXPECT_FALSE(panel->colorBlindOnTrans()->activeSelf());
+    const std::optional<std::string> record = prefs->get(PlayerDataHandler::PLAYER_DATA);
+    ASSERT_TRUE(record);
+
+    tapView("HomeView/SettingPanel/MainPanel/ColorBlindRow/Toggle");
+    EXPECT_TRUE(PlayerDataHandler::IsColorBlindAid());
+    EXPECT_EQ(prefs->get(PlayerDataHandler::COLOR_BLIND_AID), std::optional<std::string>("1"));
+    EXPECT_EQ(prefs->get(PlayerDataHandler::PLAYER_DATA), record) << "the record's stored shape is unchanged";
+    EXPECT_TRUE(panel->colorBlindOnTrans()->activeSelf());
+    EXPECT_FALSE(panel->colorBlindOffTrans()->activeSelf());
+
+    // Kept when the panel opens again; a second tap turns it off.
+    tapView("HomeView/SettingPanel/MainPanel/CloseButton");
+    tapView("HomeView/BottomPanel/SettingButton");
+    sw.seconds(0.6);
+    EXPECT_TRUE(panel->colorBlindOnTrans()->activeSelf());
+    tapView("HomeView/SettingPanel/MainPanel/ColorBlindRow/Toggle");
+    EXPECT_FALSE(PlayerDataHandler::IsColorBlindAid());
+    EXPECT_TRUE(panel->colorBlindOffTrans()->activeSelf());
 }
 
 }  // namespace

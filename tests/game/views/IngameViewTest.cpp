@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ui/UiRect.h"
 #include "game/views/IconPicture.h"
 #include "game/views/PlayViewFixture.h"
 #include "game/views/Utilities.h"
@@ -43,6 +44,35 @@ TEST_F(IngameViewTest, ShowsTheLevelTheBalanceAndTheClockWithTheStarsStillReacha
             visible += slot && slot->activeSelf() ? 1 : 0;
         EXPECT_EQ(visible, c.shown) << c.at;
     }
+}
+
+// The top bar's level and coin pills stay apart and hold their texts, up to a three-digit level and
+// a five-digit balance.
+TEST_F(IngameViewTest, TopBarPillsHoldTheLongestLevelAndBalanceWithoutOverlapping) {
+    PlayerDataHandler::UpdateTotalCoin(99999);
+    StartViewLevel(5);
+    world.seconds(0.2);
+    IngameViewController* hud = Hud();
+    hud->LevelText()->text = "Level: 100";
+    ASSERT_EQ(hud->CoinText()->text, "99999");
+    const engine::Object& top = *hud->object().find("TopPanel");
+    auto bounds = [&](const char* path) {
+        const engine::Object* o = top.find(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o ? engine::ui::UiRect::frameOf(*o).screenBounds() : glm::vec4(0.0f);
+    };
+    const glm::vec4 home = bounds("HomeButton"), level = bounds("LevelBadge"), coins = bounds("CoinPanel");
+    const glm::vec4 coinIcon = bounds("CoinPanel/CoinIcon");
+    // Left to right, apart: home, level, coins.
+    EXPECT_LT(home.z, level.x);
+    EXPECT_LT(level.z, coins.x);
+    // Each text's width within its own pill (the coin text beside the coin).
+    auto textWidth = [](const engine::ui::Label* label) {
+        const engine::ui::RectFrame f = engine::ui::UiRect::frameOf(label->object());
+        return f.screenPoint({f.min.x + label->preferredWidth(), f.min.y}).x - f.screenPoint(f.min).x;
+    };
+    EXPECT_LT(textWidth(hud->LevelText()), level.z - level.x);
+    EXPECT_LT(textWidth(hud->CoinText()), coins.z - coinIcon.z);
 }
 
 TEST_F(IngameViewTest, ToolButtonsShowStockPriceAndLock) {
