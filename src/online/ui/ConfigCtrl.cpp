@@ -47,6 +47,7 @@ const std::map<std::string, std::string, std::less<>>& ConfigCtrl::TextByKey() {
         {"gift_code_success_prefix", "Redeemed successfully: "},
         {"giftCodePrompt", "Enter Redeem code"},
         {"gift_code_reward_separator", ", "},
+        {"gift_code_reward_not_applied", "Redeem failed. The reward could not be added to your progress."},
     };
     return table;
 }

@@ -47,6 +47,7 @@ struct CustomLanguageKey {
     static constexpr const char* GiftCodeSuccessPrefix = "gift_code_success_prefix";
     static constexpr const char* GiftCodePrompt = "giftCodePrompt";
     static constexpr const char* GiftCodeRewardSeparator = "gift_code_reward_separator";
+    static constexpr const char* GiftCodeRewardNotApplied = "gift_code_reward_not_applied";
 
     // The tips the loading card cycles through, in this order.
     static constexpr std::array<const char*, 3> LoadingTipKeys = {"loading_tip_1", "loading_tip_2",

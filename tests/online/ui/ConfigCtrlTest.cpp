@@ -69,6 +69,7 @@ TEST(ConfigCtrlTest, EveryNamedKeyAndTipHasAText) {
         CustomLanguageKey::GiftCodeSuccessPrefix,
         CustomLanguageKey::GiftCodePrompt,
         CustomLanguageKey::GiftCodeRewardSeparator,
+        CustomLanguageKey::GiftCodeRewardNotApplied,
     };
     for (const char* key : named)
         EXPECT_TRUE(ConfigCtrl::TextByKey().count(key)) << key;

@@ -1,0 +1,70 @@
+#pragma once
+// Keeps the player's progress on the game server under the cloud-save key.
+//
+// The first sync (once per start-up, with a session) downloads the stored copy, merges it with the
+// local progress through the adapter and applies the result; it uploads nothing itself, but ends with
+// an upload when something asked for one meanwhile. Afterwards MarkDirty uploads after DelaySeconds
+// of game time and SaveNow at once. Uploads never overlap: while one is in flight, any number of
+// further requests lead to exactly one more, of the progress as it is when that one starts. A failed
+// upload is not retried; the next request sends the then-current progress. Without a session a
+// request only remembers that there is something to send (in memory, for this run).
+//
+// Every operation takes the routine host the routines run on; without one (or with one that is not
+// active) nothing runs, and TryInitialSync reports back at once so that no caller waits for ever.
+// The routines end with their host; the service itself must outlive them (the bootstrap keeps both
+// on one persistent object).
+// Main thread only.
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "engine/core/Routine.h"
+
+namespace engine {
+class Component;
+}
+
+namespace online {
+
+class GameServerApi;
+class GoogleSdkLocalConfig;
+class ICloudSaveAdapter;
+
+class CloudSaveService {
+  public:
+    static constexpr double DelaySeconds = 10.0;
+
+    // The service owns the adapter; without one (nullptr) it syncs and uploads nothing.
+    CloudSaveService(GameServerApi& gameServerApi, std::unique_ptr<ICloudSaveAdapter> adapter,
+                     const GoogleSdkLocalConfig& config);
+    ~CloudSaveService();
+    CloudSaveService(const CloudSaveService&) = delete;
+    CloudSaveService& operator=(const CloudSaveService&) = delete;
+
+    void TryInitialSync(engine::Component* runner, std::function<void()> onCompleted);
+    // `reason` says who asked (for the caller's own logs); the service does not use it.
+    void MarkDirty(engine::Component* runner, std::string_view reason, bool canUseOnlineFeatures);
+    void SaveNow(engine::Component* runner, std::string_view reason, bool canUseOnlineFeatures);
+
+    bool IsDirty() const { return isDirty_; }
+    bool IsSaveQueuedAfterCurrent() const { return saveQueuedAfterCurrent_; }
+    bool IsDelayedSaveWaiting() const { return delayedSaveRoutine_.running(); }
+    bool IsSaving() const { return saveRoutine_.running(); }
+
+  private:
+    engine::Routine InitialSyncRoutine(engine::Component* runner, std::function<void()> onCompleted);
+    engine::Routine DelayedSaveRoutine(engine::Component* runner);
+    engine::Routine SaveRoutine(engine::Component* runner);
+    void CancelDelayedSave(engine::Component* runner);
+    void QueueImmediateSave(engine::Component* runner);
+
+    GameServerApi& gameServerApi_;
+    std::unique_ptr<ICloudSaveAdapter> adapter_;
+    const GoogleSdkLocalConfig& config_;
+    bool isDirty_ = false;
+    bool saveQueuedAfterCurrent_ = false;
+    engine::RoutineHandle delayedSaveRoutine_;
+    engine::RoutineHandle saveRoutine_;
+};
+
+}  // namespace online
