@@ -36,7 +36,8 @@ void CloudSaveService::TryInitialSync(engine::Component* runner, std::function<v
     runner->startRoutine(InitialSyncRoutine(runner, std::move(onCompleted)));
 }
 
-engine::Routine CloudSaveService::InitialSyncRoutine(engine::Component* runner, std::function<void()> onCompleted) {
+engine::Routine CloudSaveService::InitialSyncRoutine(engine::Component* runner,
+                                                     std::function<void()> onCompleted) {
     const GameCloudSaveData local = adapter_->BuildSnapshot();
 
     auto answer = std::make_shared<std::optional<ServiceResult<CloudSaveLoadData>>>();
@@ -114,7 +115,8 @@ engine::Routine CloudSaveService::SaveRoutine(engine::Component* runner) {
         request.key = config_.GetCloudSaveKey();
         request.value = adapter_->Serialize(adapter_->BuildSnapshot());
         auto answered = std::make_shared<bool>(false);
-        gameServerApi_.SaveCloudData(runner, request, [answered](const ServiceResult<Json>&) { *answered = true; });
+        gameServerApi_.SaveCloudData(runner, request,
+                                     [answered](const ServiceResult<Json>&) { *answered = true; });
         auto done = engine::WaitUntil::owning([answered] { return *answered; });
         co_await done;
     }

@@ -44,7 +44,9 @@ Json GameCloudSaveData::ToJson() const {
     return j;
 }
 
-std::string GameCloudSaveData::ToJsonText() const { return CompactJson(ToJson()); }
+std::string GameCloudSaveData::ToJsonText() const {
+    return CompactJson(ToJson());
+}
 
 GameCloudSaveData GameCloudSaveData::FromJson(const Json& j) {
     json_fields::RequireObject(j, "the cloud save document");

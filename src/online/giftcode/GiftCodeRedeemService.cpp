@@ -32,7 +32,8 @@ std::int32_t GetIntValue(const Json& object, const std::array<const char*, N>& n
     return -1;
 }
 
-bool TryResolveSingleRewardToken(const Json& token, IGiftCodeRewardAdapter& adapter, GiftCodeRewardItem& out) {
+bool TryResolveSingleRewardToken(const Json& token, IGiftCodeRewardAdapter& adapter,
+                                 GiftCodeRewardItem& out) {
     if (!token.is_object())
         return false;
     const std::int32_t itemId = GetIntValue(token, GiftCodeRedeemService::ItemFieldNames);
@@ -42,7 +43,8 @@ bool TryResolveSingleRewardToken(const Json& token, IGiftCodeRewardAdapter& adap
     return adapter.TryResolveItemReward(itemId, amount, out);
 }
 
-void AddNamedRewards(const Json& object, IGiftCodeRewardAdapter& adapter, std::vector<GiftCodeRewardItem>& out) {
+void AddNamedRewards(const Json& object, IGiftCodeRewardAdapter& adapter,
+                     std::vector<GiftCodeRewardItem>& out) {
     for (const auto& [key, value] : object.items()) {
         std::int32_t amount = 0;
         if (key.empty() || !GiftCodeRedeemService::TryReadPositiveInt(value, amount))
@@ -54,6 +56,10 @@ void AddNamedRewards(const Json& object, IGiftCodeRewardAdapter& adapter, std::v
 }
 
 }  // namespace
+
+std::string IGiftCodeRewardAdapter::BuildRewardSummary(const std::vector<GiftCodeRewardItem>& rewardMap) {
+    return GiftCodeRedeemService::BuildRewardSummary(rewardMap, this);
+}
 
 GiftCodeRedeemService::Backend& GiftCodeRedeemService::CurrentBackend() {
     static Backend backend;
@@ -147,12 +153,14 @@ std::vector<GiftCodeRewardItem> GiftCodeRedeemService::ResolveRewards(const Json
     return rewards;
 }
 
-std::vector<GiftCodeRewardItem> GiftCodeRedeemService::BuildRewardMap(const std::vector<GiftCodeRewardItem>& rewards) {
+std::vector<GiftCodeRewardItem> GiftCodeRedeemService::BuildRewardMap(
+    const std::vector<GiftCodeRewardItem>& rewards) {
     std::vector<GiftCodeRewardItem> totals;
     for (const auto& r : rewards) {
         if (r.Amount <= 0)
             continue;
-        auto it = std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return t.ItemId == r.ItemId; });
+        auto it =
+            std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return t.ItemId == r.ItemId; });
         if (it == totals.end()) {
             totals.push_back(r);
             continue;
@@ -177,7 +185,8 @@ std::string GiftCodeRedeemService::BuildRewardSummary(const std::vector<GiftCode
     return summary;
 }
 
-engine::Routine GiftCodeRedeemService::Redeem(std::string code, std::shared_ptr<IGiftCodeRewardAdapter> rewardAdapter,
+engine::Routine GiftCodeRedeemService::Redeem(std::string code,
+                                              std::shared_ptr<IGiftCodeRewardAdapter> rewardAdapter,
                                               std::function<void(const GiftCodeRedeemOutcome&)> callback) {
     GiftCodeRedeemOutcome outcome;
     auto report = [&] {
@@ -241,7 +250,8 @@ engine::Routine GiftCodeRedeemService::Redeem(std::string code, std::shared_ptr<
         outcome.IsSuccess = true;
         outcome.Message = BuildRewardSummary(granted, rewardAdapter.get());
     } else {
-        outcome.Message = GetLocalizedText(CustomLanguageKey::GiftCodeRewardNotApplied, "Redeem failed. The reward could not be added to your progress.");
+        outcome.Message = GetLocalizedText(CustomLanguageKey::GiftCodeRewardNotApplied,
+                                           "Redeem failed. The reward could not be added to your progress.");
     }
     report();
 }

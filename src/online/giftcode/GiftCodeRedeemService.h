@@ -33,8 +33,8 @@ class IGiftCodeRewardAdapter;
 
 class GiftCodeRedeemService {
   public:
-    static constexpr std::array<const char*, 5> ItemFieldNames = {"itemId", "item_id", "itemType", "item_type",
-                                                                  "id"};
+    static constexpr std::array<const char*, 5> ItemFieldNames = {"itemId", "item_id", "itemType",
+                                                                  "item_type", "id"};
     static constexpr std::array<const char*, 6> AmountFieldNames = {"itemCount", "item_count", "amount",
                                                                     "count",     "num",        "value"};
     static constexpr const char* CloudSaveReason = "gift_code_reward";

@@ -83,8 +83,9 @@ class CloudSaveServiceTest : public testing::SessionFixture {
         return out;
     }
     std::size_t Loads() const {
-        return std::count_if(client.sent.begin(), client.sent.end(),
-                             [](const NetworkRequest& r) { return r.Url.find("/gamedata/load") != std::string::npos; });
+        return std::count_if(client.sent.begin(), client.sent.end(), [](const NetworkRequest& r) {
+            return r.Url.find("/gamedata/load") != std::string::npos;
+        });
     }
 
     GoogleSdkLocalConfig config = Config();
@@ -109,8 +110,9 @@ TEST_F(CloudSaveServiceTest, TheFirstSyncAppliesTheMergedCopyOnlyWhenOneWasStore
         {"null data", FakeNetworkClient::Json(200, R"({"code":0,"data":null})"), 0, 12, 940},
         {"server error", FakeNetworkClient::Json(500, R"({"code":500})"), 0, 12, 940},
         {"business error", FakeNetworkClient::Json(200, R"({"code":7,"message":"no"})"), 0, 12, 940},
-        {"unreadable copy", FakeNetworkClient::Json(200, R"({"code":0,"data":{"value":"{\"total_coins\":\"lots\"}"}})"),
-         0, 12, 940},
+        {"unreadable copy",
+         FakeNetworkClient::Json(200, R"({"code":0,"data":{"value":"{\"total_coins\":\"lots\"}"}})"), 0, 12,
+         940},
         {"not JSON", FakeNetworkClient::Json(200, R"({"code":0,"data":{"value":"<html>"}})"), 0, 12, 940},
     };
     for (const auto& c : cases) {

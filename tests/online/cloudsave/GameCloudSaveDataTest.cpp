@@ -20,14 +20,16 @@ TEST(GameCloudSaveDataTest, WritesTheTwelveMembersInOrder) {
     d.key_count = 3;
     d.cooler_count = 4;
     d.magnet_count = 5;
-    EXPECT_EQ(d.ToJsonText(),
-              R"({"version":1,"saved_at":1760000000,"current_level":12,"target_level":13,"total_coins":940,)"
-              R"("star_data":[{"level":1,"star":3},{"level":2,"star":1}],"purchased_products":["remove_ads"],)"
-              R"("saw_count":1,"hammer_count":2,"key_count":3,"cooler_count":4,"magnet_count":5})");
-    EXPECT_EQ(GameCloudSaveData().ToJsonText(),
-              R"({"version":1,"saved_at":0,"current_level":0,"target_level":0,"total_coins":0,"star_data":[],)"
-              R"("purchased_products":[],"saw_count":0,"hammer_count":0,"key_count":0,"cooler_count":0,)"
-              R"("magnet_count":0})");
+    EXPECT_EQ(
+        d.ToJsonText(),
+        R"({"version":1,"saved_at":1760000000,"current_level":12,"target_level":13,"total_coins":940,)"
+        R"("star_data":[{"level":1,"star":3},{"level":2,"star":1}],"purchased_products":["remove_ads"],)"
+        R"("saw_count":1,"hammer_count":2,"key_count":3,"cooler_count":4,"magnet_count":5})");
+    EXPECT_EQ(
+        GameCloudSaveData().ToJsonText(),
+        R"({"version":1,"saved_at":0,"current_level":0,"target_level":0,"total_coins":0,"star_data":[],)"
+        R"("purchased_products":[],"saw_count":0,"hammer_count":0,"key_count":0,"cooler_count":0,)"
+        R"("magnet_count":0})");
 
     std::string error;
     EXPECT_EQ(GameCloudSaveData::FromJsonText(d.ToJsonText(), error), d);
@@ -78,9 +80,11 @@ TEST(GameCloudSaveDataTest, UnreadableDocumentsAreRefusedWhole) {
         {"negative beyond 32 bits", R"({"saw_count":-2147483649})", "'saw_count' is out of range"},
         {"stars not a list", R"({"star_data":{"1":3}})", "'star_data' is not an array"},
         {"star entry not an object", R"({"star_data":[3]})", "not a JSON object"},
-        {"star beyond 32 bits", R"({"star_data":[{"level":1,"star":99999999999}]})", "'star' is out of range"},
+        {"star beyond 32 bits", R"({"star_data":[{"level":1,"star":99999999999}]})",
+         "'star' is out of range"},
         {"product not a string", R"({"purchased_products":[7]})", "not a string"},
-        {"product id too long", R"({"purchased_products":[")" + std::string(200, 'x') + "\"]}", "longer than"},
+        {"product id too long", R"({"purchased_products":[")" + std::string(200, 'x') + "\"]}",
+         "longer than"},
         {"too many stars", manyStars, "more than 4096 entries"},
         {"too many products", manyProducts, "more than 256 entries"},
         {"too deep", std::string(200, '[') + std::string(200, ']'), ""},

@@ -151,10 +151,11 @@ class RedeemServiceFlowTest : public ::testing::Test {
     std::optional<GiftCodeRedeemOutcome> Run(std::shared_ptr<GiftCodeTestAdapter> adapter) {
         std::optional<GiftCodeRedeemOutcome> outcome;
         int calls = 0;
-        host->startRoutine(GiftCodeRedeemService::Redeem("SPRING-2026", adapter, [&](const GiftCodeRedeemOutcome& o) {
-            outcome = o;
-            ++calls;
-        }));
+        host->startRoutine(
+            GiftCodeRedeemService::Redeem("SPRING-2026", adapter, [&](const GiftCodeRedeemOutcome& o) {
+                outcome = o;
+                ++calls;
+            }));
         world.frames(3);
         EXPECT_EQ(calls, 1);
         return outcome;
@@ -181,21 +182,70 @@ TEST_F(RedeemServiceFlowTest, OutcomesAndGrants) {
         std::map<std::int32_t, std::int64_t> granted;
     } cases[] = {
         {"no flow", false, std::nullopt, {}, false, retry, {}, {}},
-        {"failure with text", true, ServiceResult<RedeemResponseData>::Fail("Gift code already used", 200, ""), {},
-         false, "Gift code already used", {}, {}},
-        {"failure without text", true, ServiceResult<RedeemResponseData>::Fail("", 500, ""), {}, false, retry, {}, {}},
-        {"signed out", true, ServiceResult<RedeemResponseData>::Fail("Login is required before redeeming.", 0, ""),
-         {}, false, "Login is required before redeeming.", {}, {}},
-        {"accepted without data", true, ServiceResult<RedeemResponseData>::Ok(std::nullopt, 200, ""), {}, false,
-         "Redeem failed. Reward configuration is invalid.", {}, {}},
-        {"nothing known", true, Accepted(R"({"rewards":{"coins":0}})"), {}, false,
-         "Redeem failed. Reward configuration is invalid.", {}, {}},
-        {"granted", true, Accepted(R"([{"item_id":1,"count":100},{"item_id":1,"count":50},{"item_id":77,"count":1}])"),
-         {}, true, "Coinsx150", {{1, 100}, {1, 50}}, {{1, 150}}},
-        {"one grant fails", true, Accepted(R"({"coins":100,"saw":2})"), {2}, false,
-         "Redeem failed. The reward could not be added to your progress.", {{1, 100}}, {{1, 100}}},
-        {"every grant fails", true, Accepted(R"({"coins":100})"), {1}, false,
-         "Redeem failed. The reward could not be added to your progress.", {}, {}},
+        {"failure with text",
+         true,
+         ServiceResult<RedeemResponseData>::Fail("Gift code already used", 200, ""),
+         {},
+         false,
+         "Gift code already used",
+         {},
+         {}},
+        {"failure without text",
+         true,
+         ServiceResult<RedeemResponseData>::Fail("", 500, ""),
+         {},
+         false,
+         retry,
+         {},
+         {}},
+        {"signed out",
+         true,
+         ServiceResult<RedeemResponseData>::Fail("Login is required before redeeming.", 0, ""),
+         {},
+         false,
+         "Login is required before redeeming.",
+         {},
+         {}},
+        {"accepted without data",
+         true,
+         ServiceResult<RedeemResponseData>::Ok(std::nullopt, 200, ""),
+         {},
+         false,
+         "Redeem failed. Reward configuration is invalid.",
+         {},
+         {}},
+        {"nothing known",
+         true,
+         Accepted(R"({"rewards":{"coins":0}})"),
+         {},
+         false,
+         "Redeem failed. Reward configuration is invalid.",
+         {},
+         {}},
+        {"granted",
+         true,
+         Accepted(R"([{"item_id":1,"count":100},{"item_id":1,"count":50},{"item_id":77,"count":1}])"),
+         {},
+         true,
+         "Coinsx150",
+         {{1, 100}, {1, 50}},
+         {{1, 150}}},
+        {"one grant fails",
+         true,
+         Accepted(R"({"coins":100,"saw":2})"),
+         {2},
+         false,
+         "Redeem failed. The reward could not be added to your progress.",
+         {{1, 100}},
+         {{1, 100}}},
+        {"every grant fails",
+         true,
+         Accepted(R"({"coins":100})"),
+         {1},
+         false,
+         "Redeem failed. The reward could not be added to your progress.",
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +262,8 @@ TEST_F(RedeemServiceFlowTest, OutcomesAndGrants) {
         EXPECT_EQ(adapter->granted, c.granted);
         const bool anyGranted = !c.granted.empty();
         EXPECT_EQ(adapter->refreshed.size(), anyGranted ? 1u : 0u);
-        EXPECT_EQ(saves, anyGranted ? std::vector<std::string>{"gift_code_reward"} : std::vector<std::string>{});
+        EXPECT_EQ(saves,
+                  anyGranted ? std::vector<std::string>{"gift_code_reward"} : std::vector<std::string>{});
     }
     EXPECT_EQ(codes.back(), "SPRING-2026");
 }

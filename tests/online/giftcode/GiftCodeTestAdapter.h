@@ -39,7 +39,9 @@ class GiftCodeTestAdapter final : public IGiftCodeRewardAdapter {
         static const char* display[] = {"Coins", "Saw", "Hammer", "Key", "Cooler", "Magnet"};
         return itemId >= 1 && itemId <= 6 ? display[itemId - 1] : "Item " + std::to_string(itemId);
     }
-    void OnRewardsApplied(const std::vector<GiftCodeRewardItem>& rewards) override { refreshed.push_back(rewards); }
+    void OnRewardsApplied(const std::vector<GiftCodeRewardItem>& rewards) override {
+        refreshed.push_back(rewards);
+    }
 
     std::set<std::int32_t> failing;
     std::map<std::int32_t, std::int64_t> granted;
