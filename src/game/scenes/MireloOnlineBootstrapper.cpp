@@ -11,6 +11,8 @@
 #include "game/scenes/MireloProjectStartupAdapter.h"
 #include "game/services/MireloLegalLocaleProvider.h"
 #include "game/views/IngameViewController.h"
+#include "game/views/MireloCloudSaveAdapter.h"
+#include "game/views/MireloGiftCodeRewardAdapter.h"
 #include "game/views/MireloRewardAdapter.h"
 #include "game/views/ViewManager.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
@@ -34,6 +36,8 @@ void MireloOnlineBootstrapper::RegisterOnlineAdapters() {
     adapters.purchaseRewardResolver = [](const online::RewardService& rewards) {
         return std::make_shared<MireloPurchaseRewardResolver>(&rewards);
     };
+    adapters.cloudSaveAdapter = [] { return std::make_shared<MireloCloudSaveAdapter>(); };
+    adapters.giftCodeRewardAdapter = [] { return std::make_shared<MireloGiftCodeRewardAdapter>(); };
     adapters.legalLocaleProvider = [] { return std::make_shared<MireloLegalLocaleProvider>(); };
     adapters.signInScreen = &online::LoginGateway::SignInScreen;
     adapters.setLoadingSceneTarget = [](std::string_view scene) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Prefab.h"
 #include "engine/ui/UiSystem.h"
+#include "game/views/GiftCodeEntryButton.h"
 #include "game/views/HomeViewController.h"
 #include "game/views/IAPProductController.h"
 #include "game/views/IAPViewController.h"
@@ -23,6 +24,7 @@ void RegisterViewComponents() {
     engine::ComponentRegistry::add<LevelViewController>("LevelViewController");
     engine::ComponentRegistry::add<RoundedPicture>("RoundedPicture");
     engine::ComponentRegistry::add<IconPicture>("IconPicture");
+    engine::ComponentRegistry::add<GiftCodeEntryButton>("GiftCodeEntryButton");
     engine::ComponentRegistry::add<IAPViewController>("IAPViewController");
     engine::ComponentRegistry::add<IAPProductController>("IAPProductController");
     engine::ComponentRegistry::add<IAPRewardItemController>("IAPRewardItemController");

@@ -18,7 +18,7 @@ bool CanRun(const engine::Component* runner) {
 
 }  // namespace
 
-CloudSaveService::CloudSaveService(GameServerApi& gameServerApi, std::unique_ptr<ICloudSaveAdapter> adapter,
+CloudSaveService::CloudSaveService(GameServerApi& gameServerApi, std::shared_ptr<ICloudSaveAdapter> adapter,
                                    const GoogleSdkLocalConfig& config)
     : gameServerApi_(gameServerApi), adapter_(std::move(adapter)), config_(config) {}
 

@@ -34,8 +34,8 @@ class CloudSaveService {
   public:
     static constexpr double DelaySeconds = 10.0;
 
-    // The service owns the adapter; without one (nullptr) it syncs and uploads nothing.
-    CloudSaveService(GameServerApi& gameServerApi, std::unique_ptr<ICloudSaveAdapter> adapter,
+    // Without an adapter (nullptr) the service syncs and uploads nothing.
+    CloudSaveService(GameServerApi& gameServerApi, std::shared_ptr<ICloudSaveAdapter> adapter,
                      const GoogleSdkLocalConfig& config);
     ~CloudSaveService();
     CloudSaveService(const CloudSaveService&) = delete;
@@ -59,7 +59,7 @@ class CloudSaveService {
     void QueueImmediateSave(engine::Component* runner);
 
     GameServerApi& gameServerApi_;
-    std::unique_ptr<ICloudSaveAdapter> adapter_;
+    std::shared_ptr<ICloudSaveAdapter> adapter_;
     const GoogleSdkLocalConfig& config_;
     bool isDirty_ = false;
     bool saveQueuedAfterCurrent_ = false;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/giftcode/IGiftCodeRewardAdapter.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/CustomLanguageKey.h"
@@ -204,12 +205,17 @@ engine::Routine GiftCodeRedeemService::Redeem(std::string code,
         std::optional<ServiceResult<RedeemResponseData>> result;
     };
     auto pending = std::make_shared<Pending>();
-    const Backend& backend = CurrentBackend();
-    const bool started = backend.redeemDetailed &&
-                         backend.redeemDetailed(code, [pending](const ServiceResult<RedeemResponseData>& r) {
-                             pending->result = r;
-                             pending->done = true;
-                         });
+    RedeemCallback onResult = [pending](const ServiceResult<RedeemResponseData>& r) {
+        pending->result = r;
+        pending->done = true;
+    };
+    bool started = false;
+    if (const Backend& backend = CurrentBackend(); backend.redeemDetailed) {
+        started = backend.redeemDetailed(code, std::move(onResult));
+    } else if (GoogleSdkRuntime::BootstrapFlow()) {
+        GoogleSdkRuntime::RedeemDetailed(code, std::move(onResult));
+        started = true;
+    }
     if (started) {
         auto answered = engine::WaitUntil::owning([pending] { return pending->done; });
         co_await answered;
@@ -244,6 +250,8 @@ engine::Routine GiftCodeRedeemService::Redeem(std::string code,
         rewardAdapter->OnRewardsApplied(granted);
         if (CurrentBackend().saveCloudSaveNow)
             CurrentBackend().saveCloudSaveNow(CloudSaveReason);
+        else
+            GoogleSdkRuntime::SaveCloudSaveNow(CloudSaveReason);
     }
     outcome.Rewards = granted;
     if (granted.size() == rewards.size()) {

@@ -42,6 +42,7 @@ class GiftCodeRedeemService {
     using RedeemCallback = std::function<void(const ServiceResult<RedeemResponseData>&)>;
     // How the service reaches the online flow. redeemDetailed starts a redeem and answers false when
     // none could be started (its callback then never comes); saveCloudSaveNow asks for an upload.
+    // Unset members go to the runtime facade (GoogleSdkRuntime); tests put stand-ins here.
     struct Backend {
         std::function<bool(const std::string& code, RedeemCallback callback)> redeemDetailed;
         std::function<void(std::string_view reason)> saveCloudSaveNow;

@@ -12,6 +12,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiSystem.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/giftcode/GiftCodeRedeemService.h"
 #include "online/giftcode/IGiftCodeRewardAdapter.h"
 #include "online/ui/ConfigCtrl.h"
@@ -127,7 +128,10 @@ void GiftCodeView::awake() {
         b->onClick.add([this] { OnClickClaim(); }, this);
     if (auto* b = closeButton.get())
         b->onClick.add([this] { OnClickClose(); }, this);
-    rewardAdapter = RewardAdapterFactory ? RewardAdapterFactory() : nullptr;
+    if (RewardAdapterFactory)
+        rewardAdapter = RewardAdapterFactory();
+    else if (const auto& factory = GoogleSdkBootstrapHooks::GameAdapters().giftCodeRewardAdapter)
+        rewardAdapter = factory();
 }
 
 void GiftCodeView::start() {

@@ -16,12 +16,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-
-namespace engine::ui {
-class Button;
-class InputField;
-class Label;
-}  // namespace engine::ui
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
 
 namespace online {
 
@@ -39,7 +35,8 @@ class GiftCodeView : public engine::Component {
     static constexpr const char* CloseButtonPath = "OpenAnim/CloseBtn";
     static constexpr const char* RedeemHostName = "GiftCodeRedeemHost";
 
-    // What the game provides: the reward adapter made with each dialog, and the button sound.
+    // What the game provides: the reward adapter made with each dialog (the start-up's registered
+    // gift-code adapter when this is not set), and the button sound.
     static inline std::function<std::shared_ptr<IGiftCodeRewardAdapter>()> RewardAdapterFactory;
     static inline std::function<void()> PlayButtonSound;
 

@@ -63,7 +63,7 @@ class CloudSaveServiceTest : public testing::SessionFixture {
   protected:
     void SetUp() override {
         SessionFixture::SetUp();
-        auto owned = std::make_unique<MemoryAdapter>();
+        auto owned = std::make_shared<MemoryAdapter>();
         adapter = owned.get();
         adapter->progress = Progress(12, 940);
         service = std::make_unique<CloudSaveService>(api, std::move(owned), config);

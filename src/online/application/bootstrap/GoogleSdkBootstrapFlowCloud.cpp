@@ -1,22 +1,35 @@
 // The flow's cloud-save side: the service and the forwarding of save triggers.
 #include "engine/core/Log.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
+#include "online/cloudsave/CloudSaveService.h"
+#include "online/cloudsave/ICloudSaveAdapter.h"
 
 namespace online {
 
 void GoogleSdkBootstrapFlow::CreateCloudSaveService() {
-    // No cloud-save service in this build: saves are not uploaded and the first sync is skipped.
-    cloudSaveService = nullptr;
+    if (!gameServerApi || !cloudSaveAdapter) {
+        engine::log::warning(
+            "GoogleSdkBootstrapFlow: no cloud-save adapter; progress is not saved to the server.");
+        cloudSaveService = nullptr;
+        return;
+    }
+    cloudSaveService = std::make_shared<CloudSaveService>(*gameServerApi, cloudSaveAdapter, config);
 }
 
 bool GoogleSdkBootstrapFlow::StartInitialCloudSync(std::function<void()> done) {
-    (void)done;
-    return false;
+    if (!cloudSaveService)
+        return false;
+    cloudSaveService->TryInitialSync(this, std::move(done));
+    return true;
 }
 
 void GoogleSdkBootstrapFlow::ForwardCloudSave(std::string_view reason, bool now) {
-    (void)reason;
-    (void)now;
+    if (!cloudSaveService)
+        return;
+    if (now)
+        cloudSaveService->SaveNow(this, reason, CanUseOnlineFeatures());
+    else
+        cloudSaveService->MarkDirty(this, reason, CanUseOnlineFeatures());
 }
 
 }  // namespace online

@@ -1,0 +1,68 @@
+#include "game/views/MireloGiftCodeRewardAdapter.h"
+
+#include <array>
+#include <utility>
+
+#include "game/progress/MireloRewardCatalog.h"
+#include "game/views/MireloUiRefresh.h"
+#include "online/support/TextCase.h"
+
+namespace Quillory {
+
+bool MireloGiftCodeRewardAdapter::TryResolveNamedReward(std::string_view rewardKey, std::int32_t amount,
+                                                        online::GiftCodeRewardItem& rewardItem) {
+    static constexpr std::array<std::pair<const char*, std::int32_t>, 12> names{{
+        {"coins", 1},
+        {"coin", 1},
+        {"saw", 2},
+        {"saws", 2},
+        {"hammer", 3},
+        {"hammers", 3},
+        {"key", 4},
+        {"keys", 4},
+        {"cooler", 5},
+        {"coolers", 5},
+        {"magnet", 6},
+        {"magnets", 6},
+    }};
+    if (amount <= 0)
+        return false;
+    for (const auto& [name, itemId] : names) {
+        if (online::EqualsIgnoreCase(rewardKey, name)) {
+            rewardItem = {itemId, amount};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MireloGiftCodeRewardAdapter::TryResolveItemReward(std::int32_t itemId, std::int32_t amount,
+                                                       online::GiftCodeRewardItem& rewardItem) {
+    if (amount <= 0 || !MireloRewardCatalog::IsKnownItemId(itemId))
+        return false;
+    rewardItem = {itemId, amount};
+    return true;
+}
+
+bool MireloGiftCodeRewardAdapter::ApplyReward(const online::GiftCodeRewardItem& rewardItem) {
+    return MireloRewardCatalog::ApplyRewardItem(rewardItem.ItemId, rewardItem.Amount);
+}
+
+std::string MireloGiftCodeRewardAdapter::GetRewardDisplayName(std::int32_t itemId) {
+    return MireloRewardCatalog::GetDisplayName(itemId);
+}
+
+void MireloGiftCodeRewardAdapter::OnRewardsApplied(const std::vector<online::GiftCodeRewardItem>&) {
+    MireloUiRefresh::RefreshAfterReward();
+}
+
+std::string MireloGiftCodeRewardAdapter::BuildRewardSummary(
+    const std::vector<online::GiftCodeRewardItem>& rewardMap) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    pairs.reserve(rewardMap.size());
+    for (const auto& r : rewardMap)
+        pairs.emplace_back(r.ItemId, r.Amount);
+    return MireloRewardCatalog::BuildRewardSummary(pairs);
+}
+
+}  // namespace Quillory

@@ -1,0 +1,111 @@
+// The gift-code dialog opened from the home view's button, drawn in a real window, and its success
+// message after a claim the stand-in flow accepts.
+#include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+
+#include "desktop/DesktopFixture.h"
+#include "engine/core/Log.h"
+#include "engine/storage/MemoryPreferences.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UiRect.h"
+#include "game/input/InputManager.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/scenes/GameSetup.h"
+#include "game/views/ViewManager.h"
+#include "online/giftcode/GiftCodeRedeemService.h"
+#include "online/giftcode/GiftCodeView.h"
+
+namespace online {
+namespace {
+
+class GiftCodeScreenshotTest : public engine::testing::DesktopFixture {
+  protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        if (NoDisplay())
+            return;
+        Quillory::InputManager::Reset();
+        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
+        Quillory::PlayerDataHandler::SetStore(nullptr);
+        Quillory::PlayerDataHandler::SaveData(Quillory::PlayerDataHandler::FirstRunData(500));
+        Quillory::GameSetup::Install(world);
+        auto& backend = GiftCodeRedeemService::CurrentBackend();
+        backend.redeemDetailed = [](const std::string&, GiftCodeRedeemService::RedeemCallback cb) {
+            RedeemResponseData data;
+            data.reward = Json::parse(R"({"rewards":{"coins":250,"hammer":2}})");
+            cb(ServiceResult<RedeemResponseData>::Ok(data, 200, ""));
+            return true;
+        };
+        backend.saveCloudSaveNow = [](std::string_view) {};
+    }
+    void TearDown() override {
+        GiftCodeView::CloseView();
+        GiftCodeRedeemService::CurrentBackend() = {};
+        GiftCodeView::RewardAdapterFactory = nullptr;
+        GiftCodeView::PlayButtonSound = nullptr;
+        Quillory::PlayerDataHandler::ResetCaches();
+        Quillory::InputManager::Reset();
+        DesktopFixture::TearDown();
+    }
+    static glm::ivec3 colourAt(const engine::Image& img, const engine::Object& o, glm::vec2 fraction) {
+        const auto c = engine::ui::UiRect::frameOf(o).screenCorners();
+        const glm::vec2 p = c[0] + (c[2] - c[0]) * fraction;
+        return pixel(img, p.x / static_cast<float>(img.width - 1),
+                     1.0f - p.y / static_cast<float>(img.height - 1));
+    }
+};
+
+void expectNear(glm::ivec3 actual, glm::ivec3 expected, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, 14) << what;
+    EXPECT_NEAR(actual.y, expected.y, 14) << what;
+    EXPECT_NEAR(actual.z, expected.z, 14) << what;
+}
+
+TEST_F(GiftCodeScreenshotTest, TheDialogFromTheHomeViewAndItsSuccessMessage) {
+    if (NoDisplay())
+        return;
+    frames(90);
+    ASSERT_EQ(Quillory::ViewManager::Instance()->ActiveViewType(), Quillory::ViewType::HOME_VIEW);
+    engine::Object* entry = world.find("Canvas/HomeView/BottomPanel/GiftCodeButton");
+    if (!entry)
+        for (engine::Object* root : world.roots())
+            if (!entry)
+                entry = root->find("HomeView/BottomPanel/GiftCodeButton");
+    ASSERT_NE(entry, nullptr) << "the home view carries the gift-code button";
+    entry->getComponent<engine::ui::Button>()->click();
+    frames(10);
+    GiftCodeView* view = GiftCodeView::Instance();
+    ASSERT_NE(view, nullptr);
+    const engine::Image empty = shoot("quillory-gift-code-dialog-empty");
+    const engine::Object* card = view->object().find("OpenAnim");
+    ASSERT_NE(card, nullptr);
+    expectNear(colourAt(empty, *card, {0.04f, 0.5f}), {0x26, 0x30, 0x4D}, "dialog card");
+    expectNear(colourAt(empty, view->ClaimButton()->object(), {0.1f, 0.5f}), {0xF2, 0xB8, 0x4B},
+               "claim button");
+
+    view->Input()->setText("SPRING-2026");
+    frames(5);
+    const engine::Image typed = shoot("quillory-gift-code-dialog");
+    int white = 0;
+    const engine::Object& box = view->Input()->object();
+    for (int i = 0; i < 200; ++i) {
+        const glm::ivec3 p = colourAt(typed, box, {0.02f + 0.5f * static_cast<float>(i) / 200.0f, 0.5f});
+        white += p.x > 200 && p.y > 200 && p.z > 200;
+    }
+    EXPECT_GT(white, 5) << "the typed code shows in white";
+
+    engine::log::LogCapture log;
+    view->ClaimButton()->click();
+    frames(5);
+    EXPECT_TRUE(log.contains("OnlineToast: Redeemed successfully: Coins x250, Hammer x2"));
+    shoot("quillory-gift-code-success");
+    Quillory::PlayerDataHandler::ResetCaches();
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 750);
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetHammerCount(), 3);
+    EXPECT_EQ(view->Input()->text(), "");
+}
+
+}  // namespace
+}  // namespace online

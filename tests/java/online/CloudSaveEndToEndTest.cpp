@@ -1,0 +1,332 @@
+// End to end: cloud save between the game's player record and the real game server, signed in with
+// ID tokens of the real development identity provider. Built when the server and its development
+// services are part of the build.
+#if defined(QUILLORY_DEVSERVICES_EXE) && defined(QUILLORY_SERVER_EXE)
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/core/Log.h"
+#include "engine/storage/MemoryCredentialStore.h"
+#include "engine/storage/MemoryPreferences.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Label.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/scenes/GameSetup.h"
+#include "game/views/HomeViewController.h"
+#include "game/views/MireloCloudSaveAdapter.h"
+#include "game/views/ViewManager.h"
+#include "java/support/ChildProcess.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
+#include "online/cloudsave/CloudSaveService.h"
+#include "online/giftcode/GiftCodeRedeemService.h"
+#include "online/giftcode/GiftCodeView.h"
+#include "online/server/GameServerApi.h"
+#include "online/support/OnlineTestHost.h"
+#include "support/SecretsUsed.h"
+
+namespace online {
+namespace {
+
+constexpr const char* WebClient = "quillory-cloud-e2e-web-client";
+constexpr const char* AppId = "quillory-cloud-e2e";
+// A test-only secret for a throwaway server on loopback.
+constexpr const char* AppSecret = "cloud-e2e-secret-5d1f0a9b7c3e";
+
+// One installation of the game: its own preferences (player record, session) and credential store.
+struct Profile {
+    engine::MemoryPreferences preferences;
+    engine::MemoryCredentialStore credentials;
+    JwtSession session{preferences, credentials};
+};
+
+class CloudSaveEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::testing::recordSecretUsed(AppSecret);
+        // The game's own start-up runs offline here: this test drives the service itself.
+        savedOverrides = GoogleSdkBootstrapHooks::ServiceOverrides();
+        GoogleSdkServiceOverrides offline;
+        offline.config = GoogleSdkLocalConfig{};
+        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(offline));
+        char pattern[] = "/tmp/quillory-cloud-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        const int devPort = devservices.start({QUILLORY_DEVSERVICES_EXE, "--listen", "127.0.0.1:0", "--data",
+                                               (folder / "dev").string(), "--client-id", WebClient});
+        ASSERT_GT(devPort, 0) << "the development services did not start";
+        devUrl = "http://127.0.0.1:" + std::to_string(devPort);
+        nlohmann::json config = {
+            {"listen", "127.0.0.1:0"},
+            {"db", "sqlite:" + (folder / "server.sqlite").string()},
+            {"apps", {{AppId, AppSecret}}},
+            {"identity", {{"audience", WebClient}}},
+            {"legal", {{"folder", QUILLORY_LEGAL_DIR}}},
+            {"store", {{"service_account_file", (folder / "dev" / "service-account.json").string()}}},
+            {"dev_services_url", devUrl},
+        };
+        std::ofstream(folder / "server.json") << config.dump();
+        const int serverPort = server.start(
+            {QUILLORY_SERVER_EXE, "serve", "--config", (folder / "server.json").string(), "--dev"});
+        ASSERT_GT(serverPort, 0) << "the game server did not start";
+        localConfig.gameServerBaseUrl = "http://127.0.0.1:" + std::to_string(serverPort);
+        localConfig.appId = AppId;
+        localConfig.appSecret = AppSecret;
+        localConfig.timeoutSeconds = 10;
+        net.host->object().setPersistent(true);  // survives the game's scene loads
+    }
+
+    // Installs the game and steps frames until its home view shows, at most a minute of wall time
+    // (the start-up waits for the billing stand-in, which answers from its own thread).
+    Quillory::HomeViewController* StartGameAtHome() {
+        Quillory::GameSetup::Install(net.world.world());
+        Quillory::HomeViewController* home = nullptr;
+        net.StepUntil(
+            [&] {
+                auto* views = Quillory::ViewManager::Instance();
+                if (views && views->ActiveViewType() == Quillory::ViewType::HOME_VIEW)
+                    home = net.world->findComponent<Quillory::HomeViewController>();
+                return home != nullptr;
+            },
+            60.0);
+        return home;
+    }
+    void TearDown() override {
+        GoogleSdkBootstrapHooks::SetServiceOverrides(savedOverrides);
+        Quillory::PlayerDataHandler::ResetCaches();
+        server.stop();
+        devservices.stop();
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+
+    // Makes `profile` the running installation (its preferences hold the player record).
+    void Use(Profile& profile) {
+        auto& world = net.world.world();
+        world.services().set<engine::Preferences>(
+            std::make_unique<ForwardingPreferences>(profile.preferences));
+        Quillory::PlayerDataHandler::SetStore(nullptr);
+        Quillory::PlayerDataHandler::ResetCaches();
+    }
+
+    // Signs `profile` in as `account` through the identity provider and the game server.
+    void SignIn(Profile& profile, const std::string& account) {
+        const std::string nonce = "nonce-" + account + "-" + GameServerApi::NewRequestId();
+        engine::testing::recordSecretUsed(nonce);
+        NetworkRequest token;
+        token.Url = devUrl + "/idp/token";
+        token.Method = "POST";
+        token.TimeoutSeconds = 10;
+        token.Headers = {{"Content-Type", "application/json"}};
+        token.Body = nlohmann::json{{"account", account}, {"nonce", nonce}, {"client_id", WebClient}}.dump();
+        const auto answer = net.Exchange(token, 10.0);
+        ASSERT_TRUE(answer && answer->Success) << (answer ? answer->Body : "no answer");
+        const std::string idToken = nlohmann::json::parse(answer->Body).value("id_token", "");
+        ASSERT_FALSE(idToken.empty());
+        engine::testing::recordSecretUsed(idToken);
+
+        GameServerApi api(localConfig, *net.client, profile.session);
+        std::optional<ServiceResult<AuthResponseData>> auth;
+        api.AuthenticateWithGoogle(net.host, {idToken, nonce, account, true},
+                                   [&](const auto& r) { auth = r; });
+        ASSERT_TRUE(net.StepUntil([&] { return auth.has_value(); }, 15.0));
+        ASSERT_TRUE(auth->Success && auth->Data) << auth->ErrorMessage << " " << auth->RawBody;
+        profile.session.UpdateFromAuth(&*auth->Data);
+        ASSERT_TRUE(profile.session.HasValidToken());
+        engine::testing::recordSecretUsed(profile.session.Token);
+    }
+
+    // The document stored on the server for this app, read through `profile`'s session.
+    std::optional<GameCloudSaveData> ServerCopy(Profile& profile) {
+        GameServerApi api(localConfig, *net.client, profile.session);
+        std::optional<ServiceResult<CloudSaveLoadData>> loaded;
+        api.LoadCloudData(net.host, localConfig.GetCloudSaveKey(), [&](const auto& r) { loaded = r; });
+        EXPECT_TRUE(net.StepUntil([&] { return loaded.has_value(); }, 15.0));
+        if (!loaded || !loaded->Success || !loaded->Data)
+            return std::nullopt;
+        std::string error;
+        return GameCloudSaveData::FromJsonText(loaded->Data->value, error);
+    }
+
+    static Quillory::PlayerData Record(int level, int coins) {
+        Quillory::PlayerData d = Quillory::PlayerDataHandler::FirstRunData(coins);
+        d.CurrentLevel = level;
+        d.TargetLevel = level;
+        return d;
+    }
+
+    // A preferences service that keeps its values in a profile that outlives the world's service.
+    class ForwardingPreferences final : public engine::Preferences {
+      public:
+        explicit ForwardingPreferences(engine::Preferences& to) : to_(to) {}
+        bool has(std::string_view key) const override { return to_.has(key); }
+        std::optional<std::string> get(std::string_view key) const override { return to_.get(key); }
+        void set(std::string_view key, std::string_view value) override { to_.set(key, value); }
+        void remove(std::string_view key) override { to_.remove(key); }
+        bool flush() override { return to_.flush(); }
+
+      private:
+        engine::Preferences& to_;
+    };
+
+    GoogleSdkServiceOverrides savedOverrides;
+    std::filesystem::path folder;
+    engine::java::testing::ChildProcess devservices;
+    engine::java::testing::ChildProcess server;
+    std::string devUrl;
+    GoogleSdkLocalConfig localConfig;
+    testing::TransportHarness net;
+};
+
+TEST_F(CloudSaveEndToEndTest, TheLargerProgressWinsUploadsCoalesceAndASecondInstallGetsIt) {
+    // The account's server copy: level 20, 1,200 coins, a star on level 2.
+    Profile earlier;
+    Use(earlier);
+    SignIn(earlier, "dev-alice");
+    {
+        GameCloudSaveData stored;
+        stored.current_level = 20;
+        stored.target_level = 20;
+        stored.total_coins = 1200;
+        stored.star_data = {{2, 2}};
+        GameServerApi api(localConfig, *net.client, earlier.session);
+        bool saved = false;
+        api.SaveCloudData(net.host, {localConfig.GetCloudSaveKey(), stored.ToJsonText()},
+                          [&](const auto& r) { saved = r.Success; });
+        ASSERT_TRUE(net.StepUntil([&] { return saved; }, 15.0));
+    }
+
+    // This install: level 12, 940 coins, three stars on level 1.
+    Profile first;
+    Use(first);
+    Quillory::PlayerData local = Record(12, 940);
+    local.ListStarData = {{1, 3}};
+    Quillory::PlayerDataHandler::SaveData(local);
+    SignIn(first, "dev-alice");
+
+    GameServerApi api(localConfig, *net.client, first.session);
+    CloudSaveService service(api, std::make_shared<Quillory::MireloCloudSaveAdapter>(), localConfig);
+    bool synced = false;
+    service.TryInitialSync(net.host, [&] { synced = true; });
+    ASSERT_TRUE(net.StepUntil([&] { return synced; }, 15.0));
+    Quillory::PlayerDataHandler::ResetCaches();
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetCurrentLevel(), 20);
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 1200);
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetStar(1), 3);
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetStar(2), 2);
+    EXPECT_FALSE(service.IsSaving()) << "the first sync uploads nothing by itself";
+
+    // The home view shows the merged progress.
+    Quillory::HomeViewController* home = StartGameAtHome();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(home->currentLevelText() && home->totalCoinsText());
+    EXPECT_NE(home->currentLevelText()->text.find("20"), std::string::npos) << home->currentLevelText()->text;
+    EXPECT_NE(home->totalCoinsText()->text.find("1200"), std::string::npos) << home->totalCoinsText()->text;
+
+    // A completed level uploads; three more triggers during that upload make exactly one more.
+    engine::log::LogCapture log;
+    Quillory::PlayerDataHandler::UpdateTotalCoin(1250);
+    service.SaveNow(net.host, "level_complete", true);
+    ASSERT_TRUE(service.IsSaving());
+    Quillory::PlayerDataHandler::UpdateTotalCoin(1300);
+    service.SaveNow(net.host, "ingame_home", true);
+    service.SaveNow(net.host, "purchase_completed", true);
+    service.MarkDirty(net.host, "changed", true);
+    ASSERT_TRUE(net.StepUntil([&] { return !service.IsSaving(); }, 20.0));
+    int uploads = 0;
+    for (const auto& line : log.lines())
+        uploads += line.text.find("request method=POST") != std::string::npos &&
+                   line.text.find("/api/v1/gamedata/save") != std::string::npos;
+    EXPECT_EQ(uploads, 2);
+    const auto copy = ServerCopy(first);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->current_level, 20);
+    EXPECT_EQ(copy->total_coins, 1300) << "the second upload carries the progress as it was then";
+    EXPECT_EQ(copy->star_data, (std::vector<MireloCloudStarData>{{1, 3}, {2, 2}}))
+        << "the server copy is updated";
+
+    // A second install on the same account starts from the first-run record and gets the same.
+    Profile second;
+    Use(second);
+    Quillory::PlayerDataHandler::SaveData(Quillory::PlayerDataHandler::FirstRunData(500));
+    SignIn(second, "dev-alice");
+    GameServerApi api2(localConfig, *net.client, second.session);
+    CloudSaveService service2(api2, std::make_shared<Quillory::MireloCloudSaveAdapter>(), localConfig);
+    synced = false;
+    service2.TryInitialSync(net.host, [&] { synced = true; });
+    ASSERT_TRUE(net.StepUntil([&] { return synced; }, 15.0));
+    Quillory::PlayerDataHandler::ResetCaches();
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetCurrentLevel(), 20);
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 1300);
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetStar(1), 3);
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetStar(2), 2);
+
+    // Another account sees none of it.
+    Profile stranger;
+    Use(stranger);
+    SignIn(stranger, "dev-bob");
+    EXPECT_FALSE(ServerCopy(stranger)) << "nothing is stored for another account";
+}
+
+TEST_F(CloudSaveEndToEndTest, AGiftCodeMadeOnTheServerIsClaimedOnceFromTheHomeView) {
+    const std::string add = std::string("'") + QUILLORY_SERVER_EXE + "' codes add NEWSLETTER-7 --reward " +
+                            R"('{"rewards":{"coins":150,"hammer":2}}' --db 'sqlite:)" +
+                            (folder / "server.sqlite").string() + "' > /dev/null";
+    ASSERT_EQ(std::system(add.c_str()), 0);
+
+    Profile player;
+    Use(player);
+    Quillory::PlayerDataHandler::SaveData(Quillory::PlayerDataHandler::FirstRunData(500));
+    SignIn(player, "dev-carol");
+    auto api = std::make_shared<GameServerApi>(localConfig, *net.client, player.session);
+    std::vector<std::string> saves;
+    auto& backend = GiftCodeRedeemService::CurrentBackend();
+    backend.redeemDetailed = [this, api](const std::string& code, GiftCodeRedeemService::RedeemCallback cb) {
+        api->Redeem(net.host, {code}, std::move(cb));
+        return true;
+    };
+    backend.saveCloudSaveNow = [&saves](std::string_view reason) { saves.emplace_back(reason); };
+
+    Quillory::HomeViewController* home = StartGameAtHome();
+    ASSERT_NE(home, nullptr);
+    engine::Object* entry = home->object().find("BottomPanel/GiftCodeButton");
+    ASSERT_NE(entry, nullptr);
+    entry->getComponent<engine::ui::Button>()->click();
+    net.world.frames(2);
+    GiftCodeView* view = GiftCodeView::Instance();
+    ASSERT_NE(view, nullptr);
+
+    engine::log::LogCapture log;
+    auto claim = [&](const std::string& typed) {
+        view->Input()->setText(typed);
+        view->ClaimButton()->click();
+        EXPECT_TRUE(net.StepUntil([&] { return !view->IsRedeeming(); }, 15.0));
+        net.world.frame();
+    };
+    claim("  NEWSLETTER-7 ");
+    EXPECT_TRUE(log.contains("OnlineToast: Redeemed successfully: Coins x150, Hammer x2"));
+    EXPECT_EQ(saves, std::vector<std::string>{"gift_code_reward"});
+    Quillory::PlayerDataHandler::ResetCaches();
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 650);
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetHammerCount(), 3);
+
+    claim("NEWSLETTER-7");
+    EXPECT_TRUE(log.contains("OnlineToast: You have already redeemed this gift code."));
+    claim("   ");
+    EXPECT_TRUE(log.contains("OnlineToast: Please enter a gift code."));
+    Quillory::PlayerDataHandler::ResetCaches();
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 650) << "granted once";
+
+    GiftCodeView::CloseView();
+    GiftCodeRedeemService::CurrentBackend() = {};
+}
+
+}  // namespace
+}  // namespace online
+#endif
