@@ -22,6 +22,7 @@
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginLegalConsentStore.h"
+#include "online/cloudsave/ICloudSaveAdapter.h"
 #include "online/server/JwtSession.h"
 #include "online/server/LegalRecords.h"
 #include "online/support/BootstrapFakes.h"
@@ -664,6 +665,67 @@ TEST_F(BootstrapFlowTest, ASecondFlowDestroysItsOwnObjectAndTheFirstStays) {
     for (engine::Object* root : sw->roots())
         flows += root->name() == GoogleSdkBootstrapFlow::HostName ? 1 : 0;
     EXPECT_EQ(flows, 1);
+}
+
+// --- Cloud-save triggers
+
+class NothingToMergeAdapter final : public ICloudSaveAdapter {
+  public:
+    GameCloudSaveData BuildSnapshot() override { return {}; }
+    std::optional<GameCloudSaveData> Merge(const std::optional<GameCloudSaveData>& local,
+                                           const std::optional<GameCloudSaveData>& remote) override {
+        return local ? local : remote;
+    }
+    void ApplySnapshot(const std::optional<GameCloudSaveData>&) override {}
+    std::string Serialize(const std::optional<GameCloudSaveData>&) override { return "{}"; }
+    std::optional<GameCloudSaveData> Deserialize(std::string_view) override { return std::nullopt; }
+};
+
+TEST_F(BootstrapFlowTest, PauseAndQuitSaveAtOnceUnlessNotificationsAreHeldBack) {
+    constexpr const char* SavePath = "/api/v1/gamedata/save";
+    network.defaults["/api/v1/gamedata/load"] = Ok("null");
+    network.defaults[SavePath] = Ok("{}");
+    GoogleSdkGameAdapters adapters = GoogleSdkBootstrapHooks::GameAdapters();
+    adapters.cloudSaveAdapter = [] { return std::make_shared<NothingToMergeAdapter>(); };
+    GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+    AcceptStoredConsent();
+    Begin();
+    ASSERT_TRUE(StepUntil([&] { return completions > 0; }));
+    sw.frames(3);
+    const int before = network.Count(SavePath);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int uploads;
+    };
+    const Step steps[] = {
+        {"pause", [&] { sw->applicationPause(true); }, 1},
+        {"resume", [&] { sw->applicationPause(false); }, 0},
+        {"quit", [&] { sw->applicationQuit(); }, 1},
+        {"held back twice",
+         [&] {
+             GoogleSdkRuntime::SuppressCloudSaveNotifications(true);
+             GoogleSdkRuntime::SuppressCloudSaveNotifications(true);
+             GoogleSdkRuntime::SuppressCloudSaveNotifications(false);
+             GoogleSdkRuntime::SaveCloudSaveNow("level_complete");
+         },
+         0},
+        {"released",
+         [&] {
+             GoogleSdkRuntime::SuppressCloudSaveNotifications(false);
+             GoogleSdkRuntime::SaveCloudSaveNow("level_complete");
+         },
+         1},
+    };
+    int expected = before;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        sw.frames(5);
+        expected += step.uploads;
+        EXPECT_EQ(network.Count(SavePath), expected);
+    }
 }
 
 TEST(CloudSaveSuppressionTest, TheCounterNestsAndNeverGoesBelowZero) {
