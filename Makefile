@@ -4,9 +4,12 @@ JOBS ?= $(shell nproc)
 XRUN := $(if $(DISPLAY),,$(shell command -v xvfb-run >/dev/null 2>&1 && echo xvfb-run -a -s \"-screen 0 1280x1024x24\"))
 
 # `make fuzz` runs every fuzz target for FUZZ_SECONDS seconds each (the long campaign:
-# FUZZ_SECONDS=600); `make soak` kills the game SOAK_KILLS times while it plays and saves.
+# FUZZ_SECONDS=600); `make soak` kills the game SOAK_KILLS times while it plays and saves, and
+# PURCHASE_SOAK_KILLS times while it buys.
 FUZZ_SECONDS ?= 10
 SOAK_KILLS ?= 1000
+# Kills of the purchase kill test in `make soak`, spread over its seven steps.
+PURCHASE_SOAK_KILLS ?= 210
 
 .PHONY: all deps run load test test-asan bench fuzz soak format format-check clean
 
@@ -44,6 +47,8 @@ fuzz: deps
 
 soak: build-debug
 	QUILLORY_SOAK_KILLS=$(SOAK_KILLS) ./build/debug/tests/game_tests --gtest_filter='KillTest.*'
+	QUILLORY_PURCHASE_SOAK_KILLS=$(PURCHASE_SOAK_KILLS) ./build/debug/tests/java_tests \
+		--gtest_filter='PurchaseKillTest.*'
 
 bench: build-release
 	./build/release/bench/quillory_bench $(ARGS)
