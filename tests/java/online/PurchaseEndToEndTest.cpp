@@ -458,6 +458,33 @@ TEST_F(PurchaseEndToEndTest, WithTheServerDownDuringSubmitThreeRetriesFailAndThe
     EXPECT_EQ(Cache(), CachedOrderStore{});
 }
 
+TEST_F(PurchaseEndToEndTest, AStoreThatNeverAnswersEndsTheWaitAndItsLateApprovalIsGrantedOnce) {
+    engine::log::LogCapture log;
+    Flow()->StartPurchase(&definition, nullptr);
+    ASSERT_TRUE(frameUntil([&] { return sheets().showing(); })) << "the sheet never showed";
+    // Nobody answers the sheet: the flow stops waiting after its bound, on game time.
+    const double started = world->time().unscaledTime;
+    while (Flow()->IsPurchaseFlowRunning() &&
+           world->time().unscaledTime - started < PurchaseFlowHooks::PurchaseAnswerWaitSeconds + 5.0)
+        world.frame();
+    EXPECT_FALSE(Flow()->IsPurchaseFlowRunning()) << "the player is never left behind the overlay";
+    EXPECT_GE(world->time().unscaledTime - started, PurchaseFlowHooks::PurchaseAnswerWaitSeconds - 1.0);
+    EXPECT_EQ(PaymentWaitingOverlay::instance(), nullptr);
+    EXPECT_TRUE(
+        log.contains("OnlineToast: Payment is being confirmed. Recovery will retry automatically. Please "
+                     "check again shortly."));
+    EXPECT_EQ(Cache().createdOrders.size(), 1u);
+
+    // The player buys in the sheet after all: the late answer is cached, submitted and granted once.
+    ASSERT_TRUE(sheets().showing());
+    sheets().button("Buy")->click();
+    ASSERT_TRUE(frameUntil([&] { return CoinAdapter::Coins() > 0; }));
+    Settle();
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
+    EXPECT_EQ(Cache(), CachedOrderStore{});
+    EXPECT_TRUE(celebrated.empty()) << "no celebration for a purchase the flow no longer shows";
+}
+
 }  // namespace
 }  // namespace online
 #endif

@@ -22,8 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -75,18 +75,27 @@ enum class Step {
     DuringGrant,       // the reward is written, the grant's one flush not yet made
     None,
 };
-constexpr Step Steps[] = {Step::AfterCreate,     Step::InTheSheet, Step::AfterStoreAnswer, Step::AfterCacheWrite,
-                          Step::AfterSubmitSent, Step::AfterPaid,  Step::DuringGrant};
+constexpr Step Steps[] = {Step::AfterCreate,     Step::InTheSheet,      Step::AfterStoreAnswer,
+                          Step::AfterCacheWrite, Step::AfterSubmitSent, Step::AfterPaid,
+                          Step::DuringGrant};
 const char* Name(Step s) {
     switch (s) {
-        case Step::AfterCreate: return "after create";
-        case Step::InTheSheet: return "in the sheet";
-        case Step::AfterStoreAnswer: return "after the store's answer";
-        case Step::AfterCacheWrite: return "after the cache write";
-        case Step::AfterSubmitSent: return "after submit was sent";
-        case Step::AfterPaid: return "after paid arrived";
-        case Step::DuringGrant: return "during the grant and flush";
-        case Step::None: break;
+        case Step::AfterCreate:
+            return "after create";
+        case Step::InTheSheet:
+            return "in the sheet";
+        case Step::AfterStoreAnswer:
+            return "after the store's answer";
+        case Step::AfterCacheWrite:
+            return "after the cache write";
+        case Step::AfterSubmitSent:
+            return "after submit was sent";
+        case Step::AfterPaid:
+            return "after paid arrived";
+        case Step::DuringGrant:
+            return "during the grant and flush";
+        case Step::None:
+            break;
     }
     return "none";
 }
@@ -122,7 +131,9 @@ class DevIdentitySignIn final : public ILoginProvider {
     explicit DevIdentitySignIn(std::string devUrl) : devUrl_(std::move(devUrl)) {}
     bool IsAvailable() const override { return true; }
     void Initialize() override {}
-    void TrySilentSignIn(engine::Component* runner, SignInCallback callback) override { SignIn(runner, callback); }
+    void TrySilentSignIn(engine::Component* runner, SignInCallback callback) override {
+        SignIn(runner, callback);
+    }
     void SignInInteractively(engine::Component* runner, SignInCallback callback) override {
         SignIn(runner, callback);
     }
@@ -167,35 +178,39 @@ class DevStoreBilling final : public IPlatformBilling {
     explicit DevStoreBilling(std::string devUrl) : devUrl_(std::move(devUrl)) {}
     bool IsAvailable() const override { return true; }
     bool IsReady() const override { return true; }
-    void Initialize(engine::Component*, const std::vector<RechargeProductDefinition>&, InitializeCallback cb) override {
+    void Initialize(engine::Component*, const std::vector<RechargeProductDefinition>&,
+                    InitializeCallback cb) override {
         cb(true, "");
     }
     std::string GetLocalizedPrice(const std::string&) const override { return "$0.99"; }
-    void Purchase(engine::Component* runner, const RechargeProductDefinition* definition, const std::string& tag,
-                  PurchaseCallback callback) override {
+    void Purchase(engine::Component* runner, const RechargeProductDefinition* definition,
+                  const std::string& tag, PurchaseCallback callback) override {
         Die(Step::InTheSheet);
-        Exchange(runner, client_, devUrl_ + "/store/purchases", "POST",
-                 Json{{"product_id", definition->ProductIdOrEmpty()}, {"account", tag}, {"outcome", "approve"}},
-                 [callback](const Json& answer) {
-                     Die(Step::AfterStoreAnswer);
-                     PlatformPurchaseResult r;
-                     if (answer.is_object() && answer.value("response_code", -1) == 0) {
-                         r.Success = true;
-                         r.Purchase = ReadPurchase(answer["purchase"]);
-                     } else {
-                         r.ErrorMessage = "store answer " + (answer.is_null() ? std::string("none") : answer.dump());
-                     }
-                     callback(r);
-                 });
+        Exchange(
+            runner, client_, devUrl_ + "/store/purchases", "POST",
+            Json{{"product_id", definition->ProductIdOrEmpty()}, {"account", tag}, {"outcome", "approve"}},
+            [callback](const Json& answer) {
+                Die(Step::AfterStoreAnswer);
+                PlatformPurchaseResult r;
+                if (answer.is_object() && answer.value("response_code", -1) == 0) {
+                    r.Success = true;
+                    r.Purchase = ReadPurchase(answer["purchase"]);
+                } else {
+                    r.ErrorMessage =
+                        "store answer " + (answer.is_null() ? std::string("none") : answer.dump());
+                }
+                callback(r);
+            });
     }
     void RestorePurchases(engine::Component* runner, RestoreCallback callback) override {
-        Exchange(runner, client_, devUrl_ + "/store/purchases?account=", "GET", Json(), [callback](const Json& a) {
-            std::vector<PlatformPurchaseRecord> held;
-            if (a.is_object() && a.contains("purchases"))
-                for (const auto& p : a["purchases"])
-                    held.push_back(ReadPurchase(p));
-            callback(held);
-        });
+        Exchange(runner, client_, devUrl_ + "/store/purchases?account=", "GET", Json(),
+                 [callback](const Json& a) {
+                     std::vector<PlatformPurchaseRecord> held;
+                     if (a.is_object() && a.contains("purchases"))
+                         for (const auto& p : a["purchases"])
+                             held.push_back(ReadPurchase(p));
+                     callback(held);
+                 });
     }
 
   private:
@@ -282,7 +297,8 @@ class AcceptingScreen final : public IInteractiveSignInScreen {
 
 // One start of the app on the profile: start-up (with recovery), then a purchase when asked. Exit
 // code 0 when everything ran to its end.
-[[noreturn]] void RunApp(const fs::path& profile, const std::string& serverUrl, const std::string& devUrl, bool buy) {
+[[noreturn]] void RunApp(const fs::path& profile, const std::string& serverUrl, const std::string& devUrl,
+                         bool buy) {
     engine::log::silenceConsole();
     int code = 0;
     {
@@ -300,7 +316,9 @@ class AcceptingScreen final : public IInteractiveSignInScreen {
         config.googleWebClientId = WebClient;
         config.timeoutSeconds = 5;
         overrides.config = config;
-        overrides.networkClient = [](const GoogleSdkLocalConfig&) { return std::make_unique<StepTransport>(); };
+        overrides.networkClient = [](const GoogleSdkLocalConfig&) {
+            return std::make_unique<StepTransport>();
+        };
         overrides.loginProvider = [devUrl](const GoogleSdkLocalConfig&) {
             return std::make_unique<DevIdentitySignIn>(devUrl);
         };
@@ -308,7 +326,9 @@ class AcceptingScreen final : public IInteractiveSignInScreen {
         GoogleSdkGameAdapters adapters;
         adapters.signInScreen = [&screen](bool) -> IInteractiveSignInScreen* { return &screen; };
         adapters.rewardAdapter = [] { return std::make_shared<CoinAdapter>(); };
-        adapters.purchaseRewardResolver = [](const RewardService&) { return std::make_shared<BaseCoinsResolver>(); };
+        adapters.purchaseRewardResolver = [](const RewardService&) {
+            return std::make_shared<BaseCoinsResolver>();
+        };
         GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
         PurchaseFlowHooks::billing = [devUrl](const GoogleSdkLocalConfig&) {
             return std::make_shared<DevStoreBilling>(devUrl);
@@ -416,7 +436,8 @@ class PurchaseKillTest : public ::testing::Test {
                 client.WaitForActivity(5);
                 world.frame();
             }
-            if (answer && answer->is_object() && answer->contains("purchases") && (*answer)["purchases"].empty())
+            if (answer && answer->is_object() && answer->contains("purchases") &&
+                (*answer)["purchases"].empty())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -445,7 +466,8 @@ TEST_F(PurchaseKillTest, EveryApprovedPurchaseIsGrantedExactlyOnceWhereverTheApp
             expectedCoins += 150;
         }
         const int restarted = Start(Step::None, false);
-        ASSERT_TRUE(WIFEXITED(restarted) && WEXITSTATUS(restarted) == 0) << "the restart failed; status " << restarted;
+        ASSERT_TRUE(WIFEXITED(restarted) && WEXITSTATUS(restarted) == 0)
+            << "the restart failed; status " << restarted;
 
         auto prefs = engine::SqlitePreferences::open(profile());
         ASSERT_TRUE(prefs);

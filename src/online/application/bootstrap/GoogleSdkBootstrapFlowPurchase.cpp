@@ -3,8 +3,8 @@
 // the cloud save and the celebration. A step that does not finish leaves cached state that order
 // recovery finishes later; the client never completes a purchase with the store itself.
 //
-// Every wait is bounded. The store's answer is waited for PurchaseAnswerWaitSeconds; when it does not
-// come the flow ends with the recovery-pending tip, and an answer arriving later is cached and
+// Every wait is bounded. The store's answer is waited for PurchaseFlowHooks::PurchaseAnswerWaitSeconds; when
+// it does not come the flow ends with the recovery-pending tip, and an answer arriving later is cached and
 // submitted like any other.
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -25,9 +25,6 @@
 namespace online {
 
 namespace {
-
-// How long the flow waits for the billing library's answer to a launched purchase.
-constexpr double PurchaseAnswerWaitSeconds = 180.0;
 
 template <class T>
 struct Answer {
@@ -202,7 +199,7 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
                           });
     }
     {
-        const double deadline = Now() + PurchaseAnswerWaitSeconds;
+        const double deadline = Now() + PurchaseFlowHooks::PurchaseAnswerWaitSeconds;
         auto until =
             engine::WaitUntil::owning([wait, this, deadline] { return wait->done || Now() >= deadline; });
         co_await until;

@@ -14,6 +14,9 @@ class IPlatformBilling;
 
 struct PurchaseFlowHooks {
     PurchaseFlowHooks() = delete;
+    // How long a purchase waits for the store's answer (unscaled seconds); then it ends with the
+    // recovery-pending tip, and a later answer is cached and submitted by itself.
+    static constexpr double PurchaseAnswerWaitSeconds = 180.0;
     // Called once per granted purchase, after the overlay is gone.
     static inline std::function<void(const RechargeProductDefinition& definition)> purchaseSucceeded;
     static inline std::function<std::shared_ptr<IPlatformBilling>(const GoogleSdkLocalConfig& config)>
