@@ -23,11 +23,15 @@
 #include "game/views/MireloCloudSaveAdapter.h"
 #include "game/views/ViewManager.h"
 #include "java/support/ChildProcess.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
+#include "online/application/bootstrap/GoogleSdkRuntime.h"
+#include "online/application/login/LoginLegalConsentStore.h"
 #include "online/cloudsave/CloudSaveService.h"
 #include "online/giftcode/GiftCodeRedeemService.h"
 #include "online/giftcode/GiftCodeView.h"
 #include "online/server/GameServerApi.h"
+#include "online/support/BootstrapFakes.h"
 #include "online/support/OnlineTestHost.h"
 #include "support/SecretsUsed.h"
 
@@ -115,9 +119,8 @@ class CloudSaveEndToEndTest : public ::testing::Test {
         Quillory::PlayerDataHandler::ResetCaches();
     }
 
-    // Signs `profile` in as `account` through the identity provider and the game server.
-    void SignIn(Profile& profile, const std::string& account) {
-        const std::string nonce = "nonce-" + account + "-" + GameServerApi::NewRequestId();
+    // An ID token of the identity provider for `account`, bound to `nonce`.
+    std::string IdToken(const std::string& account, const std::string& nonce) {
         engine::testing::recordSecretUsed(nonce);
         NetworkRequest token;
         token.Url = devUrl + "/idp/token";
@@ -126,10 +129,19 @@ class CloudSaveEndToEndTest : public ::testing::Test {
         token.Headers = {{"Content-Type", "application/json"}};
         token.Body = nlohmann::json{{"account", account}, {"nonce", nonce}, {"client_id", WebClient}}.dump();
         const auto answer = net.Exchange(token, 10.0);
-        ASSERT_TRUE(answer && answer->Success) << (answer ? answer->Body : "no answer");
-        const std::string idToken = nlohmann::json::parse(answer->Body).value("id_token", "");
-        ASSERT_FALSE(idToken.empty());
+        EXPECT_TRUE(answer && answer->Success) << (answer ? answer->Body : "no answer");
+        const std::string idToken =
+            answer ? nlohmann::json::parse(answer->Body, nullptr, false).value("id_token", "") : "";
+        EXPECT_FALSE(idToken.empty());
         engine::testing::recordSecretUsed(idToken);
+        return idToken;
+    }
+
+    // Signs `profile` in as `account` through the identity provider and the game server.
+    void SignIn(Profile& profile, const std::string& account) {
+        const std::string nonce = "nonce-" + account + "-" + GameServerApi::NewRequestId();
+        const std::string idToken = IdToken(account, nonce);
+        ASSERT_FALSE(idToken.empty());
 
         GameServerApi api(localConfig, *net.client, profile.session);
         std::optional<ServiceResult<AuthResponseData>> auth;
@@ -143,8 +155,9 @@ class CloudSaveEndToEndTest : public ::testing::Test {
     }
 
     // The document stored on the server for this app, read through `profile`'s session.
-    std::optional<GameCloudSaveData> ServerCopy(Profile& profile) {
-        GameServerApi api(localConfig, *net.client, profile.session);
+    std::optional<GameCloudSaveData> ServerCopy(Profile& profile) { return ServerCopy(profile.session); }
+    std::optional<GameCloudSaveData> ServerCopy(JwtSession& session) {
+        GameServerApi api(localConfig, *net.client, session);
         std::optional<ServiceResult<CloudSaveLoadData>> loaded;
         api.LoadCloudData(net.host, localConfig.GetCloudSaveKey(), [&](const auto& r) { loaded = r; });
         EXPECT_TRUE(net.StepUntil([&] { return loaded.has_value(); }, 15.0));
@@ -325,6 +338,92 @@ TEST_F(CloudSaveEndToEndTest, AGiftCodeMadeOnTheServerIsClaimedOnceFromTheHomeVi
 
     GiftCodeView::CloseView();
     GiftCodeRedeemService::CurrentBackend() = {};
+}
+
+TEST_F(CloudSaveEndToEndTest, TheGamesOwnStartUpSyncsAndAGiftCodeGoesUpThroughTheFlow) {
+    // The account's server copy: level 20, 1,200 coins.
+    {
+        Profile earlier;
+        Use(earlier);
+        SignIn(earlier, "dev-alice");
+        GameCloudSaveData stored;
+        stored.current_level = 20;
+        stored.target_level = 20;
+        stored.total_coins = 1200;
+        GameServerApi api(localConfig, *net.client, earlier.session);
+        bool saved = false;
+        api.SaveCloudData(net.host, {localConfig.GetCloudSaveKey(), stored.ToJsonText()},
+                          [&](const auto& r) { saved = r.Success; });
+        ASSERT_TRUE(net.StepUntil([&] { return saved; }, 15.0));
+    }
+    const std::string add = std::string("'") + QUILLORY_SERVER_EXE + "' codes add NEWSLETTER-9 --reward " +
+                            R"('{"rewards":{"coins":150}}' --db 'sqlite:)" +
+                            (folder / "server.sqlite").string() + "' > /dev/null";
+    ASSERT_EQ(std::system(add.c_str()), 0);
+
+    // This install: level 12, 940 coins, the terms of the server already accepted, and a platform
+    // sign-in that answers with a real ID token of the same account.
+    Profile install;
+    Use(install);
+    Quillory::PlayerDataHandler::SaveData(Record(12, 940));
+    {
+        GameServerApi api(localConfig, *net.client, install.session);
+        std::optional<ServiceResult<LoginLegalBundleResponseData>> bundle;
+        api.GetLoginLegalBundle(net.host, "en-US", [&](const auto& r) { bundle = r; });
+        ASSERT_TRUE(net.StepUntil([&] { return bundle.has_value(); }, 15.0));
+        ASSERT_TRUE(bundle->Success && bundle->Data) << bundle->ErrorMessage;
+        LoginLegalConsentStore::SetAccepted(&*bundle->Data, true);
+    }
+    testing::ScriptedLogin login;
+    PlatformSignInResult signedIn;
+    signedIn.Success = true;
+    signedIn.Nonce = "nonce-start-up-" + GameServerApi::NewRequestId();
+    signedIn.IdToken = IdToken("dev-alice", signedIn.Nonce);
+    signedIn.DisplayName = "Alice Dev";
+    login.silent = {signedIn};
+    GoogleSdkServiceOverrides online;
+    online.config = localConfig;
+    online.config->googleWebClientId = WebClient;
+    online.loginProvider = [&login](const GoogleSdkLocalConfig&) -> std::unique_ptr<ILoginProvider> {
+        return std::make_unique<testing::LoginPassThrough>(login);
+    };
+    GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(online));
+
+    // The start-up signs in, syncs and enters home with the larger progress.
+    Quillory::HomeViewController* home = StartGameAtHome();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(login.silentCalls, 1);
+    ASSERT_TRUE(GoogleSdkRuntime::CanUseOnlineFeatures());
+    engine::testing::recordSecretUsed(GoogleSdkRuntime::BootstrapFlow()->Session()->Token);
+    Quillory::PlayerDataHandler::ResetCaches();
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetCurrentLevel(), 20);
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 1200);
+    EXPECT_NE(home->currentLevelText()->text.find("20"), std::string::npos) << home->currentLevelText()->text;
+    EXPECT_NE(home->totalCoinsText()->text.find("1200"), std::string::npos) << home->totalCoinsText()->text;
+
+    // A gift code through the dialog, the runtime and the flow; its grant is uploaded at once.
+    home->object().find("BottomPanel/GiftCodeButton")->getComponent<engine::ui::Button>()->click();
+    net.world.frames(2);
+    GiftCodeView* view = GiftCodeView::Instance();
+    ASSERT_NE(view, nullptr);
+    engine::log::LogCapture log;
+    auto claim = [&](const std::string& typed) {
+        view->Input()->setText(typed);
+        view->ClaimButton()->click();
+        EXPECT_TRUE(net.StepUntil([&] { return !view->IsRedeeming(); }, 15.0));
+    };
+    claim("NEWSLETTER-9");
+    EXPECT_TRUE(log.contains("OnlineToast: Redeemed successfully: Coins x150"));
+    CloudSaveService* cloud = GoogleSdkRuntime::BootstrapFlow()->CloudSave();
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_TRUE(net.StepUntil([&] { return !cloud->IsSaving() && !cloud->IsDirty(); }, 15.0));
+    const auto copy = ServerCopy(*GoogleSdkRuntime::BootstrapFlow()->Session());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->current_level, 20);
+    EXPECT_EQ(copy->total_coins, 1350) << "the server copy carries the merged progress and the gift";
+    claim("NEWSLETTER-9");
+    EXPECT_TRUE(log.contains("OnlineToast: You have already redeemed this gift code."));
+    GiftCodeView::CloseView();
 }
 
 }  // namespace
