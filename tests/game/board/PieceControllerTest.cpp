@@ -2,8 +2,13 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/art/BoardModels.h"
 #include "game/board/BlockShapeRule.h"
 #include "game/board/BoardPlayFixture.h"
 
@@ -52,6 +57,53 @@ TEST(BlockShapeRuleTest, ShapeAndTurnFollowTheSameColouredNeighbours) {
 }
 
 class PieceControllerTest : public BoardPlayFixture {};
+
+// A piece reads as one shape: towards a neighbour of its own piece every block's flat top runs to the
+// shared cell edge, where the neighbour's begins; towards anything else it stops short, keeping the
+// seam that tells pieces apart. Cases: a straight bar (its middle a Cross), an L, a T, and a single
+// touching the bar's end.
+TEST_F(PieceControllerTest, BlocksOfAPieceMeetWithoutASeamAndPiecesKeepTheirs) {
+    Open(6, 6);
+    level.blocks = {Piece(1, PuzzleColor::Red, {{0, 0}, {1, 0}, {2, 0}}),
+                    Piece(2, PuzzleColor::Red, {{3, 0}}),
+                    Piece(3, PuzzleColor::Blue, {{0, 2}, {0, 3}, {1, 3}}),
+                    Piece(4, PuzzleColor::Blue, {{3, 2}, {4, 2}, {5, 2}, {4, 3}})};
+    Build();
+    ASSERT_EQ(grid->activePieces.size(), 4u);
+    const float topY = BoardModels::blockTop;
+    for (PieceController* piece : grid->activePieces) {
+        const std::vector<CellCoord>& cells = piece->BlockData().positions;
+        for (BlockController* block : piece->BlockViews()) {
+            const CellCoord c = block->GridPos();
+            const glm::vec3 centre = grid->GridToWorldPosition(c);
+            const engine::MeshRenderer* r = block->meshRenderer.get();
+            ASSERT_NE(r, nullptr);
+            // How far the flat top reaches from the cell's centre along grid right, left, up, down.
+            float reach[4] = {0, 0, 0, 0};
+            const glm::mat4 m = block->object().localToWorld();
+            for (const engine::Vertex& v : r->mesh->vertices) {
+                if (std::abs(v.position.y - topY) > 1e-4f || v.normal.y < 0.99f)
+                    continue;
+                const glm::vec3 w = glm::vec3(m * glm::vec4(v.position, 1.0f)) - centre;
+                reach[0] = std::max(reach[0], w.x);
+                reach[1] = std::max(reach[1], -w.x);
+                reach[2] = std::max(reach[2], w.z);
+                reach[3] = std::max(reach[3], -w.z);
+            }
+            const CellCoord steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (int k = 0; k < 4; ++k) {
+                const CellCoord n{c.x + steps[k].x, c.y + steps[k].y};
+                const bool joined = std::find(cells.begin(), cells.end(), n) != cells.end();
+                SCOPED_TRACE(::testing::Message() << "piece " << piece->BlockData().blockID << " cell " << c.x
+                                                  << "," << c.y << " side " << k);
+                if (joined)
+                    EXPECT_NEAR(reach[k], 0.5f, 1e-3f);
+                else
+                    EXPECT_LT(reach[k], 0.47f);
+            }
+        }
+    }
+}
 
 TEST_F(PieceControllerTest, BuildsOneTurnedBlockPerCellInRecordOrder) {
     Open(4, 4);
