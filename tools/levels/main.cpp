@@ -2,6 +2,7 @@
 //
 // Exit codes: 0 done, 1 faults found (or no solution), 2 usage error.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,7 +48,7 @@ commands:
   generate [--resources DIR] [--seed N] [--first A] [--last B] [--pace S]
       Makes levels A..B (default 1..100) from the difficulty curve, seeded (default seed 11), and
       writes DIR/Levels/Level_<n>.json with its solution in DIR/Levels/Solutions/Level_<n>.json.
-      Every run then rewrites DIR/Config/CameraConfigs.json for the board widths of the levels in
+      Every run then rewrites DIR/Config/CameraConfigs.json for the board sizes of the levels in
       DIR and DIR/Config/Tutorial.json for level 1 (as the camera command does).
   validate [--resources DIR] [--count N] [FILE...]
       Checks Level_1..Level_N (default 100) in DIR/Levels, or the given files. One line per fault.
@@ -59,8 +61,9 @@ commands:
   table [--resources DIR]
       Prints a Markdown table of the levels in DIR: size, colours, pieces, states, solution.
   camera [--resources DIR]
-      Rewrites DIR/Config/CameraConfigs.json for the board widths the levels use, framed for the
-      play scene's camera, and the tutorial's hand positions in DIR/Config/Tutorial.json from the
+      Rewrites DIR/Config/CameraConfigs.json for the board sizes the levels use, framed for the
+      play scene's camera between the panels of DIR/UI/IngameView.json on each common phone and
+      tablet screen, and the tutorial's texts and pieces in DIR/Config/Tutorial.json from the
       level 1 record (the levels themselves stay as they are).
 
 options:
@@ -200,44 +203,61 @@ Json Decimal(float v) {
     return std::strtod(fmt::format("{}", v).c_str(), nullptr);
 }
 
-bool WriteTutorial(const fs::path& resources, const LevelData& level, const CameraFraming::Placement& cam);
+bool WriteTutorial(const fs::path& resources, const LevelData& level);
 
 int WriteCameraConfigs(const fs::path& resources) {
-    std::map<int, int> tallest;  // board width -> largest height with that width
+    std::set<std::pair<int, int>> sizes;  // board width, height
     for (const LevelData& level : LoadAll(resources))
-        tallest[level.GetGridWidth()] = std::max(tallest[level.GetGridWidth()], level.GetGridHeight());
-    Json rows = Json::array();
-    for (const auto& [width, height] : tallest) {
-        const CameraFraming::Placement p = CameraFraming::Frame(width, height);
-        rows.push_back(
-            Json{{"gridWidth", width}, {"camYPos", Decimal(p.camYPos)}, {"camZPos", Decimal(p.camZPos)}});
+        sizes.insert({level.GetGridWidth(), level.GetGridHeight()});
+    const fs::path viewPath = resources / "UI" / "IngameView.json";
+    std::string error;
+    std::optional<CameraFraming::Hud> hud;
+    if (const auto text = ReadFile(viewPath); !text)
+        error = "cannot be read";
+    else if (const auto view = engine::parseJson(*text, error))
+        hud = CameraFraming::ReadHud(*view, error);
+    if (!hud) {
+        std::cerr << viewPath.string() << ": " << error << "\n";
+        return kFaults;
     }
-    Json doc{{"cameraConfigs", rows},
-             {"framing", Json{{"pitchDegrees", CameraFraming::kPitchDegrees},
-                              {"fieldOfViewDegrees", CameraFraming::kFieldOfViewDegrees},
-                              {"hudLiftShare", Decimal(PlayCamera::HudLiftShare)},
-                              {"rowsAre", "camera places before the HUD lift the play scene adds"},
-                              {"screen", Json::array({static_cast<int>(CameraFraming::kScreenWidth),
-                                                      static_cast<int>(CameraFraming::kScreenHeight)})},
-                              {"tallestBoardPerWidth", [&] {
-                                   Json t = Json::object();
-                                   for (const auto& [w, h] : tallest)
-                                       t[std::to_string(w)] = h;
-                                   return t;
-                               }()}}}};
+    Json rows = Json::array();
+    Json ranges = Json::array();
+    for (std::size_t i = 0; i < CameraFraming::kAspects.size(); ++i) {
+        const auto [lo, hi] = CameraFraming::AspectRange(i);
+        ranges.push_back(Json::array(
+            {Decimal(std::round(lo * 10000.0f) / 10000.0f), Decimal(std::round(hi * 10000.0f) / 10000.0f)}));
+    }
+    for (const auto& [width, height] : sizes)
+        for (std::size_t i = 0; i < CameraFraming::kAspects.size(); ++i) {
+            const auto [lo, hi] = CameraFraming::AspectRange(i);
+            const CameraFraming::Placement p = CameraFraming::Frame(width, height, *hud, lo, hi);
+            rows.push_back(
+                Json{{"gridWidth", width},
+                     {"gridHeight", height},
+                     {"aspect", Decimal(std::round(CameraFraming::kAspects[i] * 10000.0f) / 10000.0f)},
+                     {"camYPos", Decimal(p.camYPos)},
+                     {"camZPos", Decimal(p.camZPos)}});
+        }
+    Json panels = Json::array();
+    for (const char* name : CameraFraming::kHudPanels)
+        panels.push_back(name);
+    Json doc{
+        {"cameraConfigs", rows},
+        {"framing", Json{{"pitchDegrees", CameraFraming::kPitchDegrees},
+                         {"fieldOfViewDegrees", CameraFraming::kFieldOfViewDegrees},
+                         {"rowsAre", "camera places of the play scene, one per board size and screen aspect"},
+                         {"hud", "UI/IngameView"},
+                         {"hudPanels", panels},
+                         {"aspectRanges", ranges}}}};
     const fs::path path = resources / "Config" / "CameraConfigs.json";
     if (!WriteFile(path, doc.dump(2) + "\n")) {
         std::cerr << path.string() << ": cannot be written\n";
         return kFaults;
     }
-    std::cout << "wrote " << path.string() << " (" << rows.size() << " widths)\n";
-    // The tutorial's hand points at level one's pieces through the same framing.
-    std::string error;
+    std::cout << "wrote " << path.string() << " (" << sizes.size() << " board sizes)\n";
     if (fs::exists(LevelPath(resources, 1))) {
         const auto first = LoadLevel(LevelPath(resources, 1), error);
-        if (!first || first->blocks.size() < 2 ||
-            !WriteTutorial(resources, *first,
-                           CameraFraming::Frame(first->GetGridWidth(), tallest[first->GetGridWidth()]))) {
+        if (!first || first->blocks.size() < 2 || !WriteTutorial(resources, *first)) {
             std::cerr << (resources / "Config" / "Tutorial.json").string() << ": cannot be written " << error
                       << "\n";
             return kFaults;
@@ -246,24 +266,23 @@ int WriteCameraConfigs(const fs::path& resources) {
     return kOk;
 }
 
-// The tutorial points first at the red piece, then at the blue one, on the screen the camera row of
-// the level's width (cam) gives.
-bool WriteTutorial(const fs::path& resources, const LevelData& level, const CameraFraming::Placement& cam) {
-    auto screenOf = [&](const BlockData& b) {
-        glm::vec3 sum{0.0f};
-        for (CellCoord c : b.positions)
-            sum += glm::vec3{
-                static_cast<float>(c.x) - (static_cast<float>(level.GetGridWidth()) - 1) / 2.0f, 0.25f,
-                static_cast<float>(c.y) - (static_cast<float>(level.GetGridHeight()) - 1) / 2.0f};
-        const glm::vec2 p = CameraFraming::ToScreen(cam, sum / static_cast<float>(b.positions.size()));
-        return Json{{"x", static_cast<int>(std::lround(p.x))}, {"y", static_cast<int>(std::lround(p.y))}};
+// The tutorial names level one's first two pieces by their colours, first the one the kept
+// solution drops first; the hand finds each on the board by its colour.
+bool WriteTutorial(const fs::path& resources, const LevelData& level) {
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
     };
+    const std::string first = std::string(ToString(level.blocks.at(0).color));
+    const std::string second = std::string(ToString(level.blocks.at(1).color));
     Json doc{{"levelNumber", level.levelNumber},
-             {"firstInstruction", "Drag the red piece onto the red door"},
-             {"secondInstruction", "Now bring the blue piece to the blue door"},
-             {"firstPos", screenOf(level.blocks.at(0))},
-             {"secondPos", screenOf(level.blocks.at(1))},
-             {"positionsAre", "pixels from the centre of a 540 x 960 portrait screen, x right, y up"}};
+             {"firstInstruction",
+              fmt::format("Drag the {0} piece out through the {0} door. Tap to continue.", lower(first))},
+             {"secondInstruction",
+              fmt::format("Then the {0} piece through the {0} door. Tap to continue.", lower(second))},
+             {"firstPiece", first},
+             {"secondPiece", second}};
     return WriteFile(resources / "Config" / "Tutorial.json", doc.dump(2) + "\n");
 }
 

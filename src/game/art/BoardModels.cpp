@@ -139,11 +139,11 @@ MeshPtr makeDoor() {
     b.transform(glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, 0.3f}));
     b.color(shade(0.72f))
         .extrude(Outline::roundedRect(0.44f, 0.32f, {0.06f, 0.06f, 0.06f, 0.06f}, 2), -0.02f, 0.04f, 0.015f);
-    // The frame at the edge: two posts and a lintel, low enough not to hide the row in front.
+    // The frame at the edge: two posts in the door's colour, taller than a block with its cups, so
+    // the door still reads behind the piece beside it; no lintel, which leaving cups would cross.
     b.transform(glm::mat4(1.0f)).color(shade(1.0f));
     for (float x : {-0.45f, 0.45f})
-        b.roundedBox({x, 0.08f, 0.56f}, {0.12f, 0.48f, 0.14f}, 0.04f, 0.02f, 2);
-    b.roundedBox({0.0f, 0.3f, 0.56f}, {1.02f, 0.1f, 0.14f}, 0.04f, 0.02f, 2);
+        b.roundedBox({x, 0.35f, 0.56f}, {0.12f, 0.7f, 0.14f}, 0.05f, 0.02f, 2);
     // A bright step across the threshold.
     b.color(shade(1.15f)).roundedBox({0.0f, 0.0f, 0.56f}, {0.8f, 0.06f, 0.12f}, 0.03f, 0.01f, 2);
     return finish(std::move(m), "Door");

@@ -73,6 +73,12 @@ engine::MaterialPropertyBlock& IngameManager::MPB() {
     return *propertyBlock;
 }
 
+void IngameManager::SetIngameView(IIngameView* view) {
+    ingameView = view;
+    if (view && levelData)
+        view->UpdateTime(timeLeft);
+}
+
 void IngameManager::SetLevelData(::Quillory::LevelData data) {
     levelData = std::make_unique<::Quillory::LevelData>(std::move(data));
 }
@@ -145,12 +151,16 @@ void IngameManager::BeginLevel() {
         SetLevelData(std::move(*loaded));
     }
 
+    // Until the clock starts (after the tutorial, on a first play) the view shows the whole time.
+    timeLeft = levelData->totalLevelTime;
+    if (ingameView)
+        ingameView->UpdateTime(timeLeft);
     if (engine::Material* background = backgroundMaterial.get()) {
         background->setColor("_TopColor", levelData->backgroundTopColor);
         background->setColor("_BottomColor", levelData->backgroundBottomColor);
     }
     if (CameraParentController* rig = cameraParent.get())
-        rig->SetCameraWithLevel(levelData->GetGridWidth());
+        rig->SetCameraWithLevel(levelData->GetGridWidth(), levelData->GetGridHeight());
     if (::Quillory::GridManager* grid = GridManager()) {
         grid->SetHost(this);
         grid->OnInit(levelData.get());

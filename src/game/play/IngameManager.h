@@ -144,7 +144,8 @@ class IngameManager : public engine::Singleton<IngameManager, engine::SingletonP
 
     IIngameView* IngameView() const { return ingameView; }
     // The in-game view while it exists (null withdraws it).
-    void SetIngameView(IIngameView* view) { ingameView = view; }
+    // The view registers itself when it is shown and takes the time left at once.
+    void SetIngameView(IIngameView* view);
 
     // The level number a test record of this name plays as: the integer between the first and
     // second "_" (or the end); 0 without "_" or when that text is not a number.

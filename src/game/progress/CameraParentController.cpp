@@ -1,7 +1,10 @@
 #include "game/progress/CameraParentController.h"
 
+#include <cmath>
+
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
+#include "engine/render/Screen.h"
 
 namespace Quillory {
 
@@ -21,16 +24,29 @@ engine::Object* CameraParentController::CameraTrans() const {
     return cam ? &cam->object() : nullptr;
 }
 
-void CameraParentController::SetCameraWithLevel(int gridWidth) {
+void CameraParentController::SetCameraWithLevel(int gridWidth, int gridHeight) {
     engine::Object* camera = CameraTrans();
     if (!camera)
         return;
+    const float screen = world().services().get<engine::Screen>().aspect();
+    // Lower is better: the height class first, then how far the row's aspect is from the screen's.
+    auto rank = [&](const CameraConfig& c) {
+        const float heightClass = gridHeight != 0 && c.gridHeight == 0 ? 1.0f : 0.0f;
+        const float shape =
+            c.aspect > 0.0f && screen > 0.0f ? std::fabs(std::log(c.aspect / screen)) : 100.0f;
+        return heightClass * 1000.0f + shape;
+    };
+    const CameraConfig* best = nullptr;
     for (const CameraConfig& config : cameraConfigs) {
         if (config.gridWidth != gridWidth)
             continue;
-        camera->setPosition({camera->position().x, config.camYPos, config.camZPos});
-        return;
+        if (gridHeight != 0 && config.gridHeight != 0 && config.gridHeight != gridHeight)
+            continue;
+        if (!best || rank(config) < rank(*best))
+            best = &config;
     }
+    if (best)
+        camera->setPosition({camera->position().x, best->camYPos, best->camZPos});
 }
 
 void CameraParentController::Shake(float delay) {
@@ -102,15 +118,17 @@ bool CameraParentController::loadProperties(const nlohmann::ordered_json& props,
                 return m == row.end() || (integer ? m->is_number_integer() : m->is_number());
             };
             if (!row.is_object() || !member("gridWidth", true) || !member("camYPos", false) ||
-                !member("camZPos", false)) {
+                !member("camZPos", false) || !member("gridHeight", true) || !member("aspect", false)) {
                 error =
-                    "every \"cameraConfigs\" entry is an object with an integer gridWidth and numbers "
-                    "camYPos, camZPos";
+                    "every \"cameraConfigs\" entry is an object with integers gridWidth, gridHeight and "
+                    "numbers camYPos, camZPos, aspect";
                 return false;
             }
             c.gridWidth = row.value("gridWidth", c.gridWidth);
             c.camYPos = row.value("camYPos", c.camYPos);
             c.camZPos = row.value("camZPos", c.camZPos);
+            c.gridHeight = row.value("gridHeight", c.gridHeight);
+            c.aspect = row.value("aspect", c.aspect);
             configs.push_back(c);
         }
         cameraConfigs = std::move(configs);

@@ -28,8 +28,11 @@ class CameraParentController : public engine::Component {
     engine::Camera* MainCamera() const;
     engine::Object* CameraTrans() const;
 
-    // Moves the camera to (its x, camYPos, camZPos) of the first entry for this width; no entry, no move.
-    void SetCameraWithLevel(int gridWidth);
+    // Moves the camera to (its x, camYPos, camZPos) of the row framed for this board on this screen:
+    // among the rows of the width, one of this height before one for every height (0), and of those
+    // the one whose aspect is nearest the screen's (a row for any screen after every framed one);
+    // the first such row wins. A height of 0 takes every row of the width alike. No row, no move.
+    void SetCameraWithLevel(int gridWidth, int gridHeight = 0);
     void Shake(float delay);
     bool Shaking() const { return shakeOrigin_.has_value(); }
 

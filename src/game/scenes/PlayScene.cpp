@@ -14,6 +14,7 @@
 #include "engine/render/ParticleEmitter.h"
 #include "game/art/ArtPalette.h"
 #include "game/board/GridManager.h"
+#include "game/board/PieceController.h"
 #include "game/board/PoolManager.h"
 #include "game/board/TileDressing.h"
 #include "game/play/IngameManager.h"
@@ -27,6 +28,10 @@ namespace Quillory {
 namespace {
 
 constexpr int kWidestBoard = 60;
+// Pointer travel, in cells on the drag plane, that steps a held piece one cell: a cell of travel
+// makes one step, at any pace, and seven cells (the longest board) seven, also where the plane's
+// picture of a cell is a little smaller than the board's.
+constexpr float kDragSensitivity = 0.9f;
 
 // The camera's place for a board of this width: far enough back for the width and its border to
 // fit a portrait screen (a 50 degree view at 9:16 sees about 14.7 degrees either side) and for a
@@ -52,8 +57,8 @@ IngameManager* PlayScene::build(engine::World& world) {
     camera->fieldOfView = PlayCamera::FieldOfViewDegrees;
     auto* rig = rigObj->addComponent<CameraParentController>();
     rig->cam = camera;
-    // The authored rows of the shipped board widths first (the rig takes the first row of a
-    // width), then a computed row for every other width.
+    // The level tool's rows for the shipped board sizes and screens first, then a computed row for
+    // every width, which the rig takes only for a board size the table does not frame.
     std::string error;
     if (auto table = world.resources().json("Config/CameraConfigs")) {
         const auto rows = table->is_object() ? table->find("cameraConfigs") : table->end();
@@ -65,8 +70,6 @@ IngameManager* PlayScene::build(engine::World& world) {
     }
     for (int w = 1; w <= kWidestBoard; ++w)
         rig->cameraConfigs.push_back(ConfigFor(w));
-    for (CameraConfig& row : rig->cameraConfigs)
-        row = PlayCamera::Lifted(row);
 
     auto* backdrop = world.createObject("Background")->addComponent<engine::BackgroundGradient>();
     engine::Object* sun = world.createObject("Directional Light");
@@ -75,6 +78,11 @@ IngameManager* PlayScene::build(engine::World& world) {
 
     auto* pools = world.createObject("PoolManager")->addComponent<PoolManager>();
     pools->listTileController.prefab = &TileDressing::BuildTemplate;
+    pools->listPieceController.prefab = [](engine::World& w) {
+        auto* piece = w.createObject("PieceController")->addComponent<PieceController>();
+        piece->dragSensitivity = kDragSensitivity;
+        return piece;
+    };
     auto* grid = world.createObject("GridManager")->addComponent<GridManager>();
     world.createObject("EffectManager")->addComponent<EffectManager>();
 

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/core/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Picture.h"
 #include "game/art/StoreIcons.h"
+#include "game/board/LevelJson.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
@@ -33,6 +35,8 @@ void EndGameViewController::awake() {
     bottonPanelTrans = Find<engine::ui::UiRect>(object(), "BottomPanel");
     nextLevelButtonTrans = object().find("ButtonsPanel/NextLevelButton");
     replayLevelButtonTrans = object().find("ButtonsPanel/ReplayLevelButton");
+    mapButtonTrans = object().find("ButtonsPanel/MapButton");
+    allLevelsTextTrans = object().find("ResultPanel/Panel/AllLevelsText");
     currentLevelText = Find<engine::ui::Label>(object(), "TopPanel/CurrentLevelText");
     totalCoinsText = Find<engine::ui::Label>(object(), "TopPanel/CoinPanel/TotalCoinsText");
     resultPanel = Find<ResultPanelController>(object(), "ResultPanel");
@@ -41,6 +45,7 @@ void EndGameViewController::awake() {
     const std::pair<const char*, void (EndGameViewController::*)()> handlers[] = {
         {"ButtonsPanel/NextLevelButton", &EndGameViewController::OnClickPlayButton},
         {"ButtonsPanel/ReplayLevelButton", &EndGameViewController::OnClickPlayButton},
+        {"ButtonsPanel/MapButton", &EndGameViewController::OnClickMapButton},
         {"ButtonsPanel/RateButton", &EndGameViewController::OnClickRateAppButton},
         {"ButtonsPanel/ShopButton", &EndGameViewController::OnClickShopButton},
         {"BottomPanel/HomeButton", &EndGameViewController::OnClickHomeButton}};
@@ -78,8 +83,13 @@ void EndGameViewController::OnShow() {
             std::to_string(coins ? coins->TotalCoins() : PlayerDataHandler::GetTotalCoin());
     const IngameManager* play = IngameManager::Instance();
     const bool won = play && play->IngameState() == IngameState::Ingame_CompleteLevel;
+    const bool allDone = won && !LevelJson::Load(world().resources(), play->CurrentLevel() + 1);
     if (nextLevelButtonTrans)
-        nextLevelButtonTrans->setActive(won);
+        nextLevelButtonTrans->setActive(won && !allDone);
+    if (mapButtonTrans)
+        mapButtonTrans->setActive(allDone);
+    if (allLevelsTextTrans)
+        allLevelsTextTrans->setActive(allDone);
     if (replayLevelButtonTrans)
         replayLevelButtonTrans->setActive(!won);
 }
@@ -115,6 +125,11 @@ void EndGameViewController::CoinManager_TotalCoinChanged(std::int32_t totalCoins
 void EndGameViewController::OnClickPlayButton() {
     ViewSounds::PlayButton();
     LoadScene(SceneNames::Ingame, 0.25f);
+}
+
+void EndGameViewController::OnClickMapButton() {
+    ViewSounds::PlayButton();
+    LoadScene(SceneNames::Level, 0.25f);
 }
 
 void EndGameViewController::OnClickRateAppButton() {

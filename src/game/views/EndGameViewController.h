@@ -1,10 +1,13 @@
 #pragma once
 // The end of an attempt (ENDGAME_VIEW): the result card, the current level and the balance, and
-// the buttons: next level (after a win) or replay (after a loss), rate, shop and home.
+// the buttons: next level (after a win) or replay (after a loss), rate, shop and home. A win of the
+// last level there is (no record of a next one) says so and offers the level map instead of a next
+// level.
 //
 // Children it expects: "TopPanel" (with "CurrentLevelText", "CoinPanel/TotalCoinsText"),
-// "ButtonsPanel" (with "NextLevelButton", "ReplayLevelButton", "RateButton", "ShopButton"),
-// "BottomPanel" (with "HomeButton"), "ResultPanel"; an opacity group on its own object.
+// "ButtonsPanel" (with "NextLevelButton", "MapButton", "ReplayLevelButton", "RateButton",
+// "ShopButton"), "BottomPanel" (with "HomeButton"), "ResultPanel" (with "Panel/AllLevelsText"); an
+// opacity group on its own object.
 #include <functional>
 #include <string>
 
@@ -30,6 +33,7 @@ class EndGameViewController : public BaseViewController {
     void OnShow() override;
     void OnClose() override;
     void OnClickPlayButton();
+    void OnClickMapButton();
     void OnClickRateAppButton();
     void OnClickShopButton();
     void OnClickHomeButton();
@@ -40,6 +44,8 @@ class EndGameViewController : public BaseViewController {
     engine::ui::Label* TotalCoinsText() const { return totalCoinsText.get(); }
     engine::Object* NextLevelButton() const { return nextLevelButtonTrans.get(); }
     engine::Object* ReplayLevelButton() const { return replayLevelButtonTrans.get(); }
+    engine::Object* MapButton() const { return mapButtonTrans.get(); }
+    engine::Object* AllLevelsText() const { return allLevelsTextTrans.get(); }
     bool BalanceHandlerAttached() const { return balanceAttached; }
 
   protected:
@@ -55,6 +61,8 @@ class EndGameViewController : public BaseViewController {
     engine::Ref<engine::ui::UiRect> bottonPanelTrans;
     engine::Ref<engine::Object> nextLevelButtonTrans;
     engine::Ref<engine::Object> replayLevelButtonTrans;
+    engine::Ref<engine::Object> mapButtonTrans;
+    engine::Ref<engine::Object> allLevelsTextTrans;
     engine::Ref<engine::ui::Label> currentLevelText;
     engine::Ref<engine::ui::Label> totalCoinsText;
     engine::Ref<ResultPanelController> resultPanel;

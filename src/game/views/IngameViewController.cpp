@@ -38,6 +38,10 @@ std::int32_t Balance() {
 void IngameViewController::awake() {
     viewRect = object().getComponent<engine::ui::UiRect>();
     topPanelTrans = Find<engine::ui::UiRect>(object(), "TopPanel");
+    if (engine::ui::UiRect* top = topPanelTrans.get()) {
+        topPanelShownY = top->anchoredPosition.y;
+        top->anchoredPosition.y = topPanelShownY + TopPanelSlide;
+    }
     coinTargetTrans = Find<engine::ui::UiRect>(object(), "TopPanel/CoinPanel/CoinIcon");
     levelText = Find<engine::ui::Label>(object(), "TopPanel/LevelText");
     coinText = Find<engine::ui::Label>(object(), "TopPanel/CoinPanel/CoinText");
@@ -68,7 +72,7 @@ void IngameViewController::OnShow() {
     if (StarPanelController* stars = starPanel.get())
         stars->object().setActive(true);
     if (engine::ui::UiRect* top = topPanelTrans.get())
-        MoveRect(top, top->anchoredPosition, {top->anchoredPosition.x, TopPanelShownY}, 0.5f);
+        MoveRect(top, top->anchoredPosition, {top->anchoredPosition.x, topPanelShownY}, 0.5f);
     DetachBalanceHandler();
     if (CoinManager* coins = CoinManager::Instance()) {
         balanceToken = coins->TotalCoinChanged.add(
@@ -92,7 +96,7 @@ void IngameViewController::OnShow() {
 
 void IngameViewController::OnClose() {
     if (engine::ui::UiRect* top = topPanelTrans.get())
-        top->anchoredPosition.y = TopPanelHiddenY;
+        top->anchoredPosition.y = topPanelShownY + TopPanelSlide;
     if (BoostPanelController* panel = boostPanel.get())
         panel->object().setActive(false);
     DetachBalanceHandler();

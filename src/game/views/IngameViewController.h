@@ -30,8 +30,9 @@ namespace Quillory {
 
 class IngameViewController : public BaseViewController, public IIngameView {
   public:
-    static constexpr float TopPanelShownY = -70.0f;
-    static constexpr float TopPanelHiddenY = 250.0f;
+    // The top bar stands where its asset places it while the view is shown (the board is framed
+    // below it there) and waits this far above that place while the view is hidden.
+    static constexpr float TopPanelSlide = 320.0f;
     static constexpr int MaxCoinsPerBurst = 30;
 
     IngameViewController() { viewType = ViewType::INGAME_VIEW; }
@@ -76,6 +77,7 @@ class IngameViewController : public BaseViewController, public IIngameView {
     void onDestroy() override;
 
   private:
+    float topPanelShownY = 0.0f;
     // The coins of one burst widget that has not landed yet.
     struct CoinFlight {
         std::uint64_t id = 0;

@@ -3,11 +3,14 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/JsonText.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
+#include "game/board/GridManager.h"
+#include "game/board/PieceController.h"
+#include "game/board/PuzzleEnumNames.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/PlayerDataHandler.h"
 
@@ -15,29 +18,16 @@ namespace Quillory {
 
 namespace {
 
-// Positions are in pixels from the screen's centre; anything beyond a few screens is damage.
-constexpr std::int64_t kMaxOffset = 10000;
-
-glm::ivec2 ReadPos(const nlohmann::ordered_json& j, const char* key, glm::ivec2 fallback) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_object())
-        return fallback;
-    auto x = it->find("x");
-    auto y = it->find("y");
-    if (x == it->end() || y == it->end())
-        return fallback;
-    const auto px = engine::jsonInteger(*x, -kMaxOffset, kMaxOffset);
-    const auto py = engine::jsonInteger(*y, -kMaxOffset, kMaxOffset);
-    if (!px || !py)
-        return fallback;
-    return {static_cast<int>(*px), static_cast<int>(*py)};
-}
-
 std::optional<std::string> ReadText(const nlohmann::ordered_json& j, const char* key) {
     auto it = j.find(key);
     if (it == j.end() || !it->is_string())
         return std::nullopt;
     return it->get<std::string>();
+}
+
+std::optional<PuzzleColor> ReadColor(const nlohmann::ordered_json& j, const char* key) {
+    auto it = j.find(key);
+    return it == j.end() ? std::nullopt : ParsePuzzleColor(*it);
 }
 
 }  // namespace
@@ -60,15 +50,39 @@ void TutorialPanelController::awake() {
             firstInstruction = ReadText(*config, "firstInstruction").value_or(firstInstruction);
         if (secondInstruction.empty())
             secondInstruction = ReadText(*config, "secondInstruction").value_or(secondInstruction);
-        firstPos = ReadPos(*config, "firstPos", firstPos);
-        secondPos = ReadPos(*config, "secondPos", secondPos);
+        if (!firstPiece)
+            firstPiece = ReadColor(*config, "firstPiece");
+        if (!secondPiece)
+            secondPiece = ReadColor(*config, "secondPiece");
     }
+}
+
+glm::vec2 TutorialPanelController::PointAt(std::optional<PuzzleColor> color) const {
+    const GridManager* grid = GridManager::Instance();
+    const engine::Camera* camera = engine::Camera::main(world());
+    const auto* panel = object().getComponent<engine::ui::UiRect>();
+    if (!color || !grid || !camera || !panel)
+        return {0.0f, 0.0f};
+    for (const PieceController* piece : grid->activePieces) {
+        if (!piece || !piece->object().activeInHierarchy() || piece->BlockData().color != *color)
+            continue;
+        const glm::vec3 screen = camera->worldToScreenPoint(piece->object().position());
+        if (screen.z <= 0.0f)
+            break;
+        const engine::ui::RectFrame frame = panel->frame();
+        if (!frame.invertible())
+            break;
+        // From the panel's pivot to its centre, where the hand is anchored.
+        const glm::vec2 centre = frame.min + frame.size * 0.5f;
+        return frame.localPoint({screen.x, screen.y}) - centre;
+    }
+    return {0.0f, 0.0f};
 }
 
 void TutorialPanelController::OnShow() {
     isShownFirst = false;
     if (handTrans)
-        handTrans->anchoredPosition = glm::vec2(firstPos);
+        handTrans->anchoredPosition = PointAt(firstPiece);
     if (instructionText)
         instructionText->text = firstInstruction;
     startRoutine(CRPulse());
@@ -98,7 +112,7 @@ void TutorialPanelController::OnClick() {
     if (!isShownFirst) {
         isShownFirst = true;
         if (handTrans)
-            handTrans->anchoredPosition = glm::vec2(secondPos);
+            handTrans->anchoredPosition = PointAt(secondPiece);
         if (instructionText)
             instructionText->text = secondInstruction;
         return;

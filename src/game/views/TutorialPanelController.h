@@ -1,10 +1,13 @@
 #pragma once
 // The first-play tutorial over the board: a pointing hand with a pulsing circle and an instruction,
-// first at firstPos, after a tap at secondPos; the second tap starts the level clock, stores that
-// the tutorial was watched and hides the panel. Texts and positions come from the configuration
-// resource "Config/Tutorial" when the panel wakes (when it has them).
+// first at the piece the first text names, after a tap at the one the second names; the second
+// tap starts the level clock, stores that the tutorial was watched and hides the panel. Texts and
+// the pieces' colours come from the configuration resource "Config/Tutorial" when the panel wakes
+// (when it has them). The hand stands over the first board piece of the colour, where the play
+// camera shows it; with no such piece it stands at the panel's centre.
 //
 // Children it expects: "Hand" (with "Circle") and "InstructionText"; a button on its own object.
+#include <optional>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -15,6 +18,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiRect.h"
+#include "game/board/PuzzleColor.h"
 
 namespace Quillory {
 
@@ -22,8 +26,8 @@ class TutorialPanelController : public engine::Component {
   public:
     std::string firstInstruction;
     std::string secondInstruction;
-    glm::ivec2 firstPos{0, 0};
-    glm::ivec2 secondPos{0, 0};
+    std::optional<PuzzleColor> firstPiece;
+    std::optional<PuzzleColor> secondPiece;
 
     void OnShow();
     void OnClick();
@@ -37,6 +41,8 @@ class TutorialPanelController : public engine::Component {
 
   private:
     engine::Routine CRPulse();
+    // Where the first board piece of the colour shows, in the panel's units from its centre.
+    glm::vec2 PointAt(std::optional<PuzzleColor> color) const;
 
     engine::Ref<engine::ui::UiRect> handTrans;
     engine::Ref<engine::ui::Graphic> circleImage;

@@ -3,6 +3,9 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/art/BoardModels.h"
 #include "game/art/MapModels.h"
 #include "game/art/ToolModels.h"
@@ -87,6 +90,20 @@ TEST(BoardModels, FloorTileBordersCornersAndDoorMeetAtTheCellEdge) {
     EXPECT_EQ(alpha(0, 0), 0) << "transparent around the arrow";
     EXPECT_GT(alpha(arrow->width / 2, arrow->height / 2 - arrow->height / 8), 200)
         << "the tip points up the picture";
+}
+
+// A door reads behind the piece beside it: its posts rise above a resting block (centred 0.25 above
+// the floor) with its cups, and stay outside the width a block's cups take, which leave between them.
+TEST(BoardModels, TheDoorFrameRisesAboveABlockWithItsCupsAndLetsTheCupsThrough) {
+    const engine::MeshPtr door = BoardModels::door(), cup = BoardModels::cup();
+    const float pieceTop = 0.25f + BoardModels::cupAnchors()[0].y + cup->boundsMax().y;
+    EXPECT_GT(door->boundsMax().y, pieceTop + 0.1f);
+    float widest = 0.0f;
+    for (const glm::vec3& a : BoardModels::cupAnchors())
+        widest = std::max(widest, std::abs(a.x) + cup->boundsMax().x);
+    for (const engine::Vertex& v : door->vertices)
+        if (v.position.y > 0.1f)  // above the mat and the step: the frame
+            EXPECT_GT(std::abs(v.position.x), widest) << "the cups pass between the posts";
 }
 
 TEST(BoardModels, EveryDoorPathLeadsOutAndAway) {

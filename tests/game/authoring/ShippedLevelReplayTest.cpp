@@ -73,8 +73,8 @@ class ShippedLevelReplayTest : public PlayFixture, public ::testing::WithParamIn
         return ScreenOf(cell);
     }
 
-    // A player's carry: press on the cell, then for each step of the path move the pointer a little
-    // more than the step threshold (0.3 cells) that way in one frame, so every frame makes one step.
+    // A player's carry: press on the cell, then for each step of the path move the pointer one cell
+    // that way in one frame (more than the play scene's step threshold), so every move makes one step.
     void CarryPiece(CellCoord from, const std::string& path) {
         glm::vec3 at = Grid()->GridToWorldPosition(from);
         at.y = 1.0f;
@@ -84,7 +84,7 @@ class ShippedLevelReplayTest : public PlayFixture, public ::testing::WithParamIn
         };
         pointer->press(screen(at));
         world.frames(2);
-        const float stride = 0.4f * Grid()->TileSpacing();
+        const float stride = Grid()->TileSpacing();
         for (char letter : path) {
             const CellCoord d = Next({0, 0}, letter);
             at += glm::vec3(static_cast<float>(d.x), 0.0f, static_cast<float>(d.y)) * stride;

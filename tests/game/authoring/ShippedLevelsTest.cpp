@@ -1,8 +1,10 @@
 // The shipped levels: each passes validation, its kept solution replays on a real board to an empty
 // board, and the curve keeps its promises (states only with their tools, clock and stars from the
-// solution, a camera row per board width, the tutorial on level 1).
+// solution, a camera row per board size and screen, the tutorial on level 1).
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +19,7 @@
 #include "game/board/LevelJson.h"
 #include "game/board/PieceController.h"
 #include "game/board/PoolManager.h"
+#include "game/board/PuzzleEnumNames.h"
 #include "game/progress/CameraConfig.h"
 #include "game/progress/CameraParentController.h"
 #include "support/SteppedWorld.h"
@@ -241,27 +244,40 @@ TEST(ShippedLevelsTest, BlockStatesComeOnlyWithTheToolThatClearsThem) {
     }
 }
 
-TEST(ShippedLevelsTest, EveryBoardWidthHasACameraRowAndTheTutorialFitsLevelOne) {
+TEST(ShippedLevelsTest, EveryBoardSizeHasACameraRowPerScreenAndTheTutorialNamesLevelOnesPieces) {
     const auto cameras = Packaged().json("Config/CameraConfigs");
     ASSERT_TRUE(cameras);
-    std::set<int> widths;
+    std::set<std::pair<std::pair<int, int>, float>> rows;
     for (const auto& row : (*cameras)["cameraConfigs"]) {
-        widths.insert(row["gridWidth"].get<int>());
+        rows.insert(
+            {{row["gridWidth"].get<int>(), row["gridHeight"].get<int>()}, row["aspect"].get<float>()});
         EXPECT_GT(row["camYPos"].get<float>(), 0.0f);
     }
-    for (int n = 1; n <= kTotalLevels; ++n)
-        EXPECT_TRUE(widths.count(LevelJson::Load(Packaged(), n)->GetGridWidth())) << n;
+    for (int n = 1; n <= kTotalLevels; ++n) {
+        const auto level = LevelJson::Load(Packaged(), n);
+        for (float aspect : CameraFraming::kAspects)
+            EXPECT_TRUE(rows.count(
+                {{level->GetGridWidth(), level->GetGridHeight()}, std::round(aspect * 10000.0f) / 10000.0f}))
+                << n << " at " << aspect;
+    }
 
     const auto tutorial = Packaged().json("Config/Tutorial");
     ASSERT_TRUE(tutorial);
-    EXPECT_FALSE((*tutorial)["firstInstruction"].get<std::string>().empty());
-    EXPECT_FALSE((*tutorial)["secondInstruction"].get<std::string>().empty());
-    // The hand first points at the upper (red) piece, then at the lower (blue) one, both on screen.
-    const int firstY = (*tutorial)["firstPos"]["y"].get<int>(),
-              secondY = (*tutorial)["secondPos"]["y"].get<int>();
-    EXPECT_GT(firstY, secondY);
-    EXPECT_LT(std::abs(firstY), 480);
-    EXPECT_LT(std::abs(secondY), 480);
+    // Each step names a piece by its colour, the hand's piece, and tells the player to tap.
+    const auto level = LevelJson::Load(Packaged(), 1);
+    ASSERT_TRUE(level);
+    const std::pair<const char*, const char*> steps[] = {{"firstInstruction", "firstPiece"},
+                                                         {"secondInstruction", "secondPiece"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string text = (*tutorial)[steps[i].first].get<std::string>();
+        const std::string color((*tutorial)[steps[i].second].get<std::string>());
+        EXPECT_EQ(color, ToString(level->blocks[i].color));
+        std::string lower = color;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(text.find(lower + " piece"), std::string::npos) << text;
+        EXPECT_NE(text.find("Tap to continue"), std::string::npos) << text;
+    }
     const auto first = KeptSolution(1);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->drops, 2);
@@ -274,13 +290,24 @@ TEST(ShippedLevelsTest, TheCameraTableIsTheToolsFramingOfThePlayCamera) {
     const auto& framing = (*cameras)["framing"];
     EXPECT_FLOAT_EQ(framing["pitchDegrees"].get<float>(), PlayCamera::PitchDegrees);
     EXPECT_FLOAT_EQ(framing["fieldOfViewDegrees"].get<float>(), PlayCamera::FieldOfViewDegrees);
-    EXPECT_FLOAT_EQ(framing["hudLiftShare"].get<float>(), PlayCamera::HudLiftShare);
+    const auto view = Packaged().json("UI/IngameView");
+    ASSERT_TRUE(view);
+    std::string error;
+    const auto hud = CameraFraming::ReadHud(*view, error);
+    ASSERT_TRUE(hud) << error;
     for (const auto& row : (*cameras)["cameraConfigs"]) {
-        const int width = row["gridWidth"].get<int>();
-        const int height = framing["tallestBoardPerWidth"][std::to_string(width)].get<int>();
-        const CameraFraming::Placement p = CameraFraming::Frame(width, height);
-        EXPECT_NEAR(row["camYPos"].get<float>(), p.camYPos, 0.006f) << "width " << width;
-        EXPECT_NEAR(row["camZPos"].get<float>(), p.camZPos, 0.006f) << "width " << width;
+        const int width = row["gridWidth"].get<int>(), height = row["gridHeight"].get<int>();
+        const float aspect = row["aspect"].get<float>();
+        std::size_t i = 0;
+        while (i < CameraFraming::kAspects.size() && std::abs(CameraFraming::kAspects[i] - aspect) > 1e-3f)
+            ++i;
+        ASSERT_LT(i, CameraFraming::kAspects.size()) << aspect;
+        const auto [lo, hi] = CameraFraming::AspectRange(i);
+        const CameraFraming::Placement p = CameraFraming::Frame(width, height, *hud, lo, hi);
+        EXPECT_NEAR(row["camYPos"].get<float>(), p.camYPos, 0.006f)
+            << width << "x" << height << " " << aspect;
+        EXPECT_NEAR(row["camZPos"].get<float>(), p.camZPos, 0.006f)
+            << width << "x" << height << " " << aspect;
     }
 }
 
@@ -296,10 +323,11 @@ TEST(ShippedLevelsTest, ARigNamingTheShippedTablePlacesTheCameraFromIt) {
     EXPECT_FALSE(rig->loadProperties({{"cameraConfigs", "Config/NoSuchTable"}}, error));
     const auto level = LevelJson::Load(Packaged(), kTotalLevels);
     ASSERT_TRUE(level);
-    rig->SetCameraWithLevel(level->GetGridWidth());
-    const CameraConfig* row = nullptr;
+    rig->SetCameraWithLevel(level->GetGridWidth(), level->GetGridHeight());
+    const CameraConfig* row = nullptr;  // the 540 x 960 screen's
     for (const CameraConfig& c : rig->cameraConfigs)
-        if (c.gridWidth == level->GetGridWidth() && !row)
+        if (c.gridWidth == level->GetGridWidth() && c.gridHeight == level->GetGridHeight() &&
+            std::abs(c.aspect - 0.5625f) < 1e-4f && !row)
             row = &c;
     ASSERT_TRUE(row);
     EXPECT_FLOAT_EQ(camera->position().y, row->camYPos);

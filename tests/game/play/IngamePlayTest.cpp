@@ -2,6 +2,8 @@
 // tutorial gate, the tool prompt and what the pointer may do.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PlayFixture.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/UiRaycaster.h"
@@ -141,7 +143,8 @@ TEST_F(IngamePlayTest, TheFirstPlayWaitsForTheTutorial) {
     world.seconds(1.0);
     EXPECT_EQ(play->IngameState(), IngameState::Ingame_Playing);
     EXPECT_TRUE(play->StopControl());
-    EXPECT_EQ(view.timeFeeds, 0);
+    EXPECT_EQ(view.timeFeeds, 1);  // the whole time, once, and the clock does not run
+    EXPECT_FLOAT_EQ(view.lastTime, 180.0f);
     Drag({{2, 1}, {3, 1}});
     EXPECT_EQ(PieceAt({2, 1}), Grid()->activePieces[1]);  // nothing moved
 
@@ -288,6 +291,64 @@ TEST_F(LevelNoticeTest, AnUnplayableLevelShowsItsMessageAndGoesBackToTheMap) {
     EXPECT_EQ(PlayerDataHandler::GetCurrentLevel(), 7);
     EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), 99);
 }
+
+}  // namespace
+}  // namespace Quillory::testing
+
+namespace Quillory::testing {
+namespace {
+
+// A held piece follows the finger: every cell of pointer travel on the play plane moves it one
+// cell, in any direction and over the longest board, and a small wobble moves it not at all.
+struct DragFeelCase {
+    CellCoord start;
+    CellCoord direction;
+    float cells;  // pointer travel, in cells
+    int moved;    // cells the piece moves
+};
+
+class DragFeelTest : public PlayFixture, public ::testing::WithParamInterface<DragFeelCase> {};
+
+TEST_P(DragFeelTest, ACellOfPointerTravelMovesTheHeldPieceOneCell) {
+    const DragFeelCase c = GetParam();
+    LevelData level;
+    level.InitializeGrid(8, 8);
+    level.gridData->FillAll();
+    level.blocks = {BlockData(1, PuzzleColor::Red)};
+    level.blocks[0].positions = {c.start};
+    level.doors = {DoorData({7, 7}, PuzzleColor::Blue)};
+    StartTestLevel(level, "Level_12");
+    world.seconds(0.2);
+    // The pointer's place after `t` cells of travel, between the pictures of the cells it crosses.
+    auto along = [&](float t) {
+        const int k = static_cast<int>(std::floor(t));
+        const glm::vec2 a = ScreenOf({c.start.x + c.direction.x * k, c.start.y + c.direction.y * k});
+        const glm::vec2 b =
+            ScreenOf({c.start.x + c.direction.x * (k + 1), c.start.y + c.direction.y * (k + 1)});
+        return a + (b - a) * (t - static_cast<float>(k));
+    };
+    pointer->press(along(0.0f));
+    world.frames(2);
+    const int frames = static_cast<int>(std::ceil(c.cells * 8.0f));  // a steady pull, 8 frames a cell
+    for (int i = 1; i <= frames; ++i) {
+        pointer->moveTo(along(c.cells * static_cast<float>(i) / static_cast<float>(frames)));
+        world.frame();
+    }
+    world.frames(2);
+    pointer->release();
+    world.frame();
+    ASSERT_EQ(Grid()->activePieces.size(), 1u);
+    const CellCoord expected{c.start.x + c.direction.x * c.moved, c.start.y + c.direction.y * c.moved};
+    EXPECT_EQ(Grid()->activePieces[0]->CurrentGridPositions().front(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Travel, DragFeelTest,
+    ::testing::Values(DragFeelCase{{3, 3}, {1, 0}, 1.0f, 1}, DragFeelCase{{3, 3}, {1, 0}, 2.0f, 2},
+                      DragFeelCase{{3, 3}, {-1, 0}, 3.0f, 3}, DragFeelCase{{3, 3}, {0, 1}, 1.0f, 1},
+                      DragFeelCase{{3, 3}, {0, 1}, 3.0f, 3}, DragFeelCase{{3, 3}, {0, -1}, 2.0f, 2},
+                      DragFeelCase{{0, 4}, {1, 0}, 7.0f, 7}, DragFeelCase{{4, 7}, {0, -1}, 7.0f, 7},
+                      DragFeelCase{{3, 3}, {1, 0}, 0.4f, 0}, DragFeelCase{{3, 3}, {0, 1}, 0.4f, 0}));
 
 }  // namespace
 }  // namespace Quillory::testing

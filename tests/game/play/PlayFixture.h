@@ -6,6 +6,7 @@
 //   Level_5  3 x 3, one green single, a 10 s clock (the default tools)
 //   Level_6  an unreadable record
 //   Level_7  Level_3 on a 20 s clock
+//   Level_8  Level_7 again, the last level there is
 #include <gtest/gtest.h>
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
+#include "engine/render/Screen.h"
 #include "support/SteppedWorld.h"
 
 namespace Quillory {
@@ -53,6 +54,38 @@ TEST_F(CameraParentControllerTest, CameraIsPlacedByBoardWidth) {
     cameraObject->setPosition(configured);
     other->SetCameraWithLevel(8);  // no rows at all
     EXPECT_EQ(cameraObject->position(), configured);
+}
+
+// Rows framed per board size and screen: the board's height before a row for every height, then the
+// aspect nearest the screen's, a row for any screen last.
+TEST_F(CameraParentControllerTest, CameraIsPlacedByBoardSizeAndTheScreensAspect) {
+    rig->cameraConfigs = {{5, 1.0f, 0.0f},           {5, 2.0f, 0.0f, 6, 0.45f}, {5, 3.0f, 0.0f, 6, 0.5625f},
+                          {5, 4.0f, 0.0f, 6, 0.75f}, {5, 5.0f, 0.0f, 7},        {5, 6.0f, 0.0f, 0, 0.5625f}};
+    struct Case {
+        int width, height;
+        glm::ivec2 screen;
+        float y;
+    };
+    const Case cases[] = {
+        {5, 6, {540, 960}, 3.0f},    // 9:16
+        {5, 6, {1080, 2400}, 2.0f},  // 9:20
+        {5, 6, {1080, 2340}, 2.0f},  // 9:19.5, nearer 9:20 than 9:16
+        {5, 6, {1536, 2048}, 4.0f},  // 3:4
+        {5, 6, {1200, 960}, 4.0f},   // wider than any row: the widest
+        {5, 7, {540, 960}, 5.0f},    // the height's only row, for any screen
+        {5, 8, {540, 960}, 6.0f},    // no row of the height: the every-height row nearest the screen
+        {5, 0, {540, 960}, 3.0f},    // any height: the nearest aspect of all the width's rows
+    };
+    engine::Screen& screen = world->services().get<engine::Screen>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " on " << c.screen.x << "x" << c.screen.y);
+        screen.width = c.screen.x;
+        screen.height = c.screen.y;
+        cameraObject->setPosition({0.0f, 0.0f, 0.0f});
+        rig->SetCameraWithLevel(c.width, c.height);
+        EXPECT_FLOAT_EQ(cameraObject->position().y, c.y);
+    }
 }
 
 TEST_F(CameraParentControllerTest, ShakeWaitsMovesOnlyInXAndYAndRestoresTheRigExactly) {

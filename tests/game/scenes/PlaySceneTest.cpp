@@ -13,8 +13,8 @@ namespace Quillory {
 namespace {
 
 // The camera the play scene builds is the one the level tool frames the boards for: its pitch and
-// field of view, and the shipped rows with the HUD lift added.
-TEST(PlaySceneTest, BuildsThePlayCameraAndLiftsTheShippedRows) {
+// field of view, and the shipped rows as they are, before the computed ones.
+TEST(PlaySceneTest, BuildsThePlayCameraWithTheShippedRowsFirst) {
     engine::testing::SteppedWorld world;  // reads the packaged resources
     IngameManager* play = PlayScene::build(world.world());
     ASSERT_NE(play, nullptr);
@@ -27,14 +27,14 @@ TEST(PlaySceneTest, BuildsThePlayCameraAndLiftsTheShippedRows) {
     const auto table = world->resources().json("Config/CameraConfigs");
     ASSERT_TRUE(table);
     const auto& shipped = (*table)["cameraConfigs"];
-    ASSERT_LE(shipped.size(), rig->cameraConfigs.size());
+    ASSERT_LT(shipped.size(), rig->cameraConfigs.size());
     for (std::size_t i = 0; i < shipped.size(); ++i) {
-        const CameraConfig lifted =
-            PlayCamera::Lifted({shipped[i]["gridWidth"].get<int>(), shipped[i]["camYPos"].get<float>(),
-                                shipped[i]["camZPos"].get<float>()});
-        EXPECT_EQ(rig->cameraConfigs[i].gridWidth, lifted.gridWidth);
-        EXPECT_FLOAT_EQ(rig->cameraConfigs[i].camYPos, lifted.camYPos);
-        EXPECT_FLOAT_EQ(rig->cameraConfigs[i].camZPos, lifted.camZPos);
+        const CameraConfig& row = rig->cameraConfigs[i];
+        EXPECT_EQ(row.gridWidth, shipped[i]["gridWidth"].get<int>());
+        EXPECT_EQ(row.gridHeight, shipped[i]["gridHeight"].get<int>());
+        EXPECT_FLOAT_EQ(row.aspect, shipped[i]["aspect"].get<float>());
+        EXPECT_FLOAT_EQ(row.camYPos, shipped[i]["camYPos"].get<float>());
+        EXPECT_FLOAT_EQ(row.camZPos, shipped[i]["camZPos"].get<float>());
     }
 }
 

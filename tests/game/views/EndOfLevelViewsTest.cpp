@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/ui/Label.h"
 #include "engine/ui/Picture.h"
 #include "game/views/PlayViewFixture.h"
+#include "game/views/SceneNames.h"
 
 namespace Quillory::testing {
 namespace {
@@ -101,6 +103,8 @@ TEST_F(EndOfLevelViewsTest, AWinShowsItsStarsOneAfterAnotherAndTheNextLevel) {
     EXPECT_EQ(end->CurrentLevelText()->text, "Level: 8");
     EXPECT_TRUE(end->NextLevelButton()->activeSelf());
     EXPECT_FALSE(end->ReplayLevelButton()->activeSelf());
+    EXPECT_FALSE(end->MapButton()->activeSelf());
+    EXPECT_FALSE(end->AllLevelsText()->activeSelf());
     EXPECT_TRUE(end->ResultPanel()->LevelCompleted()->activeSelf());
     EXPECT_FALSE(end->ResultPanel()->LevelFailed()->activeSelf());
     EXPECT_EQ(end->ResultPanel()->AmountText()->text, "12/12");
@@ -121,6 +125,33 @@ TEST_F(EndOfLevelViewsTest, AWinShowsItsStarsOneAfterAnotherAndTheNextLevel) {
     EXPECT_FALSE(end->ResultPanel()->Slots()[4]->object().activeSelf());
 }
 
+// Level 8 is the last record there is: its win offers the map, not a level that does not exist.
+TEST_F(EndOfLevelViewsTest, WinningTheLastLevelSaysEveryLevelIsCompleteAndOffersTheMap) {
+    PlayerDataHandler::UpdateCurrentLevel(8);
+    StartViewLevel(8);
+    world.seconds(0.2);
+    Drag({{1, 1}, {0, 1}});
+    world.seconds(2.0);
+    Drag({{2, 1}, {3, 1}});
+    for (int i = 0; i < 600 && views->ActiveViewType() != ViewType::ENDGAME_VIEW; ++i)
+        world.frame();
+    ASSERT_EQ(views->ActiveViewType(), ViewType::ENDGAME_VIEW);
+    ASSERT_EQ(play->IngameState(), IngameState::Ingame_CompleteLevel);
+    EndGameViewController* end = EndGame();
+    EXPECT_TRUE(end->ResultPanel()->LevelCompleted()->activeSelf());
+    EXPECT_FALSE(end->NextLevelButton()->activeSelf());
+    EXPECT_FALSE(end->ReplayLevelButton()->activeSelf());
+    ASSERT_TRUE(end->MapButton()->activeSelf());
+    ASSERT_TRUE(end->AllLevelsText()->activeSelf());
+    const auto* text = end->AllLevelsText()->getComponent<engine::ui::Label>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, "Every level is complete!");
+    SceneNames::loadingTarget.clear();
+    Click(end->MapButton());
+    world.seconds(0.5);
+    EXPECT_EQ(SceneNames::loadingTarget, SceneNames::Level);
+}
+
 TEST_F(EndOfLevelViewsTest, ALossShowsNoStarsAndTheReplayButton) {
     StartViewLevel(4);
     world.seconds(0.2);
@@ -132,6 +163,7 @@ TEST_F(EndOfLevelViewsTest, ALossShowsNoStarsAndTheReplayButton) {
     EXPECT_TRUE(end->ResultPanel()->LevelFailed()->activeSelf());
     EXPECT_TRUE(end->ReplayLevelButton()->activeSelf());
     EXPECT_FALSE(end->NextLevelButton()->activeSelf());
+    EXPECT_FALSE(end->MapButton()->activeSelf());
     EXPECT_EQ(Played(SoundManager::Instance()->CountStar()), 0);
 }
 

@@ -41,9 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"Config/CameraConfigs", "\"x\""},
                       HostileCase{"Config/CameraConfigs", R"({"cameraConfigs": 5})"},
                       HostileCase{"Config/CameraConfigs", R"({"cameraConfigs": [{"gridWidth": 1e400}]})"},
-                      HostileCase{"Config/Tutorial", R"({"firstPos":{"y":1}})"},
-                      HostileCase{"Config/Tutorial", R"({"firstPos":{"x":1e300,"y":1}})"},
-                      HostileCase{"Config/Tutorial", R"({"firstPos":[1,2]})"},
+                      HostileCase{"Config/CameraConfigs",
+                                  R"({"cameraConfigs": [{"gridWidth": 4, "aspect": "wide"}]})"},
+                      HostileCase{"Config/Tutorial", R"({"firstPiece":"Mauve"})"},
+                      HostileCase{"Config/Tutorial", R"({"firstPiece":1e300})"},
+                      HostileCase{"Config/Tutorial", R"({"firstPiece":[1,2]})"},
                       HostileCase{"Config/Tutorial", "[]"}),
     [](const ::testing::TestParamInfo<HostileCase>& param) {
         return std::string(param.param.resource).substr(7) + "_" + std::to_string(param.index);

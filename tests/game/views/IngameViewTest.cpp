@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ui/RectFrame.h"
 #include "engine/ui/UiRect.h"
 #include "game/views/IconPicture.h"
 #include "game/views/PlayViewFixture.h"
@@ -328,29 +329,54 @@ TEST_F(IngameViewTest, ALeavingPieceCreditsItsRewardThroughTheBurst) {
     EXPECT_LE(earned, 15);
 }
 
-TEST_F(IngameViewTest, TheTutorialTakesTwoTapsThenStartsTheClock) {
+// Each step's hand stands over the piece its text names (the shipped Config/Tutorial: red, then
+// blue), wherever the play camera shows the board; the clock shows the level's whole time before,
+// during and as the tutorial ends.
+TEST_F(IngameViewTest, TheTutorialPointsAtThePiecesItNamesThenStartsTheClockFromTheWholeTime) {
     StartViewLevel(3, false);
+    const std::string whole = Utilities::FloatToTime(180.0f);
+    EXPECT_EQ(Hud()->StarPanel()->TimeText()->text, whole);
     world.seconds(0.3);
     TutorialPanelController* tutorial = Hud()->TutorialPanel();
     ASSERT_TRUE(tutorial->object().activeSelf());
     EXPECT_TRUE(play->StopControl());
-    EXPECT_EQ(tutorial->InstructionText()->text, "Drag the red piece onto the red door");
-    EXPECT_EQ(tutorial->HandTrans()->anchoredPosition,
-              glm::vec2(0.0f, 165.0f));  // the shipped Config/Tutorial
-    float largest = 0.0f;                // the pulse grows the circle from 1 to 5 every 0.5 s
-    for (int i = 0; i < 40; ++i) {
-        world.frame();
-        largest = std::max(largest, tutorial->CircleTrans()->object().localScale().x);
+    auto pointedPiece = [&]() -> PieceController* {
+        const engine::ui::RectFrame hand = tutorial->HandTrans()->frame();
+        const glm::vec2 at = hand.screenPoint(hand.min + hand.size * 0.5f);
+        const BlockController* block = Grid()->GetTappedBlock(at);
+        for (PieceController* piece : Grid()->activePieces)
+            for (const BlockController* b : piece->BlockViews())
+                if (block && b == block)
+                    return piece;
+        return nullptr;
+    };
+    const struct Step {
+        const char* text;
+        PuzzleColor piece;
+    } steps[] = {{"Drag the red piece out through the red door. Tap to continue.", PuzzleColor::Red},
+                 {"Then the blue piece through the blue door. Tap to continue.", PuzzleColor::Blue}};
+    float largest = 0.0f;  // the pulse grows the circle from 1 to 5 every 0.5 s
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        EXPECT_EQ(tutorial->InstructionText()->text, step.text);
+        PieceController* piece = pointedPiece();
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(piece->BlockData().color, step.piece);
+        for (int i = 0; i < 40; ++i) {
+            world.frame();
+            largest = std::max(largest, tutorial->CircleTrans()->object().localScale().x);
+        }
+        EXPECT_EQ(Hud()->StarPanel()->TimeText()->text, whole);
+        EXPECT_TRUE(play->StopControl());
+        tutorial->OnClick();
     }
     EXPECT_GT(largest, 4.5f);
-    tutorial->OnClick();
-    EXPECT_EQ(tutorial->InstructionText()->text, "Now bring the blue piece to the blue door");
-    EXPECT_EQ(tutorial->HandTrans()->anchoredPosition, glm::vec2(0.0f, 17.0f));
-    EXPECT_TRUE(play->StopControl());
-    tutorial->OnClick();
     EXPECT_FALSE(tutorial->object().activeSelf());
     EXPECT_FALSE(play->StopControl());
     EXPECT_TRUE(PlayerDataHandler::IsWatchedTutorial());
+    EXPECT_EQ(Hud()->StarPanel()->TimeText()->text, whole);
+    world.seconds(1.5);
+    EXPECT_NE(Hud()->StarPanel()->TimeText()->text, whole);  // and now it runs
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+// Every shipped level, on the common phone and tablet screens, shows whole between the in-game
+// view's panels: the real play scene and the real in-game view are built for the level on a
+// headless screen of that size, and every tile's corners, every door frame's corners and the
+// pictures a block can carry are projected through the play camera and checked against the panels'
+// rectangles as the view lays them out.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/core/Object.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/WorldText.h"
+#include "engine/ui/UiRect.h"
+#include "game/authoring/DifficultyCurve.h"
+#include "game/board/BlockController.h"
+#include "game/board/DoorController.h"
+#include "game/board/GridManager.h"
+#include "game/board/PieceController.h"
+#include "game/board/TileController.h"
+#include "game/input/InputManager.h"
+#include "game/play/IngameManager.h"
+#include "game/progress/CoinManager.h"
+#include "game/progress/PlayerDataHandler.h"
+#include "game/progress/SoundManager.h"
+#include "game/scenes/PlayScene.h"
+#include "game/views/IngameViewController.h"
+#include "game/views/ViewManager.h"
+#include "support/SteppedWorld.h"
+
+namespace Quillory {
+namespace {
+
+struct ScreenCase {
+    const char* name;
+    int width, height;
+};
+
+// 540 x 960 portrait, and 9:16, 9:19.5, 9:20 phones and a 3:4 tablet at their native sizes.
+constexpr std::array<ScreenCase, 5> kScreens = {{{"Portrait540x960", 540, 960},
+                                                 {"Phone9x16", 1080, 1920},
+                                                 {"Phone9x19_5", 1080, 2340},
+                                                 {"Phone9x20", 1080, 2400},
+                                                 {"Tablet3x4", 1536, 2048}}};
+
+// A world point to keep in sight, named for the report.
+struct Mark {
+    glm::vec3 at;
+    std::string what;
+};
+
+std::vector<Mark> BoardMarks(const GridManager& grid) {
+    std::vector<Mark> marks;
+    const float half = grid.TileSpacing() / 2.0f;
+    for (const CellData& cell : grid.GridCells()) {
+        const TileController* tile = cell.tileController.get();
+        if (!tile || !tile->object().activeInHierarchy())
+            continue;
+        const glm::vec3 c = tile->object().position();
+        for (float x : {-half, half})
+            for (float z : {-half, half})
+                marks.push_back({c + glm::vec3(x, 0.0f, z),
+                                 fmt::format("cell ({}, {})", cell.position.x, cell.position.y)});
+    }
+    for (const DoorController* door : grid.activeDoors) {
+        const auto* mesh = door ? door->object().getComponent<engine::MeshRenderer>() : nullptr;
+        if (!mesh || !mesh->mesh)
+            continue;
+        const glm::vec3 lo = mesh->mesh->boundsMin(), hi = mesh->mesh->boundsMax();
+        for (float x : {lo.x, hi.x})
+            for (float y : {lo.y, hi.y})
+                for (float z : {lo.z, hi.z})
+                    marks.push_back(
+                        {door->object().transformPoint({x, y, z}),
+                         fmt::format("door at ({}, {})", door->GridPosition().x, door->GridPosition().y)});
+    }
+    // The pictures of every block as they stand over it (shown or not): padlock, flames, countdown.
+    for (const PieceController* piece : grid.activePieces)
+        for (const BlockController* block : piece->BlockViews()) {
+            const std::string what =
+                fmt::format("picture over ({}, {})", block->GridPos().x, block->GridPos().y);
+            for (const auto* sprite : block->object().getComponentsInChildren<engine::SpriteRenderer>(true)) {
+                const glm::vec3 p = sprite->object().position();
+                const glm::vec2 r = sprite->size / 2.0f;
+                for (const glm::vec3 d : {glm::vec3(-r.x, r.y, 0.0f), glm::vec3(r.x, r.y, 0.0f)})
+                    marks.push_back({p + d, what});
+            }
+            for (const auto* text : block->object().getComponentsInChildren<engine::WorldText>(true)) {
+                const glm::vec3 p = text->object().position();
+                marks.push_back({p + glm::vec3(0.0f, text->size / 2.0f, 0.0f), what});
+            }
+        }
+    return marks;
+}
+
+class BoardFramingTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(BoardFramingTest, EveryShippedLevelShowsWholeBetweenTheHudPanels) {
+    const ScreenCase screen = GetParam();
+    for (int n = 1; n <= DifficultyCurve::kTotalLevels; ++n) {
+        SCOPED_TRACE(fmt::format("Level {} on {} x {}", n, screen.width, screen.height));
+        engine::testing::SteppedWorld world;  // reads the packaged resources
+        engine::Screen& s = world->services().get<engine::Screen>();
+        s.width = screen.width;
+        s.height = screen.height;
+        InputManager::Reset();
+        PlayerDataHandler::SetStore(nullptr);
+        PlayerDataHandler::ResetCaches();
+        engine::Object* services = world->createObject("Services");
+        services->addComponent<SoundManager>();
+        services->addComponent<CoinManager>();
+        PlayerDataHandler::CreateFirstRunDataIfMissing();
+        PlayerDataHandler::UpdateTargetLevel(n);
+        PlayerDataHandler::UpdateWatchedTutorial();
+        auto* views = world->createObject("ViewManager")->addComponent<ViewManager>();
+        views->createEventDispatcher = false;
+        IngameManager* play = PlayScene::build(world.world());
+        play->onShowView = [views](IngameManager::ViewRequest v) {
+            views->OnShowView(static_cast<ViewType>(v));
+        };
+        world.seconds(0.8);  // the top bar has slid in
+        ASSERT_EQ(play->IngameState(), IngameState::Ingame_Playing);
+        auto* hud = dynamic_cast<IngameViewController*>(views->IngameViewController());
+        ASSERT_NE(hud, nullptr);
+        std::vector<std::pair<std::string, glm::vec4>> panels;
+        for (const char* name : {"TopPanel", "StarPanel", "BoostButtons"}) {
+            const engine::Object* panel = hud->object().find(name);
+            ASSERT_NE(panel, nullptr) << name;
+            panels.emplace_back(name, engine::ui::UiRect::frameOf(*panel).screenBounds());
+        }
+        const engine::Camera* camera = engine::Camera::main(world.world());
+        ASSERT_NE(camera, nullptr);
+        const GridManager* grid = GridManager::Instance();
+        ASSERT_NE(grid, nullptr);
+        const std::vector<Mark> marks = BoardMarks(*grid);
+        ASSERT_FALSE(marks.empty());
+        int faults = 0;
+        for (const Mark& mark : marks) {
+            const glm::vec3 p = camera->worldToScreenPoint(mark.at);
+            std::string fault;
+            if (p.z <= 0.0f || p.x < 0.0f || p.x > static_cast<float>(screen.width) || p.y < 0.0f ||
+                p.y > static_cast<float>(screen.height))
+                fault = "off the screen";
+            for (const auto& [name, r] : panels)
+                if (p.x > r.x && p.x < r.z && p.y > r.y && p.y < r.w)
+                    fault = "under the " + name;
+            if (!fault.empty() && ++faults <= 3)
+                ADD_FAILURE() << mark.what << " is " << fault << " at (" << p.x << ", " << p.y << ")";
+        }
+        InputManager::Reset();
+        PlayerDataHandler::ResetCaches();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BoardFramingTest, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<ScreenCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace Quillory
