@@ -21,13 +21,17 @@ class DesktopFixture : public ::testing::Test {
     void SetUp() override {
         app = std::make_unique<DesktopApp>(world);
         std::string error;
-        DesktopOptions options;
-        options.vsync = false;
-        if (!app->open(options, error)) {
+        if (!app->open(Options(), error)) {
             if (InCi())
                 FAIL() << "no display for the desktop tests in CI: " << error;
             GTEST_SKIP() << "no display for the desktop tests: " << error;
         }
+    }
+    // The window a test opens: 540 x 960 portrait unless a fixture asks for another.
+    virtual DesktopOptions Options() const {
+        DesktopOptions options;
+        options.vsync = false;
+        return options;
     }
     // Whether the derived fixtures' set-up should stop here (skipped, or failed in CI).
     bool NoDisplay() const { return IsSkipped() || HasFatalFailure(); }
