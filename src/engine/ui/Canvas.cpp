@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Object.h"
@@ -25,6 +26,8 @@ float Canvas::scaleFactor() const {
     if (screen.x <= 0.0f || screen.y <= 0.0f || referenceResolution.x <= 0.0f ||
         referenceResolution.y <= 0.0f)
         return 1.0f;
+    if (scaleMode == ScaleMode::Expand)
+        return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     const float w = std::log2(screen.x / referenceResolution.x);
     const float h = std::log2(screen.y / referenceResolution.y);
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
@@ -72,7 +75,8 @@ bool Canvas::loadProperties(const Json& p, std::string& error) {
     return props::readInt(p, "sortingOrder", sortingOrder, error) &&
            props::readEnum(p, "scaleMode", scaleMode,
                            {{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
-                            {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}},
+                            {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize},
+                            {"Expand", ScaleMode::Expand}},
                            error) &&
            props::readFloat(p, "scaleFactor", constantScaleFactor, error) &&
            props::readVec2(p, "referenceResolution", referenceResolution, error) &&

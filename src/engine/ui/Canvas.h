@@ -23,7 +23,10 @@ class World;
 
 namespace engine::ui {
 
-enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+// ScaleWithScreenSize blends the width's and the height's ratio to the reference resolution by
+// matchWidthOrHeight; Expand takes the smaller ratio, so the whole reference rectangle always fits
+// the screen and the longer side gains room.
+enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize, Expand };
 
 class Canvas : public Component {
   public:

@@ -37,7 +37,9 @@ glm::vec2 CameraFraming::Hud::ClearBand(float aspect) const {
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     const float w = std::log2(screen.x / referenceResolution.x);
     const float h = std::log2(screen.y / referenceResolution.y);
-    const glm::vec2 canvas = screen / std::exp2(w + (h - w) * m);
+    const float scale = expand ? std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y)
+                               : std::exp2(w + (h - w) * m);
+    const glm::vec2 canvas = screen / scale;
     float low = 0.0f, high = canvas.y;
     for (const Panel& p : panels) {
         const float bottom = p.anchor.y * canvas.y + p.position.y - p.pivot.y * p.size.y;
@@ -61,6 +63,13 @@ std::optional<CameraFraming::Hud> CameraFraming::ReadHud(const nlohmann::ordered
         hud.referenceResolution.x <= 0.0f || hud.referenceResolution.y <= 0.0f) {
         error = "the canvas's referenceResolution is not two positive numbers";
         return std::nullopt;
+    }
+    if (auto mode = canvas->find("scaleMode"); mode != canvas->end()) {
+        if (!mode->is_string() || (*mode != "ScaleWithScreenSize" && *mode != "Expand")) {
+            error = "the canvas does not scale with the screen";
+            return std::nullopt;
+        }
+        hud.expand = *mode == "Expand";
     }
     if (auto m = canvas->find("matchWidthOrHeight"); m != canvas->end()) {
         if (!m->is_number()) {

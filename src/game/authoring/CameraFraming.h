@@ -55,6 +55,7 @@ class CameraFraming {
     struct Hud {
         glm::vec2 referenceResolution{540.0f, 960.0f};
         float matchWidthOrHeight = 0.5f;
+        bool expand = false;  // the canvas takes the smaller of the two ratios to the reference
         std::vector<Panel> panels;
 
         // The band of the screen between the panels on a screen of this aspect, in normalised

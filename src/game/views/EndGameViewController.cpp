@@ -90,6 +90,9 @@ void EndGameViewController::OnShow() {
         mapButtonTrans->setActive(allDone);
     if (allLevelsTextTrans)
         allLevelsTextTrans->setActive(allDone);
+    // With every level done there is no next one to name: the top bar keeps the last.
+    if (allDone && currentLevelText)
+        currentLevelText->text = "Level: " + std::to_string(play->CurrentLevel());
     if (replayLevelButtonTrans)
         replayLevelButtonTrans->setActive(!won);
 }

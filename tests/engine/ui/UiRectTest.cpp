@@ -89,6 +89,34 @@ TEST_F(UiRectTest, ScreenScalingFollowsTheReferenceResolutionAtTwoWindowSizes) {
     }
 }
 
+// Expanding keeps the whole reference rectangle on screen: the smaller ratio scales, the longer
+// side of the canvas grows.
+TEST_F(UiRectTest, AnExpandingCanvasFitsTheWholeReferenceOnEveryScreen) {
+    struct Case {
+        int width, height;
+        float factor;
+    };
+    const Case cases[] = {
+        {540, 960, 1.0f},    // the reference itself
+        {432, 960, 0.8f},    // narrower: the width decides, the canvas is taller
+        {720, 960, 1.0f},    // wider: the height decides, the canvas is wider
+        {1080, 2400, 2.0f},  // a tall phone at its size
+    };
+    for (const Case& k : cases) {
+        setScreen(k.width, k.height);
+        Canvas* c = Canvas::createOverlay(world(), "Expanded", 0, {540, 960}, 0.5f);
+        c->scaleMode = ScaleMode::Expand;
+        EXPECT_NEAR(c->scaleFactor(), k.factor, 1e-4f) << k.width << "x" << k.height;
+        EXPECT_GE(c->size().x, 540.0f - 1e-2f);
+        EXPECT_GE(c->size().y, 960.0f - 1e-2f);
+        c->object().destroy();
+    }
+    Canvas* c = Canvas::createOverlay(world(), "Read", 0, {540, 960}, 0.5f);
+    std::string error;
+    ASSERT_TRUE(c->loadProperties(Json{{"scaleMode", "Expand"}}, error)) << error;
+    EXPECT_EQ(c->scaleMode, ScaleMode::Expand);
+}
+
 TEST_F(UiRectTest, ZeroThirdScaleComponentStillDrawsAndCatchesPresses) {
     Canvas* c = canvas();
     Picture* p = picture("Panel", &c->object(), {100, 100});

@@ -101,9 +101,11 @@ TEST(BoardModels, TheDoorFrameRisesAboveABlockWithItsCupsAndLetsTheCupsThrough) 
     float widest = 0.0f;
     for (const glm::vec3& a : BoardModels::cupAnchors())
         widest = std::max(widest, std::abs(a.x) + cup->boundsMax().x);
-    for (const engine::Vertex& v : door->vertices)
-        if (v.position.y > 0.1f)  // above the mat and the step: the frame
+    for (const engine::Vertex& v : door->vertices) {
+        if (v.position.y > 0.1f) {  // above the mat and the step: the frame
             EXPECT_GT(std::abs(v.position.x), widest) << "the cups pass between the posts";
+        }
+    }
 }
 
 TEST(BoardModels, EveryDoorPathLeadsOutAndAway) {

@@ -139,6 +139,7 @@ TEST_F(EndOfLevelViewsTest, WinningTheLastLevelSaysEveryLevelIsCompleteAndOffers
     ASSERT_EQ(play->IngameState(), IngameState::Ingame_CompleteLevel);
     EndGameViewController* end = EndGame();
     EXPECT_TRUE(end->ResultPanel()->LevelCompleted()->activeSelf());
+    EXPECT_EQ(end->CurrentLevelText()->text, "Level: 8");  // the last there is, not a ninth
     EXPECT_FALSE(end->NextLevelButton()->activeSelf());
     EXPECT_FALSE(end->ReplayLevelButton()->activeSelf());
     ASSERT_TRUE(end->MapButton()->activeSelf());
