@@ -36,8 +36,4 @@ class MemoryPreferences final : public Preferences {
     int flushCount_ = 0;
 };
 
-inline std::unique_ptr<Preferences> Preferences::createDefault() {
-    return std::make_unique<MemoryPreferences>();
-}
-
 }  // namespace engine

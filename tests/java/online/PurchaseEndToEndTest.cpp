@@ -328,10 +328,17 @@ class PurchaseEndToEndTest : public engine::java::testing::StandInFixture {
 
 TEST_F(PurchaseEndToEndTest, ApprovedThroughTheSheetIsGrantedOnceAndSurvivesARestart) {
     const int before = CoinAdapter::Coins();
+    engine::log::LogCapture log;
     const auto tips = Buy([&] {
-        if (sheets().showing())
-            sheets().button("Buy")->click();
+        if (!sheets().showing())
+            return;
+        // A second press while the purchase runs changes nothing.
+        Flow()->StartPurchase(&definition, nullptr);
+        sheets().button("Buy")->click();
     });
+    EXPECT_TRUE(log.contains(
+        engine::log::Level::Warning,
+        "purchase ignored because another flow is already running. productId=com.tessivane.gp99"));
     EXPECT_TRUE(tips.empty() || tips.back().find("Payment") == std::string::npos) << tips.back();
     EXPECT_EQ(CoinAdapter::Coins(), before + 150);
     EXPECT_EQ(celebrated, std::vector<std::string>{Gp99});

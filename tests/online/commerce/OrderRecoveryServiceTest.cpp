@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/billing/IPlatformBilling.h"
 #include "online/commerce/IGameRewardAdapter.h"
 #include "online/commerce/OrderRecoveryService.h"
@@ -433,6 +434,12 @@ TEST_F(OrderRecoveryServiceTest, PurchasesNobodyWaitsForArePromotedAndSubmitted)
     world.frames(5);
     EXPECT_EQ(client.sent.size(), 1u);
     EXPECT_EQ(CoinAdapter::Coins(preferences), 110);
+}
+
+TEST(OrderRecoveryServiceNames, TheFlowLogsSixteenCharactersOfAToken) {
+    EXPECT_EQ(GoogleSdkBootstrapFlow::GetTokenPrefix(""), "<empty>");
+    EXPECT_EQ(GoogleSdkBootstrapFlow::GetTokenPrefix("0123456789abcdef"), "0123456789abcdef");
+    EXPECT_EQ(GoogleSdkBootstrapFlow::GetTokenPrefix(std::string(40, 'x')), std::string(16, 'x') + "...");
 }
 
 TEST(OrderRecoveryServiceNames, TokenPrefixAndPaidStatus) {
