@@ -2,7 +2,10 @@
 // sign-in screen, the player ticks the box and signs in (the account picked through the desktop
 // stand-ins' script), and the home view follows; logging out from the settings brings the screen back.
 // Against a throwaway game server and development services on loopback.
-#if defined(QUILLORY_DEVSERVICES_EXE) && defined(QUILLORY_SERVER_EXE)
+//
+// Not in sanitizer builds: the JVM takes segmentation faults on purpose, which the desktop tree's
+// sanitizer settings do not hand to it; the Java tree runs the JVM under the sanitizers.
+#if defined(QUILLORY_DEVSERVICES_EXE) && defined(QUILLORY_SERVER_EXE) && !defined(__SANITIZE_ADDRESS__)
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
