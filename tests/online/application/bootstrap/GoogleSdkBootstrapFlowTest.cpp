@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "google_login_status_failed"},
         BlockingCase{"NoSignInScreen", [](BlockingErrorTest& fixture) { fixture.ScreenAvailable() = false; },
                      "loading_error_message"}),
-    [](const ::testing::TestParamInfo<BlockingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BlockingCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(BootstrapFlowTest, RetryStartsOverFromZeroAndNotifiesTheFirstCallers) {
     network.Queue(LegalPath, RoutedNetworkClient::Reply(500, ""));
