@@ -3,7 +3,8 @@
 // fuzzer gets past the checks a forger cannot, a few placeholders are filled in before the request
 // is handled: X-Timestamp "@now", X-Sign "@sign", "Bearer @session", and "@id_token" in the body (a
 // valid ID token for the nonce "fuzz-nonce-0001"). Every answer must be the JSON envelope, never an
-// internal error, and never carry the application secret or the caller's session token.
+// internal error, and never carry the application secret or the caller's session token unless the
+// caller sent that text itself.
 // (The server links no engine, so this target does without the engine's fuzz support.)
 #include <unistd.h>
 
@@ -184,8 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto envelope = nlohmann::ordered_json::parse(response.body(), nullptr, false);
     Check(envelope.is_object() && envelope.size() == 3 && envelope["code"].is_number_integer() &&
           envelope["message"].is_string() && envelope.contains("data"));
-    Check(response.body().find(AppSecret) == std::string::npos);
-    Check(response.body().find(h.sessionToken) == std::string::npos);
+    // A value the caller sent itself may come back (a display name, say); any other is a leak.
+    auto leaked = [&](const std::string& secret) {
+        return response.body().find(secret) != std::string::npos &&
+               request.body().find(secret) == std::string::npos &&
+               std::string_view(request.target()).find(secret) == std::string_view::npos;
+    };
+    Check(!leaked(AppSecret));
+    Check(!leaked(h.sessionToken));
     h.clock.advance(1);
     return 0;
 }
