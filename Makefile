@@ -4,8 +4,8 @@ JOBS ?= $(shell nproc)
 XRUN := $(if $(DISPLAY),,$(shell command -v xvfb-run >/dev/null 2>&1 && echo xvfb-run -a -s \"-screen 0 1280x1024x24\"))
 
 # `make fuzz` runs every fuzz target for FUZZ_SECONDS seconds each (the long campaign:
-# FUZZ_SECONDS=600); `make soak` kills the game SOAK_KILLS times while it plays and saves, and
-# PURCHASE_SOAK_KILLS times while it buys.
+# FUZZ_SECONDS=600); `make soak` kills the game SOAK_KILLS times while it plays and saves and as often
+# while it writes the order cache, and PURCHASE_SOAK_KILLS times while it buys.
 FUZZ_SECONDS ?= 10
 SOAK_KILLS ?= 1000
 # Kills of the purchase kill test in `make soak`, spread over its seven steps.
@@ -49,6 +49,7 @@ soak: build-debug
 	QUILLORY_SOAK_KILLS=$(SOAK_KILLS) ./build/debug/tests/game_tests --gtest_filter='KillTest.*'
 	QUILLORY_PURCHASE_SOAK_KILLS=$(PURCHASE_SOAK_KILLS) ./build/debug/tests/java_tests \
 		--gtest_filter='PurchaseKillTest.*'
+	QUILLORY_SOAK_KILLS=$(SOAK_KILLS) ./build/debug/tests/online_tests --gtest_filter='OrderCacheKillTest.*'
 
 bench: build-release
 	./build/release/bench/quillory_bench $(ARGS)
