@@ -32,13 +32,15 @@ class SessionBase {
 struct HttpServer::Impl {
     HttpServerOptions options;
     HttpHandler handler;
+    // The session registry outlives the io_context: destroying the context destroys the handlers it
+    // still holds, and the sessions they own take themselves out of the registry as they go.
+    std::mutex sessionsMutex;
+    std::set<std::weak_ptr<SessionBase>, std::owner_less<std::weak_ptr<SessionBase>>> sessions;
     asio::io_context ioc;
     std::unique_ptr<asio::ssl::context> tls;
     tcp::acceptor acceptor{ioc};
     std::vector<std::thread> threads;
     std::atomic<bool> stopping{false};
-    std::mutex sessionsMutex;
-    std::set<std::weak_ptr<SessionBase>, std::owner_less<std::weak_ptr<SessionBase>>> sessions;
     std::mutex stopMutex;
     std::condition_variable stopped;
     bool stopDone = false;
