@@ -23,6 +23,30 @@ float wrapDegrees(float d) {
 float safeInverse(float v) {
     return std::abs(v) < 1e-12f ? 0.0f : 1.0f / v;
 }
+
+// A copy of a list of children that stays put while callbacks change the list; small ones (most
+// of them) are kept on the stack.
+class Snapshot {
+  public:
+    explicit Snapshot(const std::vector<Object*>& list) : size_(list.size()) {
+        if (size_ <= kInline) {
+            std::copy(list.begin(), list.end(), inline_);
+            data_ = inline_;
+        } else {
+            heap_ = list;
+            data_ = heap_.data();
+        }
+    }
+    Object* const* begin() const { return data_; }
+    Object* const* end() const { return data_ + size_; }
+
+  private:
+    static constexpr std::size_t kInline = 16;
+    std::size_t size_;
+    Object* inline_[kInline];
+    std::vector<Object*> heap_;
+    Object* const* data_ = nullptr;
+};
 }  // namespace
 
 glm::quat eulerToQuat(const glm::vec3& degrees) {
@@ -69,11 +93,17 @@ void Object::refreshActive(bool parentActive) {
     activeInHierarchy_ = now;
     if (!now)
         world_->routines().stopAllOfHost(this);
-    const auto comps = components_;
-    for (const auto& c : comps)
+    // Components are only appended until the end of the frame, so the ones there now keep their
+    // places while their callbacks run; children may move, so they are listed first.
+    const std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = components_[i].get();
         if (!c->destroyed())
             c->refreshEnabledState();
-    const auto kids = children_;
+    }
+    if (children_.empty())
+        return;
+    const Snapshot kids(children_);
     for (Object* ch : kids)
         if (!ch->destroyed() && ch->parent_ == this)
             ch->refreshActive(activeInHierarchy_);
@@ -121,16 +151,23 @@ void Object::setParent(Object* parent, bool keepWorld) {
 }
 
 int Object::siblingIndex() const {
+    if (!parent_)
+        world_->compactRoots();
     const auto& list = parent_ ? parent_->children_ : world_->roots_;
     auto it = std::find(list.begin(), list.end(), this);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
 void Object::setSiblingIndex(int index) {
+    if (!parent_)
+        world_->compactRoots();
     auto& list = parent_ ? parent_->children_ : world_->roots_;
     std::erase(list, this);
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
+    if (!parent_)
+        for (std::size_t i = 0; i < list.size(); ++i)
+            list[i]->rootSlot_ = i;
 }
 
 void Object::setAsLastSibling() {
@@ -261,10 +298,10 @@ void Object::destroyNow() {
     markDestroyed();
     world_->hasDestroyed_ = true;
     world_->routines().stopAllOfHost(this);
-    const auto comps = components_;
-    for (const auto& c : comps)
-        c->runDestroy();
-    const auto kids = children_;
+    const std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count; ++i)
+        components_[i]->runDestroy();
+    const Snapshot kids(children_);
     for (Object* ch : kids)
         ch->destroyNow();
     if (parent_) {

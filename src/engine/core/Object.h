@@ -122,7 +122,10 @@ class Object final : public Entity {
     void refreshActive(bool parentActive);
     void destroyNow();
 
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
     World* world_;
+    std::size_t rootSlot_ = kNoSlot;  // the place in the world's roots while this is one
     std::string name_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;

@@ -26,7 +26,8 @@ World::~World() {
     routines_.stopEverything();
     const auto roots = roots_;
     for (Object* r : roots)
-        r->destroyNow();
+        if (r)
+            r->destroyNow();
     components_.clear();
     roots_.clear();
     objects_.clear();
@@ -43,7 +44,7 @@ Object* World::createObject(std::string name, Object* parent) {
     auto o = std::make_shared<Object>(*this, std::move(name));
     Object* raw = o.get();
     objects_.push_back(std::move(o));
-    roots_.push_back(raw);
+    onRootChanged(raw, true);
     if (parent)
         raw->setParent(parent, false);
     return raw;
@@ -58,7 +59,7 @@ Object* World::find(std::string_view path) const {
     const auto slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
     for (Object* r : roots_) {
-        if (r->destroyed() || r->name() != first)
+        if (!r || r->destroyed() || r->name() != first)
             continue;
         if (slash == std::string_view::npos)
             return r;
@@ -73,15 +74,34 @@ std::size_t World::objectCount() const {
         std::count_if(objects_.begin(), objects_.end(), [](const auto& o) { return !o->destroyed(); }));
 }
 
+const std::vector<Object*>& World::roots() const {
+    compactRoots();
+    return roots_;
+}
+
 void World::onRootChanged(Object* object, bool isRoot) {
     if (isRoot) {
+        object->rootSlot_ = roots_.size();
         roots_.push_back(object);
-    } else {
-        // From the back: an object created under a parent is a root for a moment, the newest one.
-        const auto it = std::find(roots_.rbegin(), roots_.rend(), object);
-        if (it != roots_.rend())
-            roots_.erase(std::next(it).base());
+        return;
     }
+    const std::size_t slot = object->rootSlot_;
+    if (slot >= roots_.size() || roots_[slot] != object)
+        return;
+    roots_[slot] = nullptr;
+    object->rootSlot_ = Object::kNoSlot;
+    ++rootHoles_;
+    if (rootHoles_ > 64 && rootHoles_ * 2 > roots_.size())
+        compactRoots();
+}
+
+void World::compactRoots() const {
+    if (rootHoles_ == 0)
+        return;
+    std::erase(roots_, nullptr);
+    for (std::size_t i = 0; i < roots_.size(); ++i)
+        roots_[i]->rootSlot_ = i;
+    rootHoles_ = 0;
 }
 
 void World::addFrameHook(FrameHook* hook) {
@@ -124,7 +144,7 @@ void World::step(double dt) {
 void World::destroyAllExceptPersistent() {
     const auto roots = roots_;
     for (Object* r : roots)
-        if (!r->persistent())
+        if (r && !r->persistent())
             r->destroyNow();
 }
 

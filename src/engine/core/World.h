@@ -49,7 +49,7 @@ class World {
     void destroy(Object* object);
     // A root object by name, or a path below one ("Canvas/Home/PlayButton"); active or not.
     Object* find(std::string_view path) const;
-    const std::vector<Object*>& roots() const { return roots_; }
+    const std::vector<Object*>& roots() const;
     std::size_t objectCount() const;
     template <class T>
     T* findComponent(bool includeInactive = false) const;
@@ -92,6 +92,9 @@ class World {
     friend class SceneManager;
     void registerComponent(Component* c) { components_.push_back(c); }
     void onRootChanged(Object* object, bool isRoot);
+    // Roots leave their list as holes (their slot cleared), closed up once they pile up or when the
+    // list is read: leaving stays constant time however many roots the scene has.
+    void compactRoots() const;
     void releaseDestroyed();
     void destroyAllExceptPersistent();
 
@@ -102,7 +105,8 @@ class World {
     std::unique_ptr<Resources> resources_;
     std::unique_ptr<SceneManager> scenes_;
     std::vector<std::shared_ptr<Object>> objects_;
-    std::vector<Object*> roots_;
+    mutable std::vector<Object*> roots_;  // in order; a null slot is a root that left
+    mutable std::size_t rootHoles_ = 0;
     std::vector<Component*> components_;
     std::vector<FrameHook*> hooks_;
     bool hasDestroyed_ = false;
@@ -114,7 +118,7 @@ class World {
 template <class T>
 T* World::findComponent(bool includeInactive) const {
     for (Object* r : roots_)
-        if (T* t = r->getComponentInChildren<T>(includeInactive))
+        if (T* t = r ? r->getComponentInChildren<T>(includeInactive) : nullptr)
             return t;
     return nullptr;
 }
@@ -123,6 +127,8 @@ template <class T>
 std::vector<T*> World::findComponents(bool includeInactive) const {
     std::vector<T*> out;
     for (Object* r : roots_) {
+        if (!r)
+            continue;
         auto sub = r->getComponentsInChildren<T>(includeInactive);
         out.insert(out.end(), sub.begin(), sub.end());
     }

@@ -209,3 +209,54 @@ TEST_F(ObjectTest, SingleInstancePolicies) {
     s2->object().destroy();
     EXPECT_EQ(SceneLevel::Instance(), nullptr);
 }
+
+// Roots leave their list in constant time and the list closes up later: whatever the traffic, the
+// roots read in the order they became roots, and finding, sibling places and moves agree with it.
+TEST_F(ObjectTest, RootsKeepTheirOrderWhileManyComeAndGo) {
+    Object* holder = sw->createObject("holder");
+    std::vector<Object*> expected{holder};
+    for (int i = 0; i < 300; ++i)
+        expected.push_back(sw->createObject("r" + std::to_string(i)));
+    auto check = [&](const char* step) {
+        ASSERT_EQ(sw->roots(), expected) << step;
+        for (std::size_t i = 0; i < expected.size(); i += 37)
+            EXPECT_EQ(expected[i]->siblingIndex(), static_cast<int>(i)) << step;
+        EXPECT_EQ(sw->find(expected.back()->name()), expected.back()) << step;
+    };
+    check("made");
+    // Two in three go under the holder, from the back and from the front alike.
+    for (std::size_t i = expected.size() - 1; i >= 1; --i)
+        if (i % 3 != 0) {
+            expected[i]->setParent(holder);
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    check("moved under the holder");
+    EXPECT_EQ(sw->find("r1"), nullptr);
+    EXPECT_EQ(sw->find("holder/r0"), holder->child(holder->childCount() - 1)) << "the last one moved";
+    // Some come back (to the end of the roots), some of the others are destroyed.
+    const std::vector<Object*> held = holder->children();
+    for (std::size_t i = 0; i < held.size(); i += 2) {
+        held[i]->setParent(nullptr);
+        expected.push_back(held[i]);
+    }
+    for (auto i = static_cast<std::ptrdiff_t>(expected.size()) - 2; i > 1; i -= 5) {
+        expected[static_cast<std::size_t>(i)]->destroy();
+        expected.erase(expected.begin() + i);
+    }
+    check("back and destroyed");
+    expected.back()->setSiblingIndex(1);
+    expected.insert(expected.begin() + 1, expected.back());
+    expected.pop_back();
+    check("moved to the front");
+    sw.frame();
+    check("after a frame");
+
+    // The holder now has dozens of children; switching it off and on reaches every one of them.
+    ASSERT_GT(holder->childCount(), 40u);
+    holder->setActive(false);
+    for (Object* c : holder->children())
+        EXPECT_FALSE(c->activeInHierarchy());
+    holder->setActive(true);
+    for (Object* c : holder->children())
+        EXPECT_TRUE(c->activeInHierarchy());
+}
