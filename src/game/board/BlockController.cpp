@@ -23,8 +23,10 @@
 namespace Quillory {
 
 void BlockController::OnInit(PuzzleColor color, CellCoord gPos) {
+    ++builds;
     listCup.clear();
     gridPos = gPos;
+    burnedOut = false;
     BoardPaint::Apply(meshRenderer.get(), color);
     PoolManager* pools = PoolManager::Instance();
     for (const glm::vec3& anchor : listCupPos) {

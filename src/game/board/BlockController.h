@@ -1,7 +1,10 @@
 #pragma once
 // One cell of a piece: its block model, coloured with the piece's colour, and the cups on the
-// block's anchors. Made from one of the piece's block templates as a child of the piece on every
-// build, and discarded (never reused) when the piece is rebuilt or put away.
+// block's anchors. Taken from the scene's block pool of its shape (or made from one of the piece's
+// own block templates) as a child of the piece on every build. When the piece is rebuilt or put
+// away, a pooled block goes back to its pool, inactive and without parent, and another one is
+// destroyed. A block that served one build may serve another later: Builds() tells them apart.
+#include <cstdint>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -35,12 +38,15 @@ class BlockController : public engine::Component {
     std::vector<glm::vec3> listCupPos;  // local cup anchors, in order
 
     // Takes the cell, colours the model, puts one cup from the cup pool on every anchor (in anchor
-    // order, coloured alike) and applies the block's state.
+    // order, coloured alike) and applies the block's state. Starts a new build of the block.
     void OnInit(PuzzleColor color, CellCoord gPos);
     // Gives a block on the board's own model the model joined to its piece's neighbours on those
     // sides (BlockShapeRule::LocalJoins), so that the piece shows no seam between its blocks. A
     // block on a model of a prefab's own is left as it is.
     void JoinNeighbours(int localJoins);
+    // How many builds the block has served; a holder of a block checks it did not change.
+    std::uint32_t Builds() const { return builds; }
+    bool pooled = false;  // it came from a pool and goes back there
     // After delay seconds the block trembles about its local position for about 10 s, then stands
     // where it stood. Ends early when the block is deactivated.
     void Shake(float delay);
@@ -97,6 +103,21 @@ class BlockController : public engine::Component {
     ::Quillory::BlockState blockState = ::Quillory::BlockState::None;
     CellCoord gridPos;
     bool burnedOut = false;
+    std::uint32_t builds = 0;
+};
+
+// A block as it was for one build: absent once the block is gone or serves another build.
+class BlockRef {
+  public:
+    explicit BlockRef(BlockController* block) : block_(block), builds_(block ? block->Builds() : 0) {}
+    BlockController* Get() const {
+        BlockController* b = block_.get();
+        return b && b->Builds() == builds_ ? b : nullptr;
+    }
+
+  private:
+    engine::Ref<BlockController> block_;
+    std::uint32_t builds_;
 };
 
 }  // namespace Quillory

@@ -77,11 +77,14 @@ void GridManager::OnInit(const LevelData* level) {
 }
 
 void GridManager::BuildCells(const GridData& grid) {
-    // The tiles of an earlier build go back to the pool, so a rebuild does not leave a second floor.
+    // The tiles of an earlier build serve the new cells first, in order, without leaving the scene;
+    // the ones left over go back to the pool, so a rebuild does not leave a second floor.
+    std::vector<TileController*> earlier;
+    earlier.reserve(gridCells.size());
     for (CellData& cell : gridCells) {
         if (TileController* tile = cell.tileController.get()) {
             tile->cellData = nullptr;
-            tile->object().setActive(false);
+            earlier.push_back(tile);
         }
     }
     gridCells.clear();
@@ -94,8 +97,9 @@ void GridManager::BuildCells(const GridData& grid) {
             gridCells.emplace_back(x, y);
 
     PoolManager& pools = *PoolManager::Instance();
+    std::size_t reused = 0;
     for (CellData& cell : gridCells) {
-        TileController* tile = pools.GetTileController();
+        TileController* tile = reused < earlier.size() ? earlier[reused++] : pools.GetTileController();
         if (!tile)
             continue;
         tile->object().setPosition(GridToWorldPosition(cell.position));
@@ -103,6 +107,8 @@ void GridManager::BuildCells(const GridData& grid) {
         tile->OnInit(&cell, grid);
         cell.tileController = tile;
     }
+    for (std::size_t i = reused; i < earlier.size(); ++i)
+        earlier[i]->object().setActive(false);
 }
 
 void GridManager::BuildPieces(const LevelData& level) {

@@ -67,19 +67,19 @@ void GridManager::HandleSaw(glm::vec2 screenPos, std::function<void(bool)> callb
     saw->object().setPosition(block->object().position());
     saw->object().setActive(true);
 
-    const engine::Ref<BlockController> tapped = block;
+    const BlockRef tapped(block);
     const engine::Ref<PieceController> owner = piece;
     auto middle = [tapped] {
         if (SoundManager* sound = SoundManager::Instance())
             sound->PlaySound(sound->PieceSaw());
-        if (BlockController* b = tapped.get())
+        if (BlockController* b = tapped.Get())
             b->Shake(0.1f);
     };
     auto end = [this, tapped, owner, callback = std::move(callback)] {
         // The board stands still while the saw runs (the player has no control), but a piece that
         // left it meanwhile is not cut, and the saw is then not spent.
         PieceController* p = owner.get();
-        BlockController* b = tapped.get();
+        BlockController* b = tapped.Get();
         const bool onBoard =
             p && std::find(activePieces.begin(), activePieces.end(), p) != activePieces.end();
         if (onBoard && b)

@@ -49,11 +49,11 @@ void GridManager::HandleHammer(glm::vec2 screenPos, std::function<void(bool)> ca
     }
     hammer->object().setPosition(block->object().position());
     hammer->object().setActive(true);
-    const engine::Ref<BlockController> tapped = block;
+    const BlockRef tapped(block);
     startRoutine(hammer->CRHammerAnim([this, tapped, callback = std::move(callback)] {
         if (SoundManager* sound = SoundManager::Instance())
             sound->PlaySound(sound->HammerSmash());
-        BlockController* b = tapped.get();
+        BlockController* b = tapped.Get();
         if (b)
             b->DisableFrozenState();
         if (PieceController* piece = GetPieceOfBlock(b)) {
@@ -79,9 +79,9 @@ void GridManager::HandleKey(glm::vec2 screenPos, std::function<void(bool)> callb
     }
     key->object().setPosition(block->object().position());
     key->object().setActive(true);
-    const engine::Ref<BlockController> tapped = block;
+    const BlockRef tapped(block);
     startRoutine(key->CRKeyAnim([tapped, callback = std::move(callback)] {
-        if (BlockController* b = tapped.get())
+        if (BlockController* b = tapped.Get())
             b->DisableLockedState();
         if (callback)
             callback(true);
@@ -100,9 +100,9 @@ void GridManager::HandleCooler(glm::vec2 screenPos, std::function<void(bool)> ca
     }
     cooler->object().setPosition(block->object().position());
     cooler->object().setActive(true);
-    const engine::Ref<BlockController> tapped = block;
+    const BlockRef tapped(block);
     startRoutine(cooler->CRCoolerAnim([tapped, callback = std::move(callback)] {
-        if (BlockController* b = tapped.get())
+        if (BlockController* b = tapped.Get())
             b->DisableDecayState();
         if (callback)
             callback(true);

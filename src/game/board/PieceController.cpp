@@ -9,6 +9,7 @@
 #include "game/board/BlockShapeRule.h"
 #include "game/board/GridManager.h"
 #include "game/board/IBoardHost.h"
+#include "game/board/PoolManager.h"
 #include "game/progress/EffectManager.h"
 #include "game/progress/SoundManager.h"
 
@@ -55,7 +56,16 @@ BlockController* PieceController::MakeBlock(BlockShape shape) {
             chosen = &singleTemplate;
             break;
     }
-    return chosen && *chosen ? (*chosen)(world()) : BlockController::BuildTemplate(world(), shape);
+    if (chosen && *chosen)
+        return (*chosen)(world());
+    // The default blocks come from the scene's pools, so a rebuild makes no objects.
+    if (PoolManager* pools = PoolManager::Instance()) {
+        BlockController* block = pools->GetBlockController(shape);
+        if (block)
+            block->pooled = true;
+        return block;
+    }
+    return BlockController::BuildTemplate(world(), shape);
 }
 
 void PieceController::DiscardBlocks() {
@@ -63,7 +73,10 @@ void PieceController::DiscardBlocks() {
         if (!block)
             continue;
         block->OnDespawn();
-        block->object().destroy();
+        if (block->pooled)
+            block->object().setParent(nullptr, false);
+        else
+            block->object().destroy();
     }
     blockViews.clear();
 }

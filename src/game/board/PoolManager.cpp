@@ -11,6 +11,10 @@ PoolManager::PoolManager() {
     listKeyController.prefab = &KeyController::BuildTemplate;
     listCoolerController.prefab = &CoolerController::BuildTemplate;
     listMagnetController.prefab = &MagnetController::BuildTemplate;
+    for (BlockShape shape : {BlockShape::Cross, BlockShape::Corner, BlockShape::Cap, BlockShape::Single})
+        listBlockController[static_cast<std::size_t>(shape)].prefab = [shape](engine::World& world) {
+            return BlockController::BuildTemplate(world, shape);
+        };
 }
 
 void PoolManager::awake() {

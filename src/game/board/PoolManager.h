@@ -1,8 +1,11 @@
 #pragma once
-// The reusable board objects of one level scene: tiles, pieces, the five tool objects, cups and
-// doors. One per scene; a newer pool manager replaces an older one, whose object is destroyed.
-// The pooled objects are roots of the scene and belong to it, not to the pool manager's object.
+// The reusable board objects of one level scene: tiles, pieces, blocks of each shape, the five
+// tool objects, cups and doors. One per scene; a newer pool manager replaces an older one, whose object is
+// destroyed. The pooled objects are roots of the scene and belong to it, not to the pool manager's object.
+#include <array>
+
 #include "engine/core/Singleton.h"
+#include "game/board/BlockController.h"
 #include "game/board/CoolerController.h"
 #include "game/board/CupController.h"
 #include "game/board/DoorController.h"
@@ -30,6 +33,10 @@ class PoolManager : public engine::Singleton<PoolManager, engine::SingletonPolic
     ObjectPool<MagnetController> listMagnetController{"MagnetController"};
     ObjectPool<CupController> listCupController{"CupController"};
     ObjectPool<DoorController> listDoorController{"DoorController"};
+    // By BlockShape: the pieces' blocks, each built from its shape's default template.
+    std::array<ObjectPool<BlockController>, 4> listBlockController{
+        ObjectPool<BlockController>{"CrossBlock"}, ObjectPool<BlockController>{"CornerBlock"},
+        ObjectPool<BlockController>{"CapBlock"}, ObjectPool<BlockController>{"SingleBlock"}};
 
     // Each returns an inactive object of its kind, ready to be placed and activated by the caller.
     TileController* GetTileController() { return listTileController.Get(world()); }
@@ -41,6 +48,9 @@ class PoolManager : public engine::Singleton<PoolManager, engine::SingletonPolic
     MagnetController* GetMagnetController() { return listMagnetController.Get(world()); }
     CupController* GetCupController() { return listCupController.Get(world()); }
     DoorController* GetDoorController() { return listDoorController.Get(world()); }
+    BlockController* GetBlockController(BlockShape shape) {
+        return listBlockController[static_cast<std::size_t>(shape)].Get(world());
+    }
 
   protected:
     void awake() override;

@@ -26,30 +26,16 @@ bool TileController::IsNeighbourAbsent(std::int32_t x, std::int32_t y, const Gri
     return !grid.IsValidPosition(x, y) || !grid.IsEnabled(x, y);
 }
 
-void TileController::SetBordersActive(bool active) {
-    for (auto* b : {&topBorder, &rightBorder, &bottomBorder, &leftBorder})
-        SetShown(*b, active);
-}
-
-void TileController::SetCornersActive(bool active) {
-    for (auto* c : {&topLeftCorner, &topRightCorner, &bottomLeftCorner, &bottomRightCorner})
-        SetShown(*c, active);
-}
-
 void TileController::UpdateDecoration(const GridData& gridData) {
-    SetBordersActive(false);
-    SetCornersActive(false);
+    // Each part is switched once, to where it ends: a rebuild toggles nothing that stays.
     const std::int32_t x = gridPos.x;
     const std::int32_t y = gridPos.y;
     const bool enabled = gridData.IsEnabled(x, y);
     SetShown(tileRoot, enabled);
-    if (!enabled)
-        return;
-
-    const bool top = IsNeighbourAbsent(x, y + 1, gridData);
-    const bool right = IsNeighbourAbsent(x + 1, y, gridData);
-    const bool bottom = IsNeighbourAbsent(x, y - 1, gridData);
-    const bool left = IsNeighbourAbsent(x - 1, y, gridData);
+    const bool top = enabled && IsNeighbourAbsent(x, y + 1, gridData);
+    const bool right = enabled && IsNeighbourAbsent(x + 1, y, gridData);
+    const bool bottom = enabled && IsNeighbourAbsent(x, y - 1, gridData);
+    const bool left = enabled && IsNeighbourAbsent(x - 1, y, gridData);
     SetShown(topBorder, top);
     SetShown(rightBorder, right);
     SetShown(bottomBorder, bottom);

@@ -40,8 +40,6 @@ class TileController : public engine::Component {
 
   private:
     static bool IsNeighbourAbsent(std::int32_t x, std::int32_t y, const GridData& grid);
-    void SetBordersActive(bool active);
-    void SetCornersActive(bool active);
 };
 
 }  // namespace Quillory

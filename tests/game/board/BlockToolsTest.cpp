@@ -293,6 +293,21 @@ TEST_F(BlockToolsTest, TheHammerOnAPieceAwayFromItsDoorOnlyBreaksTheIce) {
     EXPECT_EQ(grid->activePieces.size(), 2u);
 }
 
+// The board is built again while the hammer swings: the block it aimed at now serves the new build,
+// whose ice the blow must leave alone.
+TEST_F(BlockToolsTest, AToolStillSwingingWhenTheBoardIsBuiltAgainSparesTheNewBlocks) {
+    StateBoard(BlockState::Frozen);
+    BlockController* aimed = BlockAt({3, 1});
+    Use(Tool::Hammer, ScreenOf(aimed));
+    Frames(0.1);
+    Build();
+    ASSERT_EQ(BlockAt({3, 1}), aimed) << "the pool hands the same block out again";
+    ASSERT_EQ(aimed->BlockState(), BlockState::Frozen);
+    Frames(0.7);
+    EXPECT_EQ(aimed->BlockState(), BlockState::Frozen);
+    EXPECT_TRUE(aimed->FrozenState()->object().activeSelf());
+}
+
 TEST_F(BlockToolsTest, TheKeyOpensALockedPieceOnItsDoorWithoutADoorTest) {
     BlockData red = Piece(1, PuzzleColor::Red, {{0, 2}, {1, 2}});
     red.SetCellState({1, 2}, BlockState::Locked);

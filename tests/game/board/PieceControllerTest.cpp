@@ -11,6 +11,9 @@
 #include "game/art/BoardModels.h"
 #include "game/board/BlockShapeRule.h"
 #include "game/board/BoardPlayFixture.h"
+#include "game/board/DecayStateController.h"
+#include "game/board/FrozenStateController.h"
+#include "game/board/LockedStateController.h"
 
 namespace Quillory {
 namespace {
@@ -170,7 +173,7 @@ TEST_F(PieceControllerTest, RebuildDiscardsTheOldBlocksAndFreesTheirCups) {
     piece->OnInit(Piece(1, PuzzleColor::Blue, {{2, 2}}), grid);
     world.frame();
 
-    EXPECT_EQ(piece->object().childCount(), 1u);  // the old blocks are gone, not hidden
+    EXPECT_EQ(piece->object().childCount(), 1u);  // the old blocks left the piece
     // The new block takes four of the freed cups back from the pool; the others stay free.
     EXPECT_EQ(pools->listCupController.Count(), 8u);
     BlockController* block = piece->BlockViews().front();
@@ -185,6 +188,43 @@ TEST_F(PieceControllerTest, RebuildDiscardsTheOldBlocksAndFreesTheirCups) {
     EXPECT_FALSE(piece->object().activeSelf());
     EXPECT_TRUE(piece->BlockViews().empty());
     EXPECT_TRUE(piece->CurrentGridPositions().empty());
+}
+
+// A rebuild makes no objects: the blocks go back to their pools and come out again as fresh blocks
+// of the new build, whatever their last build left on them.
+TEST_F(PieceControllerTest, RebuildsTakeTheBlocksBackFromTheirPoolsAsNew) {
+    Open(3, 3);
+    BlockData red = Piece(1, PuzzleColor::Red, {{0, 0}, {1, 0}, {2, 0}});
+    red.SetCellState({0, 0}, BlockState::Frozen);
+    red.SetCellState({1, 0}, BlockState::Decay);
+    red.SetCellState({2, 0}, BlockState::Locked);
+    level.blocks = {red};
+    Build();
+    world.frame();
+    std::vector<BlockController*> first = OnlyPiece()->BlockViews();
+    first[1]->BlockDecayed();
+    ASSERT_TRUE(first[1]->BurnedOut());
+    const std::size_t objects = world->objectCount();
+
+    level.blocks = {Piece(1, PuzzleColor::Blue, {{2, 0}, {1, 0}, {0, 0}})};
+    Build();
+    world.frame();
+    EXPECT_EQ(world->objectCount(), objects);
+    const std::vector<BlockController*>& again = OnlyPiece()->BlockViews();
+    ASSERT_EQ(again.size(), 3u);
+    for (BlockController* b : again) {
+        EXPECT_NE(std::find(first.begin(), first.end(), b), first.end()) << "a block of the first build";
+        EXPECT_EQ(b->BlockState(), BlockState::None);
+        EXPECT_FALSE(b->BurnedOut());
+        EXPECT_FALSE(b->FrozenState()->object().activeSelf());
+        EXPECT_FALSE(b->DecayState()->object().activeSelf());
+        EXPECT_FALSE(b->LockedState()->IsShown());
+        EXPECT_EQ(b->Cups().size(), 4u);
+        EXPECT_EQ(b->object().parent(), &OnlyPiece()->object());
+    }
+    for (const auto& pool : pools->listBlockController)
+        for (const auto& item : pool.Items())
+            EXPECT_TRUE(item->object().parent() == nullptr || item->object().activeSelf());
 }
 
 TEST_F(PieceControllerTest, LockedBlockLocksThePiece) {
