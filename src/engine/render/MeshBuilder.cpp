@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -77,6 +78,7 @@ Outline Outline::inset(float d) const {
 MeshBuilder& MeshBuilder::transform(const glm::mat4& m) {
     xf_ = m;
     nxf_ = glm::transpose(glm::inverse(glm::mat3(m)));
+    mirrors_ = glm::determinant(glm::mat3(m)) < 0.0f;
     return *this;
 }
 
@@ -92,6 +94,9 @@ std::uint32_t MeshBuilder::vertex(const glm::vec3& p, const glm::vec3& n, const 
 }
 
 void MeshBuilder::triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    // A mirroring transform turns the winding over; turned back, the front stays outside.
+    if (mirrors_)
+        std::swap(b, c);
     mesh_.indices.insert(mesh_.indices.end(), {a, b, c});
 }
 
@@ -263,8 +268,8 @@ void MeshBuilder::torus(const glm::vec3& c, float R, float r, float a0, float a1
         for (int j = 0; j < sides; ++j) {
             const auto a = idx[i * w + j], b = idx[i * w + j + 1], cc = idx[(i + 1) * w + j],
                        d = idx[(i + 1) * w + j + 1];
-            triangle(a, cc, b);
-            triangle(b, cc, d);
+            triangle(a, b, cc);
+            triangle(b, d, cc);
         }
 }
 

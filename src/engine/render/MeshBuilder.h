@@ -73,6 +73,7 @@ class MeshBuilder {
     Mesh& mesh_;
     glm::mat4 xf_{1.0f};
     glm::mat3 nxf_{1.0f};
+    bool mirrors_ = false;
     glm::vec4 color_{1.0f};
     bool openBottoms_ = false;
 };

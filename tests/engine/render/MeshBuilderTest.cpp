@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/MeshBuilder.h"
 
@@ -93,6 +94,82 @@ TEST(MeshBuilder, ShapesAreClosedOutwardFacingAndSized) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(lo[i], c.min[i], 1e-4f) << c.name << " axis " << i;
             EXPECT_NEAR(hi[i], c.max[i], 1e-4f) << c.name << " axis " << i;
+        }
+    }
+}
+
+// The renderer skips the faces of opaque solids that turn their backs to the eye, so every shape
+// winds its triangles counter-clockwise seen from the side its normals point to, the saddles of a
+// torus and the shapes under a turning, mirroring or squashing transform included.
+TEST(MeshBuilder, TrianglesTurnTheirFrontsWhereTheirNormalsPoint) {
+    struct Case {
+        const char* name;
+        void (*build)(MeshBuilder&);
+    };
+    const Case cases[] = {
+        {"box",
+         [](MeshBuilder& b) {
+             b.box({0, 0, 0}, {2, 1, 4});
+         }},
+        {"rounded box",
+         [](MeshBuilder& b) {
+             b.roundedBox({1, 0, 0}, {1, 0.4f, 1}, 0.2f, 0.05f);
+         }},
+        {"extrusion",
+         [](MeshBuilder& b) {
+             b.extrude(Outline::roundedRect(0.5f, 0.3f, {0.2f, 0, 0.1f, 0}), 0, 1, 0.1f);
+         }},
+        {"cylinder",
+         [](MeshBuilder& b) {
+             b.cylinder({0, 0, 0}, 0.5f, 0.3f, 1.0f, 10, true, true);
+         }},
+        {"open cylinder",
+         [](MeshBuilder& b) {
+             b.cylinder({0, 0, 0}, 0.1f, 0.12f, 0.2f, 10, false, false);
+         }},
+        {"sphere",
+         [](MeshBuilder& b) {
+             b.sphere({0, 0, 0}, {1, 2, 1});
+         }},
+        {"disc",
+         [](MeshBuilder& b) {
+             b.disc({0, 1, 0}, 0.5f, 12);
+         }},
+        {"torus",
+         [](MeshBuilder& b) {
+             b.torus({0, 0.2f, 0}, 0.5f, 0.1f, 0.0f, 6.2831853f, 10, 4);
+         }},
+        {"torus arc",
+         [](MeshBuilder& b) {
+             b.torus({0, 0, 0}, 0.5f, 0.2f, 0.5f, 2.5f, 6, 8);
+         }},
+        {"quad",
+         [](MeshBuilder& b) {
+             b.quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+         }},
+        {"turned and squashed",
+         [](MeshBuilder& b) {
+             b.transform(
+                  glm::scale(glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(0, 1, 1)), {1.0f, 0.3f, 2.0f}))
+                 .torus({0, 0, 0}, 0.5f, 0.1f, 0.0f, 6.2831853f, 8, 4);
+         }},
+        {"mirrored",
+         [](MeshBuilder& b) {
+             b.transform(glm::scale(glm::mat4(1.0f), {-1.0f, 1.0f, 1.0f})).box({1, 0, 0}, {1, 1, 1});
+         }},
+    };
+    for (const Case& c : cases) {
+        Mesh m;
+        MeshBuilder b(m);
+        c.build(b);
+        ASSERT_FALSE(m.empty()) << c.name;
+        for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+            const Vertex &a = m.vertices[m.indices[t]], &v1 = m.vertices[m.indices[t + 1]],
+                         &v2 = m.vertices[m.indices[t + 2]];
+            const glm::vec3 n = glm::cross(v1.position - a.position, v2.position - a.position);
+            if (glm::length(n) < 1e-7f)
+                continue;  // degenerate slivers at poles and arc joints
+            EXPECT_GT(glm::dot(n, a.normal + v1.normal + v2.normal), 0.0f) << c.name << " triangle " << t / 3;
         }
     }
 }

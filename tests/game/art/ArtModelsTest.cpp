@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/art/BoardModels.h"
 #include "game/art/MapModels.h"
@@ -144,6 +147,42 @@ TEST(ArtModels, ToolsAndMapPiecesAreSolidAndSized) {
         EXPECT_NE(MapModels::mapPiece(v), MapModels::mapPiece(v + 1)) << "variants differ";
     }
     EXPECT_EQ(MapModels::mapPiece(MapModels::variantCount), MapModels::mapPiece(0)) << "variants cycle";
+}
+
+// Opaque solids are drawn with their back faces skipped: every model of the board, the tools and
+// the map winds each triangle counter-clockwise seen from where its normals point.
+TEST(ArtModels, EveryModelFacesWhereItsNormalsPoint) {
+    std::vector<std::pair<std::string, engine::MeshPtr>> models = {
+        {"cup", BoardModels::cup()},
+        {"tile", BoardModels::tile()},
+        {"tile border", BoardModels::tileBorder()},
+        {"tile corner", BoardModels::tileCorner()},
+        {"door", BoardModels::door()},
+        {"saw body", ToolModels::sawBody()},
+        {"saw blade", ToolModels::sawBlade()},
+        {"hammer", ToolModels::hammer()},
+        {"key", ToolModels::key()},
+        {"cooler", ToolModels::cooler()},
+        {"magnet", ToolModels::magnet()},
+        {"map dot", MapModels::dot()},
+    };
+    for (Shape shape : {Shape::Cross, Shape::Corner, Shape::Cap, Shape::Single})
+        models.emplace_back("block " + std::to_string(static_cast<int>(shape)), BoardModels::block(shape));
+    for (int v = 0; v < MapModels::variantCount; ++v)
+        models.emplace_back("map piece " + std::to_string(v), MapModels::mapPiece(v));
+    for (const auto& [name, mesh] : models) {
+        ASSERT_FALSE(mesh->empty()) << name;
+        int wrong = 0;
+        for (std::size_t t = 0; t < mesh->indices.size(); t += 3) {
+            const engine::Vertex& a = mesh->vertices[mesh->indices[t]];
+            const engine::Vertex& b = mesh->vertices[mesh->indices[t + 1]];
+            const engine::Vertex& c = mesh->vertices[mesh->indices[t + 2]];
+            const glm::vec3 n = glm::cross(b.position - a.position, c.position - a.position);
+            if (glm::length(n) > 1e-7f && glm::dot(n, a.normal + b.normal + c.normal) <= 0.0f)
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << name << " has triangles facing away from their normals";
+    }
 }
 
 }  // namespace

@@ -685,6 +685,11 @@ void GlesRenderDevice::render(World& world) {
         };
         glDepthMask(GL_TRUE);
         setBlend(BlendMode::Opaque);
+        // Opaque solids show their fronts only too: their back faces lie behind them, so skipping
+        // them spares the rasteriser half the triangles and the shading of what the front covers.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(kFrontFace);
         std::vector<std::pair<float, const MeshBatch*>> batches;
         for (const MeshBatch& b : f.opaque) {
             float sum = 0.0f;
@@ -697,6 +702,7 @@ void GlesRenderDevice::render(World& world) {
                          [](const auto& a, const auto& c) { return a.first < c.first; });
         for (const auto& [depth, b] : batches)
             drawBatch(*b, true);
+        glDisable(GL_CULL_FACE);
         drawGradient(true);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
