@@ -5,10 +5,13 @@
 //                                  presented on the same context; `ratio` is level over cubes
 //                                  (medians)
 //   BM_MapFrame                    the level map as the player first sees it
-// Counters: median milliseconds, triangles and mesh instances drawn, draw calls.
+// Counters: median milliseconds, triangles and mesh instances drawn, draw calls, and the processor
+// time a frame costs summed over every thread of the process (`cpuMs`: the software rasteriser's
+// workers included), which a busy machine disturbs less than the wall time.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +44,16 @@ double medianOf(std::vector<double> v) {
         return 0.0;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
+}
+
+// Processor time of the whole process so far, every thread, in milliseconds.
+double processCpuMs() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
 double trianglesOf(const engine::RenderFrame& f) {
@@ -138,20 +151,28 @@ void BM_LevelFrameAgainstCubes(benchmark::State& state) {
     CubeFrame cubes(instances, game.world.services().get<engine::Screen>());
     gl.render(cubes.world);  // uploads
     std::vector<double> levelMs, cubeMs;
+    double levelCpu = 0.0, cubeCpu = 0.0;
     for (auto _ : state) {
+        const double cpu0 = processCpuMs();
         const double ms = game.timedFrame();
+        const double cpu1 = processCpuMs();
+        levelCpu += cpu1 - cpu0;
         levelMs.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
         const auto start = Clock::now();
         gl.render(cubes.world);
         SDL_GL_SwapWindow(game.app.window());
         glFinish();
+        cubeCpu += processCpuMs() - cpu1;
         cubeMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     const double l = medianOf(levelMs), c = medianOf(cubeMs);
     state.counters["levelMs"] = l;
     state.counters["cubesMs"] = c;
     state.counters["ratio"] = c > 0.0 ? l / c : 0.0;
+    const auto frames = static_cast<double>(std::max<std::size_t>(levelMs.size(), 1));
+    state.counters["cpuMs"] = levelCpu / frames;
+    state.counters["cubesCpuMs"] = cubeCpu / frames;
     state.counters["triangles"] = triangles;
     state.counters["instances"] = static_cast<double>(instances);
     state.counters["drawCalls"] = draws;
@@ -175,12 +196,15 @@ void BM_MapFrame(benchmark::State& state) {
     game.world.scenes().loadScene(Quillory::GameSetup::LevelScene);
     game.frames(90);
     std::vector<double> ms;
+    const double cpu0 = processCpuMs();
     for (auto _ : state) {
         ms.push_back(game.timedFrame());
         state.SetIterationTime(ms.back() / 1000.0);
     }
+    const double cpu = processCpuMs() - cpu0;
     const engine::RenderFrame& f = game.app.renderer().lastFrame();
     state.counters["medianMs"] = medianOf(ms);
+    state.counters["cpuMs"] = cpu / static_cast<double>(std::max<std::size_t>(ms.size(), 1));
     state.counters["triangles"] = trianglesOf(f);
     state.counters["instances"] = static_cast<double>(f.meshInstanceCount());
     state.counters["drawCalls"] = game.app.renderer().stats().drawCalls;
