@@ -27,40 +27,52 @@ bool TileController::IsNeighbourAbsent(std::int32_t x, std::int32_t y, const Gri
 }
 
 void TileController::UpdateDecoration(const GridData& gridData) {
-    // Each part is switched once, to where it ends: a rebuild toggles nothing that stays.
     const std::int32_t x = gridPos.x;
     const std::int32_t y = gridPos.y;
     const bool enabled = gridData.IsEnabled(x, y);
-    SetShown(tileRoot, enabled);
     const bool top = enabled && IsNeighbourAbsent(x, y + 1, gridData);
     const bool right = enabled && IsNeighbourAbsent(x + 1, y, gridData);
     const bool bottom = enabled && IsNeighbourAbsent(x, y - 1, gridData);
     const bool left = enabled && IsNeighbourAbsent(x - 1, y, gridData);
-    SetShown(topBorder, top);
-    SetShown(rightBorder, right);
-    SetShown(bottomBorder, bottom);
-    SetShown(leftBorder, left);
-    SetShown(topLeftCorner, top && left);
-    SetShown(topRightCorner, top && right);
-    SetShown(bottomLeftCorner, left && bottom);
-    SetShown(bottomRightCorner, right && bottom);
+    const bool wanted[kParts] = {enabled,     top,          right,          bottom,         left,
+                                 top && left, top && right, left && bottom, right && bottom};
+    std::uint16_t mask = 0;
+    for (int i = 0; i < kParts; ++i)
+        mask = static_cast<std::uint16_t>(mask | (wanted[i] ? 1u << i : 0u));
+    // A tile built again for a cell that looks the same (a restart, most of a board) touches
+    // none of its parts.
+    if (shownKnown_ && mask == shown_)
+        return;
+    const engine::Ref<engine::Object>* parts[kParts] = {
+        &tileRoot,      &topBorder,      &rightBorder,      &bottomBorder,     &leftBorder,
+        &topLeftCorner, &topRightCorner, &bottomLeftCorner, &bottomRightCorner};
+    for (int i = 0; i < kParts; ++i)
+        SetShown(*parts[i], wanted[i]);
+    shown_ = mask;
+    shownKnown_ = true;
 }
 
 void TileController::DisableBorderForDoor(DoorSide side) {
+    int part = 0;
     switch (side) {
         case DoorSide::Top:
             SetShown(topBorder, false);
-            break;
-        case DoorSide::Bottom:
-            SetShown(bottomBorder, false);
-            break;
-        case DoorSide::Left:
-            SetShown(leftBorder, false);
+            part = 1;
             break;
         case DoorSide::Right:
             SetShown(rightBorder, false);
+            part = 2;
+            break;
+        case DoorSide::Bottom:
+            SetShown(bottomBorder, false);
+            part = 3;
+            break;
+        case DoorSide::Left:
+            SetShown(leftBorder, false);
+            part = 4;
             break;
     }
+    shown_ = static_cast<std::uint16_t>(shown_ & ~(1u << part));
 }
 
 TileController* TileController::BuildTemplate(engine::World& world) {

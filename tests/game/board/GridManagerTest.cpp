@@ -266,6 +266,41 @@ TEST_F(GridManagerTest, TilesBorderTheBoardAndItsHoles) {
     }
 }
 
+// Tiles serve the next build in place: each one takes the decoration of its new cell, a border a
+// door opened comes back once the door is gone, and a board built the same again looks the same.
+TEST_F(GridManagerTest, TilesBuiltAgainTakeTheDecorationOfTheNewBoard) {
+    LevelData withDoor = OpenLevel(3, 3);
+    withDoor.doors.emplace_back(CellCoord{0, 1}, PuzzleColor::Red);
+    const LevelData open = OpenLevel(3, 3);
+    const LevelData holed = OpenLevel(3, 3, {{1, 1}});
+    struct Step {
+        const LevelData* level;
+        CellCoord cell;
+        bool floor, top, left, topLeft;
+    };
+    const Step steps[] = {
+        {&withDoor, {0, 1}, true, false, false, false},  // the door opens the left border
+        {&open, {0, 1}, true, false, true, false},       // and it is back without the door
+        {&holed, {1, 0}, true, true, false, false},      // a hole above
+        {&holed, {1, 1}, false, false, false, false},    // the hole itself
+        {&open, {1, 0}, true, false, false, false},     {&open, {1, 1}, true, false, false, false},
+        {&open, {0, 2}, true, true, true, true},  // the same corner again and again
+        {&open, {0, 2}, true, true, true, true},
+    };
+    for (const Step& s : steps) {
+        grid->OnInit(s.level);
+        TileController* t = TileAt(s.cell);
+        ASSERT_NE(t, nullptr);
+        const std::string at =
+            std::to_string(s.cell.x) + "," + std::to_string(s.cell.y) + " of " + std::to_string(&s - steps);
+        EXPECT_EQ(Shown(t->tileRoot), s.floor) << at;
+        EXPECT_EQ(Shown(t->topBorder), s.top) << at;
+        EXPECT_EQ(Shown(t->leftBorder), s.left) << at;
+        EXPECT_EQ(Shown(t->topLeftCorner), s.topLeft) << at;
+    }
+    EXPECT_EQ(pools->listTileController.Count(), 9u);
+}
+
 TEST_F(GridManagerTest, TileWithoutSomeDecorationsSkipsThem) {
     pools->listTileController.prefab = [](engine::World& w) {
         auto* t = w.createObject("BareTile")->addComponent<TileController>();
