@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/art/BoardModels.h"
+#include "game/art/ColorSymbols.h"
 #include "game/art/MapModels.h"
 #include "game/art/ToolModels.h"
 
@@ -168,6 +169,11 @@ TEST(ArtModels, EveryModelFacesWhereItsNormalsPoint) {
     };
     for (Shape shape : {Shape::Cross, Shape::Corner, Shape::Cap, Shape::Single})
         models.emplace_back("block " + std::to_string(static_cast<int>(shape)), BoardModels::block(shape));
+    for (int joins = 0; joins < 16; ++joins)
+        models.emplace_back("joined block " + std::to_string(joins), BoardModels::joinedBlock(joins));
+    for (int symbol = 0; symbol < ColorSymbols::count; ++symbol)
+        models.emplace_back(std::string("colour symbol ") + ColorSymbols::name(symbol),
+                            ColorSymbols::mesh(symbol));
     for (int v = 0; v < MapModels::variantCount; ++v)
         models.emplace_back("map piece " + std::to_string(v), MapModels::mapPiece(v));
     for (const auto& [name, mesh] : models) {
