@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -125,10 +124,14 @@ struct Harness {
             gift.createdAt = clock.now();
             storage->addGiftCode(gift);
         }
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Get().dir, ignored);
-        });
+    }
+
+    // The database goes with the harness, at the end of the run.
+    ~Harness() {
+        game.reset();
+        storage.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
 
     static Harness& Get() {
