@@ -206,16 +206,20 @@ int DevServices::consumeCalls() const {
 
 namespace {
 
-// The path as it may be logged: a purchase token in it ("/tokens/<token>[:action]") is a credential.
+// The path as it may be logged: a purchase token in it ("/tokens/<token>[:action]" of the server
+// API, "/store/purchases/<token>/<action>" of the sheet's API) is a credential.
 std::string pathForLog(const std::string& path) {
-    static constexpr std::string_view kTokens = "/tokens/";
-    const auto at = path.find(kTokens);
-    if (at == std::string::npos) {
-        return path;
+    for (std::string_view marker : {std::string_view("/tokens/"), std::string_view("/store/purchases/")}) {
+        const auto at = path.find(marker);
+        if (at == std::string::npos)
+            continue;
+        const auto start = at + marker.size();
+        if (start >= path.size())
+            continue;
+        const auto end = path.find_first_of(":/", start);
+        return path.substr(0, start) + "<redacted>" + (end == std::string::npos ? "" : path.substr(end));
     }
-    const auto start = at + kTokens.size();
-    const auto end = path.find_first_of(":/", start);
-    return path.substr(0, start) + "<redacted>" + (end == std::string::npos ? "" : path.substr(end));
+    return path;
 }
 
 }  // namespace

@@ -159,6 +159,8 @@ TEST_F(DevServicesTest, TheServerApiNeedsAGrantSignedWithTheServiceAccountKey) {
                   .first,
               404);
     EXPECT_TRUE(call("GET", "/store/purchases?account=").second["purchases"].empty());
+    call("POST", "/store/purchases/" + token + "/approve");
+    EXPECT_NE(log.str().find("path=/store/purchases/<redacted>/approve"), std::string::npos) << log.str();
     EXPECT_EQ(log.str().find(token), std::string::npos);
     EXPECT_NE(
         log.str().find("path=/store/api/v1/products/com.tessivane.gp99/tokens/<redacted>:consume status=200"),

@@ -1,5 +1,7 @@
 #include "online/commerce/OrderRecoveryService.h"
 
+#include "online/server/GameServerLog.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -407,11 +409,7 @@ std::string OrderRecoveryService::BuildClientTraceId() {
 }
 
 std::string OrderRecoveryService::GetTokenPrefix(const std::string& token) {
-    if (token.empty())
-        return "<empty>";
-    if (token.size() > 12)
-        return token.substr(0, 12) + "...";
-    return token;
+    return GameServerLog::TokenFingerprint(token);
 }
 
 std::string OrderRecoveryService::HashToken(const std::string& token) {

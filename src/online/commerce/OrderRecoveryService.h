@@ -134,7 +134,7 @@ class OrderRecoveryService {
     std::string CurrentAccountId() const;
 
     static std::string BuildClientTraceId();
-    // "<empty>", the first 12 characters and "...", or the whole token.
+    // The token's fingerprint for the log (GameServerLog::TokenFingerprint), never its characters.
     static std::string GetTokenPrefix(const std::string& token);
     static std::string HashToken(const std::string& token);
     static bool IsPaidStatus(const std::string& status);

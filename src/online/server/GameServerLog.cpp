@@ -1,5 +1,7 @@
 #include "online/server/GameServerLog.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -127,6 +129,22 @@ std::string GameServerLog::MaskMiddle(std::string_view value, int keepPrefixLeng
     if (length <= n)
         return std::string(value);
     return std::string(FirstCodePoints(value, n)) + "...(" + std::to_string(length) + ")";
+}
+
+std::string GameServerLog::TokenFingerprint(std::string_view token) {
+    if (token.empty())
+        return "<empty>";
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr) != 1 || length < 6)
+        return "<token>";
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out = "sha256:";
+    for (unsigned int i = 0; i < 6; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 0xF];
+    }
+    return out;
 }
 
 std::string GameServerLog::HeaderSummary(const NetworkHeaders& headers) {

@@ -22,6 +22,10 @@ class GameServerLog {
     // "<empty>" for empty text; else the first keepPrefixLength characters, "...(", the length, ")"
     // (a value no longer than the prefix is kept whole).
     static std::string MaskMiddle(std::string_view value, int keepPrefixLength);
+    // How a purchase token is named in the log: "<empty>" for none, else "sha256:" and the first 12
+    // hex digits of its SHA-256 digest. No character of the token itself is written, yet a line can
+    // still be matched to the ledger of granted purchases, which keeps the same digest.
+    static std::string TokenFingerprint(std::string_view token);
     // "{X-App-Id=a, X-Sign=0a1b2c...(32), Authorization=Bearer <redacted>}".
     static std::string HeaderSummary(const NetworkHeaders& headers);
     // The JSON with every "id_token", "token", "purchase_token" and "nonce" member (any case, at any

@@ -436,16 +436,7 @@ TEST_F(OrderRecoveryServiceTest, PurchasesNobodyWaitsForArePromotedAndSubmitted)
     EXPECT_EQ(CoinAdapter::Coins(preferences), 110);
 }
 
-TEST(OrderRecoveryServiceNames, TheFlowLogsSixteenCharactersOfAToken) {
-    EXPECT_EQ(GoogleSdkBootstrapFlow::GetTokenPrefix(""), "<empty>");
-    EXPECT_EQ(GoogleSdkBootstrapFlow::GetTokenPrefix("0123456789abcdef"), "0123456789abcdef");
-    EXPECT_EQ(GoogleSdkBootstrapFlow::GetTokenPrefix(std::string(40, 'x')), std::string(16, 'x') + "...");
-}
-
-TEST(OrderRecoveryServiceNames, TokenPrefixAndPaidStatus) {
-    EXPECT_EQ(OrderRecoveryService::GetTokenPrefix(""), "<empty>");
-    EXPECT_EQ(OrderRecoveryService::GetTokenPrefix("123456789012"), "123456789012");
-    EXPECT_EQ(OrderRecoveryService::GetTokenPrefix("1234567890123"), "123456789012...");
+TEST(OrderRecoveryServiceNames, PaidStatus) {
     EXPECT_TRUE(OrderRecoveryService::IsPaidStatus("PaId"));
     EXPECT_FALSE(OrderRecoveryService::IsPaidStatus("paid "));
 }

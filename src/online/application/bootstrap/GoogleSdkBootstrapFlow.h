@@ -97,7 +97,8 @@ class GoogleSdkBootstrapFlow : public engine::Component {
     static void ShowPaymentCanceledTip();
     static void ShowPaymentRecoveryPendingTip();
     static void ShowPaymentRewardPendingTip();
-    // "<empty>" for an empty token; longer than 16 characters: the first 16 and "...".
+    // How a purchase token appears in the log: its fingerprint (GameServerLog::TokenFingerprint),
+    // never any of its characters.
     static std::string GetTokenPrefix(std::string_view token);
 
     // No result, or no credential on the device: unrecoverable; a cancellation is recoverable; any

@@ -1,4 +1,6 @@
 // The flow's purchase operations: a valid session, a server order (cached), the store purchase with
+
+#include "online/server/GameServerLog.h"
 // the order number as its account tag, the purchase cached and submitted, and on "paid" the grant,
 // the cloud save and the celebration. A step that does not finish leaves cached state that order
 // recovery finishes later; the client never completes a purchase with the store itself.
@@ -428,11 +430,7 @@ void GoogleSdkBootstrapFlow::ShowPaymentRewardPendingTip() {
 }
 
 std::string GoogleSdkBootstrapFlow::GetTokenPrefix(std::string_view token) {
-    if (token.empty())
-        return "<empty>";
-    if (token.size() > 16)
-        return std::string(token.substr(0, 16)) + "...";
-    return std::string(token);
+    return GameServerLog::TokenFingerprint(token);
 }
 
 }  // namespace online

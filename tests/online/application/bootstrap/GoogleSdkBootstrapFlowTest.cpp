@@ -23,6 +23,7 @@
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/cloudsave/ICloudSaveAdapter.h"
+#include "online/commerce/OrderRecoveryService.h"
 #include "online/server/JwtSession.h"
 #include "online/server/LegalRecords.h"
 #include "online/support/BootstrapFakes.h"
@@ -739,14 +740,21 @@ TEST(CloudSaveSuppressionTest, TheCounterNestsAndNeverGoesBelowZero) {
     }
 }
 
-TEST(TokenPrefixTest, LongTokensAreCutAfterSixteenCharacters) {
+TEST(TokenPrefixTest, TokensAreLoggedByFingerprintWithNoneOfTheirCharacters) {
+    // SHA-256 of "abc" begins ba7816bf8f01.
     const std::pair<std::string, std::string> cases[] = {
         {"", "<empty>"},
-        {"0123456789abcdef", "0123456789abcdef"},
-        {std::string(40, 't'), std::string(16, 't') + "..."},
+        {"abc", "sha256:ba7816bf8f01"},
     };
-    for (const auto& [token, shown] : cases)
+    for (const auto& [token, shown] : cases) {
         EXPECT_EQ(GoogleSdkBootstrapFlow::GetTokenPrefix(token), shown);
+        EXPECT_EQ(OrderRecoveryService::GetTokenPrefix(token), shown);
+    }
+    const std::string token = "purchase-token-0123456789abcdefghij";
+    const std::string shown = GoogleSdkBootstrapFlow::GetTokenPrefix(token);
+    for (std::size_t at = 0; at + 4 <= token.size(); ++at)
+        EXPECT_EQ(shown.find(token.substr(at, 4)), std::string::npos) << token.substr(at, 4);
+    EXPECT_EQ(shown.substr(7), OrderRecoveryService::HashToken(token).substr(0, 12));
 }
 
 }  // namespace

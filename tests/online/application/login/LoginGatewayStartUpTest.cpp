@@ -66,7 +66,7 @@ class LoginGatewayStartUpTest : public ::testing::Test {
         GoogleSdkLocalConfig config;
         config.gameServerBaseUrl = "http://127.0.0.1:18480";
         config.appId = "quillory-gateway-test";
-        config.appSecret = "gateway-test-secret-2b7e41c9";
+        config.appSecret = "consent-walk-secret-2b7e41c9";
         config.googleWebClientId = "gateway-web-client";
         config.timeoutSeconds = 5;
         engine::testing::recordSecretUsed(config.appSecret);
