@@ -67,16 +67,11 @@ GiftCodeView* GiftCodeView::OpenView() {
     if (!engine::World::current())
         return nullptr;
     RegisterComponent();
-    engine::Object* view = ViewManager::LoadViewObj(AssetPath, SortingOrder);
-    if (!view)
+    auto* dialog =
+        ViewManager::LoadViewController<GiftCodeView>(AssetPath, SortingOrder, "Gift code", "GiftCodeView");
+    if (!dialog)
         return nullptr;
-    auto* dialog = view->getComponent<GiftCodeView>();
-    if (!dialog) {
-        engine::log::warning("Gift code view asset {} has no GiftCodeView", AssetPath);
-        ViewManager::CloseView(view);
-        return nullptr;
-    }
-    myView = view;
+    myView = &dialog->object();
     instance = dialog;
     return dialog;
 }

@@ -70,16 +70,11 @@ LoadingView* LoadingView::OpenView() {
     if (!engine::World::current())
         return nullptr;
     RegisterComponent();
-    engine::Object* view = ViewManager::LoadViewObj(AssetPath, SortingOrder);
-    if (!view)
+    auto* card =
+        ViewManager::LoadViewController<LoadingView>(AssetPath, SortingOrder, "Loading", "LoadingView");
+    if (!card)
         return nullptr;
-    auto* card = view->getComponent<LoadingView>();
-    if (!card) {
-        engine::log::warning("Loading view asset {} has no LoadingView", AssetPath);
-        ViewManager::CloseView(view);
-        return nullptr;
-    }
-    myView = view;
+    myView = &card->object();
     _instance = card;
     return card;
 }
