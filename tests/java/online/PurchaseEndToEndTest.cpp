@@ -36,6 +36,7 @@
 #include "online/network/HttpNetworkClient.h"
 #include "online/server/JwtSession.h"
 #include "online/server/LegalRecords.h"
+#include "online/support/BootstrapFakes.h"
 #include "online/support/PreferencesJsonStore.h"
 #include "online/ui/ConfigCtrl.h"
 #include "support/SecretsUsed.h"
@@ -87,36 +88,6 @@ class BaseCoinsResolver final : public IPurchaseRewardResolver {
 
   private:
     const RewardService& rewards_;
-};
-
-// The sign-in screen as a player uses it: tick the box, press sign-in.
-class PressingScreen final : public IInteractiveSignInScreen {
-  public:
-    void SetClientPolicy(bool, bool) override {}
-    void SetLegalBundle(const LoginLegalBundleResponseData* b) override {
-        bundle = b ? std::optional<LoginLegalBundleResponseData>(*b) : std::nullopt;
-    }
-    void Show(std::function<void()> onSignInRequested, std::string_view) override {
-        request = std::move(onSignInRequested);
-        visible = true;
-    }
-    void Hide() override { visible = false; }
-    bool IsVisible() const override { return visible; }
-    void SetBusy(bool b) override { busy = b; }
-    void SetStatus(std::string_view) override {}
-    void SetStatusByKey(std::string_view) override {}
-    void PressIfWaiting() {
-        if (!visible || busy || !request)
-            return;
-        if (bundle)
-            LoginLegalConsentStore::SetAccepted(&*bundle, true);
-        busy = true;
-        request();
-    }
-    std::optional<LoginLegalBundleResponseData> bundle;
-    std::function<void()> request;
-    bool visible = false;
-    bool busy = false;
 };
 
 // The real transport, with a hook that sees every request first and may stand in for its answer.
@@ -274,7 +245,7 @@ class PurchaseEndToEndTest : public engine::java::testing::StandInFixture {
         bool completed = false;
         Flow()->BeginBootstrap([&completed] { completed = true; });
         const bool ok = frameUntil([&] {
-            screen.PressIfWaiting();
+            screen.TickAndPressIfWaiting();
             return completed;
         });
         if (ok && Flow()->Session())
@@ -320,7 +291,7 @@ class PurchaseEndToEndTest : public engine::java::testing::StandInFixture {
     engine::java::testing::ChildProcess server;
     std::string devUrl, serverUrl;
     int serverPort = 0;
-    PressingScreen screen;
+    testing::FakeSignInScreen screen;
     HookedTransport* transport = nullptr;
     std::vector<std::string> celebrated;
     RechargeProductDefinition definition;

@@ -47,6 +47,7 @@
 #include "online/commerce/RewardService.h"
 #include "online/network/HttpNetworkClient.h"
 #include "online/server/LegalRecords.h"
+#include "online/support/BootstrapFakes.h"
 #include "online/support/PreferencesJsonStore.h"
 #include "support/SecretsUsed.h"
 #include "support/SteppedWorld.h"
@@ -266,35 +267,6 @@ class BaseCoinsResolver final : public IPurchaseRewardResolver {
     }
 };
 
-class AcceptingScreen final : public IInteractiveSignInScreen {
-  public:
-    void SetClientPolicy(bool, bool) override {}
-    void SetLegalBundle(const LoginLegalBundleResponseData* b) override {
-        bundle = b ? std::optional<LoginLegalBundleResponseData>(*b) : std::nullopt;
-    }
-    void Show(std::function<void()> onSignInRequested, std::string_view) override {
-        request = std::move(onSignInRequested);
-        visible = true;
-    }
-    void Hide() override { visible = false; }
-    bool IsVisible() const override { return visible; }
-    void SetBusy(bool b) override { busy = b; }
-    void SetStatus(std::string_view) override {}
-    void SetStatusByKey(std::string_view) override {}
-    void PressIfWaiting() {
-        if (!visible || busy || !request)
-            return;
-        if (bundle)
-            LoginLegalConsentStore::SetAccepted(&*bundle, true);
-        busy = true;
-        request();
-    }
-    std::optional<LoginLegalBundleResponseData> bundle;
-    std::function<void()> request;
-    bool visible = false;
-    bool busy = false;
-};
-
 // One start of the app on the profile: start-up (with recovery), then a purchase when asked. Exit
 // code 0 when everything ran to its end.
 [[noreturn]] void RunApp(const fs::path& profile, const std::string& serverUrl, const std::string& devUrl,
@@ -307,7 +279,7 @@ class AcceptingScreen final : public IInteractiveSignInScreen {
         if (!prefs)
             ::_exit(3);
         world->services().set<engine::Preferences>(std::move(prefs));
-        AcceptingScreen screen;
+        testing::FakeSignInScreen screen;
         GoogleSdkServiceOverrides overrides;
         GoogleSdkLocalConfig config;
         config.gameServerBaseUrl = serverUrl;
@@ -339,7 +311,7 @@ class AcceptingScreen final : public IInteractiveSignInScreen {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         auto runUntil = [&](const std::function<bool()>& done) {
             while (!done() && std::chrono::steady_clock::now() < deadline) {
-                screen.PressIfWaiting();
+                screen.TickAndPressIfWaiting();
                 world.frame();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }

@@ -194,6 +194,14 @@ class FakeSignInScreen final : public IInteractiveSignInScreen {
         signInRequested();
         return true;
     }
+    // The player who agrees to whatever is shown: whenever the screen waits for a press, ticks the box
+    // and presses sign-in.
+    bool TickAndPressIfWaiting() {
+        if (!visible || busy || !signInRequested)
+            return false;
+        Tick();
+        return Press();
+    }
 
     std::optional<LoginLegalBundleResponseData> bundle;
     std::function<void()> signInRequested;
