@@ -34,6 +34,7 @@
 #include "game/input/InputManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/GameSetup.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 
 namespace {
 
@@ -68,7 +69,9 @@ double trianglesOf(const engine::RenderFrame& f) {
     return t;
 }
 
-// The game on a fresh in-memory profile whose player stands at `level`.
+// The game on a fresh in-memory profile whose player stands at `level`, its online start-up without
+// a game server (an empty configuration completes it at once, offline): otherwise the start-up's
+// error dialog would cover the frame being measured.
 struct Game {
     engine::World world;
     engine::DesktopApp app{world};
@@ -89,10 +92,14 @@ struct Game {
         d.TargetLevel = level;
         d.WatchedTutorial = true;
         Quillory::PlayerDataHandler::SaveData(d);
+        online::GoogleSdkServiceOverrides overrides;
+        overrides.config = online::GoogleSdkLocalConfig{};
+        online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
         Quillory::GameSetup::Install(world);
         frames(2);
     }
     ~Game() {
+        online::GoogleSdkBootstrapHooks::SetServiceOverrides({});
         Quillory::PlayerDataHandler::ResetCaches();
         Quillory::InputManager::Reset();
     }
