@@ -249,6 +249,27 @@ TEST_F(DesktopAppTest, MouseEventsDriveThePrimaryPointer) {
     EXPECT_FALSE(pointer.pressed());
 }
 
+TEST_F(DesktopAppTest, AClickWhosePressAndReleaseArriveTogetherIsSeen) {
+    PointerDevice& pointer = world.services().get<PointerDevice>();
+    for (int i = 0; i < 3; ++i) {
+        SDL_Delay(20);
+        frame();
+    }
+    // A touchpad tap: both events wait in SDL's queue for the same frame.
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = 60;
+        e.button.y = 90;
+        SDL_PushEvent(&e);
+    }
+    frame();
+    EXPECT_TRUE(pointer.pressed()) << "the frame sees the press";
+    frame();
+    EXPECT_FALSE(pointer.pressed()) << "and the next one the release";
+}
+
 TEST_F(DesktopAppTest, FocusAndQuitBecomeApplicationEvents) {
     std::vector<bool> pauses;
     int quits = 0;

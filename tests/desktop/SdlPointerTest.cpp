@@ -1,6 +1,8 @@
 // The SDL pointer backend on its own, fed SDL events directly (no window needed).
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/input/sdl/SdlPointer.h"
 #include "support/SteppedWorld.h"
 
@@ -62,6 +64,43 @@ TEST_F(SdlPointerTest, MouseIsThePrimaryPointerInDrawablePixelsFromTheBottomLeft
     EXPECT_TRUE(pointer.pressed()) << "only the left button is the pointer";
     mouse(SDL_MOUSEBUTTONUP, 110, 150);
     EXPECT_FALSE(pointer.pressed());
+}
+
+TEST_F(SdlPointerTest, APressReleasedBeforeAFrameSawItStillShowsForOneFrame) {
+    // Each case: the mouse events of each frame's pump, and pressed() once that frame began.
+    enum Ev { Down, Up, FocusLost };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Ev>> pumps;
+        std::vector<bool> pressed;
+    };
+    const Case cases[] = {
+        {"a tap: down and up in one pump", {{Down, Up}, {}, {}}, {true, false, false}},
+        {"a held press", {{Down}, {}, {Up}, {}}, {true, true, false, false}},
+        {"two taps in one pump are one click", {{Down, Up, Down, Up}, {}}, {true, false}},
+        {"a tap, then a press in the next pump", {{Down, Up}, {Down}, {Up}}, {true, true, false}},
+        {"a tap cut off by losing focus", {{Down, Up, FocusLost}, {}}, {false, false}},
+        {"a tap, focus lost before its release shows", {{Down, Up}, {FocusLost}}, {true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.pumps.size(), c.pressed.size());
+        for (std::size_t i = 0; i < c.pumps.size(); ++i) {
+            for (Ev ev : c.pumps[i]) {
+                if (ev == FocusLost) {
+                    SDL_Event e{};
+                    e.type = SDL_WINDOWEVENT;
+                    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+                    pointer.handleEvent(e);
+                } else {
+                    mouse(ev == Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, 30, 40);
+                }
+            }
+            world.frame();
+            EXPECT_EQ(pointer.pressed(), c.pressed[i]) << "frame " << i;
+        }
+        EXPECT_EQ(pointer.position(), glm::vec2(60, 1520));
+    }
 }
 
 TEST_F(SdlPointerTest, FingersGoThroughTheirPhasesFrameByFrame) {

@@ -30,7 +30,14 @@ bool SdlPointer::handleEvent(const SDL_Event& e) {
             if (e.button.button != SDL_BUTTON_LEFT)
                 return true;
             position_ = fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            pressed_ = e.type == SDL_MOUSEBUTTONDOWN;
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
+                pressed_ = pressUnseen_ = true;
+                releaseDue_ = false;  // a press right after a quick click joins it
+            } else if (pressUnseen_) {
+                releasePending_ = true;
+            } else {
+                pressed_ = false;
+            }
             return true;
         case SDL_FINGERDOWN: {
             Finger& f = fingers_[e.tfinger.fingerId];
@@ -61,7 +68,7 @@ bool SdlPointer::handleEvent(const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 for (auto& [id, f] : fingers_)
                     f.canceled = true;
-                pressed_ = false;
+                pressed_ = pressUnseen_ = releasePending_ = releaseDue_ = false;
             }
             return false;
         default:
@@ -70,6 +77,13 @@ bool SdlPointer::handleEvent(const SDL_Event& e) {
 }
 
 void SdlPointer::beginFrame(World&) {
+    if (releaseDue_)
+        pressed_ = releaseDue_ = false;
+    if (releasePending_) {
+        releaseDue_ = true;
+        releasePending_ = false;
+    }
+    pressUnseen_ = false;
     published_.clear();
     for (auto it = fingers_.begin(); it != fingers_.end();) {
         Finger& f = it->second;

@@ -5,6 +5,9 @@
 // this frame's touch phases (Began, Moved, Stationary, Ended or Canceled; an ended touch is reported
 // for one frame and then dropped) and endFrame() marks the point delta() is measured from.
 //
+// A mouse press released before any frame saw it (a touchpad tap, a quick click: both events in one
+// pump) still shows as pressed for one frame and released the next, so the click is not lost.
+//
 // Window coordinates (top-left origin, window units) become pixels of the drawable with the origin
 // at the bottom left, using the window size and pixel ratio given by setWindowMetrics().
 #include <SDL.h>
@@ -47,6 +50,9 @@ class SdlPointer final : public PointerDevice, public World::FrameHook {
     int windowWidth_ = 540, windowHeight_ = 960;
     float pixelRatio_ = 1.0f;
     bool pressed_ = false;
+    bool pressUnseen_ = false;     // pressed since the last frame began
+    bool releasePending_ = false;  // released before a frame saw the press
+    bool releaseDue_ = false;      // that release, shown from the next frame on
     bool multiTouch_ = false;
     glm::vec2 position_{0.0f};
     glm::vec2 lastFramePosition_{0.0f};
