@@ -1,6 +1,7 @@
 // End to end: purchases through the start-up flow, the billing bridge over the real JVM and the
 // desktop billing library, the development store and a throwaway game server on loopback. A
-// transport in front of the real one can lose an answer or take the server down at a chosen request.
+// transport in front of the real one can lose an answer, take the server down at a chosen request or
+// send a submit under a session the server does not know.
 #if defined(QUILLORY_DEVSERVICES_EXE) && defined(QUILLORY_SERVER_EXE)
 #include <gtest/gtest.h>
 
@@ -99,6 +100,13 @@ class HookedTransport final : public INetworkClient {
     engine::Routine Send(NetworkRequest request, NetworkCallback callback) override {
         const std::string path = request.Url.substr(request.Url.find("/api/"));
         sent.push_back({path, engine::World::current()->time().time});
+        if (path == "/api/v1/recharge/submit" && revokeSessionOfSubmits > 0) {
+            // The session was revoked on the server just before this submit: the server answers 401.
+            --revokeSessionOfSubmits;
+            for (auto& [name, value] : request.Headers)
+                if (name == "Authorization")
+                    value = std::string("Bearer ") + RevokedToken;
+        }
         NetworkResponse answer;
         if (hook && hook(request, answer))
             return Answer(answer, std::move(callback));
@@ -134,6 +142,9 @@ class HookedTransport final : public INetworkClient {
     std::vector<Sent> sent;
     Hook hook;
     std::string dropAnswerOf;
+    // How many submits still go out under a session the server has revoked.
+    int revokeSessionOfSubmits = 0;
+    static constexpr const char* RevokedToken = "revoked-session-token-7c41d9";
 
   private:
     static engine::Routine Answer(NetworkResponse answer, NetworkCallback callback) {
@@ -145,6 +156,7 @@ class HookedTransport final : public INetworkClient {
 
 constexpr const char* Submit = "/api/v1/recharge/submit";
 constexpr const char* Create = "/api/v1/recharge/create";
+constexpr const char* SignIn = "/api/v1/auth/google";
 
 class PurchaseEndToEndTest : public engine::java::testing::StandInFixture {
   protected:
@@ -385,6 +397,54 @@ TEST_F(PurchaseEndToEndTest, A401OnCreateRenewsTheSessionOnceAndGoesOn) {
     EXPECT_EQ(CoinAdapter::Coins(), 150);
     EXPECT_EQ(Cache(), CachedOrderStore{});
     engine::testing::recordSecretUsed(Flow()->Session()->Token);
+}
+
+TEST_F(PurchaseEndToEndTest, A401OnSubmitRenewsTheSessionOnceAndTheRepeatIsGrantedOnce) {
+    engine::testing::recordSecretUsed(HookedTransport::RevokedToken);
+    Script("approve");
+    transport->revokeSessionOfSubmits = 1;
+    const int signInsBefore = transport->Count(SignIn);
+    engine::log::LogCapture log;
+    const auto tips = Buy();
+    EXPECT_TRUE(tips.empty() || tips.back().find("Payment") == std::string::npos) << tips.back();
+    EXPECT_EQ(transport->Count(Submit), 2) << "exactly one renewal and one repeat";
+    EXPECT_EQ(transport->Count(SignIn) - signInsBefore, 1);
+    EXPECT_TRUE(log.contains(engine::log::Level::Warning, "submit recharge purchase hit 401"));
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
+    EXPECT_EQ(celebrated, std::vector<std::string>{Gp99});
+    EXPECT_EQ(Cache(), CachedOrderStore{});
+    engine::testing::recordSecretUsed(Flow()->Session()->Token);
+
+    ASSERT_TRUE(StartUp());
+    Settle();
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
+}
+
+TEST_F(PurchaseEndToEndTest, ASecond401OnSubmitEndsWithoutASecondRenewalAndTheNextStartGrantsOnce) {
+    engine::testing::recordSecretUsed(HookedTransport::RevokedToken);
+    Script("approve");
+    transport->revokeSessionOfSubmits = 2;
+    const int signInsBefore = transport->Count(SignIn);
+    engine::log::LogCapture log;
+    const auto tips = Buy();
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(tips.back(),
+              "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+    Settle();
+    EXPECT_EQ(transport->Count(Submit), 2) << "no third submit; the retries wait for the account's session";
+    EXPECT_EQ(transport->Count(SignIn) - signInsBefore, 1) << "one renewal, not a second";
+    EXPECT_EQ(CoinAdapter::Coins(), 0);
+    EXPECT_TRUE(celebrated.empty());
+    EXPECT_EQ(Cache().createdOrders.size(), 1u);
+    ASSERT_EQ(Cache().pendingPurchases.size(), 1u) << "the paid purchase stays cached for recovery";
+
+    ASSERT_TRUE(StartUp());
+    Settle();
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
+    EXPECT_EQ(Cache(), CachedOrderStore{});
+    ASSERT_TRUE(StartUp());
+    Settle();
+    EXPECT_EQ(CoinAdapter::Coins(), 150);
 }
 
 TEST_F(PurchaseEndToEndTest, ALostSubmitAnswerIsGrantedOnceByTheRetry) {
