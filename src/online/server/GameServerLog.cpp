@@ -50,8 +50,8 @@ void MaskTree(Json& node) {
                 if (it->is_null())
                     *it = "<empty>";
                 else
-                    *it = GameServerLog::MaskMiddle(
-                        it->is_string() ? it->get<std::string>() : CompactJson(*it), 8);
+                    *it = GameServerLog::MaskCredential(it->is_string() ? it->get<std::string>()
+                                                                        : CompactJson(*it));
             } else {
                 MaskTree(*it);
             }
@@ -105,7 +105,7 @@ std::string MaskUnparsed(std::string_view text) {
         std::string_view value;
         const std::size_t afterValue = ScanString(text, j, value);
         out.append(text.substr(i, j - i));
-        out.append("\"").append(GameServerLog::MaskMiddle(value, 8)).append("\"");
+        out.append("\"").append(GameServerLog::MaskCredential(value)).append("\"");
         i = afterValue;
     }
     return out;
@@ -145,6 +145,12 @@ std::string GameServerLog::TokenFingerprint(std::string_view token) {
         out += hex[digest[i] & 0xF];
     }
     return out;
+}
+
+std::string GameServerLog::MaskCredential(std::string_view value) {
+    if (value.empty())
+        return "<empty>";
+    return TokenFingerprint(value) + "(" + std::to_string(CodePoints(value)) + ")";
 }
 
 std::string GameServerLog::HeaderSummary(const NetworkHeaders& headers) {

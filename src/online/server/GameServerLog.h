@@ -26,10 +26,15 @@ class GameServerLog {
     // hex digits of its SHA-256 digest. No character of the token itself is written, yet a line can
     // still be matched to the ledger of granted purchases, which keeps the same digest.
     static std::string TokenFingerprint(std::string_view token);
+    // How any other credential (an ID or session token, a nonce) is named in the log: "<empty>" for
+    // none, else its fingerprint and its length in characters, "sha256:0a1b2c3d4e5f(16)". No piece of
+    // the value is written, however short it is.
+    static std::string MaskCredential(std::string_view value);
     // "{X-App-Id=a, X-Sign=0a1b2c...(32), Authorization=Bearer <redacted>}".
     static std::string HeaderSummary(const NetworkHeaders& headers);
     // The JSON with every "id_token", "token", "purchase_token" and "nonce" member (any case, at any
-    // depth) masked to 8 characters, compact and trimmed; text that is not JSON is only trimmed.
+    // depth) replaced by MaskCredential, compact and trimmed; text that is not JSON is only trimmed,
+    // except that the string values of those members are still replaced wherever they can be found.
     static std::string SanitizeJson(std::string_view text);
     static const char* Flag(bool value) { return value ? "True" : "False"; }
 };

@@ -86,18 +86,19 @@ TEST(GameServerLogTest, SanitizedBodiesMaskCredentialMembersAtAnyDepth) {
     } cases[] = {
         {"", "<empty>"},
         {R"j({"id_token":"abcdefghijklmnop","nonce":"n0nce-value-123","display_name":"Ann"})j",
-         R"j({"id_token":"abcdefgh...(16)","nonce":"n0nce-va...(15)","display_name":"Ann"})j"},
+         R"j({"id_token":"sha256:f39dac6cbaba(16)","nonce":"sha256:47729d44bed9(15)","display_name":"Ann"})j"},
         {R"j({"code":0,"data":{"Token":"tok-0123456789","user_id":"u1"}})j",
-         R"j({"code":0,"data":{"Token":"tok-0123...(14)","user_id":"u1"}})j"},
+         R"j({"code":0,"data":{"Token":"sha256:7812536a8736(14)","user_id":"u1"}})j"},
         {R"j([{"purchase_token":null},{"PURCHASE_TOKEN":12345678901}])j",
-         R"j([{"purchase_token":"<empty>"},{"PURCHASE_TOKEN":"12345678...(11)"}])j"},
-        {R"j({"token":{"nested":"x"}})j", R"j({"token":"{\"nested...(14)"})j"},
-        {R"j({"token":"short"})j", R"j({"token":"short"})j"},
+         R"j([{"purchase_token":"<empty>"},{"PURCHASE_TOKEN":"sha256:254aa248acb4(11)"}])j"},
+        {R"j({"token":{"nested":"x"}})j", R"j({"token":"sha256:3adac1211a14(14)"})j"},
+        // However short, no character of a credential is kept.
+        {R"j({"token":"short"})j", R"j({"token":"sha256:f9b0078b5df5(5)"})j"},
         {"<html>Bad gateway</html>", "<html>Bad gateway</html>"},
         // A body cut half-way is no JSON, and its credential still does not get through whole.
         {R"j({"code":0,"data":{"token":"eyJhbGciOiJIUzI1NiJ9.payload)j",
-         R"j({"code":0,"data":{"token":"eyJhbGci...(28)")j"},
-        {R"j({"nonce" : "abcdefghijklmnopq", "x": 1)j", R"j({"nonce" : "abcdefgh...(17)", "x": 1)j"},
+         R"j({"code":0,"data":{"token":"sha256:7c1b543af11f(28)")j"},
+        {R"j({"nonce" : "abcdefghijklmnopq", "x": 1)j", R"j({"nonce" : "sha256:918a954ac4df(17)", "x": 1)j"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GameServerLog::SanitizeJson(c.in), c.out) << c.in;

@@ -510,11 +510,12 @@ engine::Routine GoogleSdkBootstrapFlow::AuthenticateWithGameServer(PlatformSignI
                                                                    BoolCallback callback) {
     const bool acceptedTerms = LoginLegalConsentStore::IsAccepted(legalBundle.get());
     UpdateLoading(0.46f, "loading_status_verifying_login");
-    // The ID token and the nonce are credentials: only their lengths and a masked prefix are logged.
+    // The ID token and the nonce are credentials: only their lengths and the token's fingerprint are
+    // logged.
     engine::log::info(
         "GoogleSdkBootstrapFlow: AuthenticateWithGameServer tokenLength={} tokenPrefix={} nonceLength={} "
         "displayName={} acceptedTerms={}",
-        signInResult.IdToken.size(), GameServerLog::MaskMiddle(signInResult.IdToken, 8),
+        signInResult.IdToken.size(), GameServerLog::MaskCredential(signInResult.IdToken),
         signInResult.Nonce.size(), LogField(signInResult.DisplayName), GameServerLog::Flag(acceptedTerms));
 
     GoogleAuthRequest request;

@@ -416,8 +416,8 @@ TEST_F(BootstrapFlowTest, SignInIsLoggedWithoutItsCredentials) {
     Begin();
     ASSERT_TRUE(StepUntil([&] { return completions > 0; }));
     const std::string idToken = ScriptedLogin::SignedIn().IdToken;
-    EXPECT_TRUE(
-        log.contains("tokenPrefix=" + idToken.substr(0, 8) + "...(" + std::to_string(idToken.size()) + ")"));
+    EXPECT_TRUE(log.contains("tokenPrefix=sha256:"));
+    EXPECT_TRUE(log.contains("tokenLength=" + std::to_string(idToken.size())));
     EXPECT_TRUE(log.contains("displayName=Player One acceptedTerms=True"));
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.text.find(idToken), std::string::npos) << line.text;
