@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -25,6 +27,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/gles/GlesRenderDevice.h"
+#include "engine/storage/Paths.h"
 
 namespace engine::testing {
 namespace {
@@ -204,6 +207,33 @@ TEST_F(DesktopAppTest, ScreenshotWritesThePngOfTheFrameDrawn) {
     app->requestScreenshot("/proc/quillory/nowhere.png");
     frame();
     EXPECT_EQ(app->lastScreenshot(), file);
+}
+
+TEST_F(DesktopAppTest, F12ScreenshotsNeverReplaceOnesAnEarlierSessionLeft) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quillory-f12-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "screenshots");
+    for (const char* kept : {"quillory-1.png", "quillory-2.png"})
+        std::ofstream(dir / "screenshots" / kept) << "an earlier session's";
+    setUserDataDirOverride(dir);
+    auto pressF12 = [&] {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_F12;
+        SDL_PushEvent(&e);
+        frame();
+        frame();
+    };
+    pressF12();
+    EXPECT_EQ(app->lastScreenshot(), dir / "screenshots" / "quillory-3.png");
+    pressF12();
+    EXPECT_EQ(app->lastScreenshot(), dir / "screenshots" / "quillory-4.png");
+    setUserDataDirOverride({});
+    for (const char* kept : {"quillory-1.png", "quillory-2.png"}) {
+        std::ifstream in(dir / "screenshots" / kept);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier session's") << kept;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DesktopAppTest, MouseEventsDriveThePrimaryPointer) {

@@ -185,9 +185,16 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
             setPaused(false);
             break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat)
-                requestScreenshot(userDataDir() / "screenshots" /
-                                  ("quillory-" + std::to_string(++keyScreenshots_) + ".png"));
+            if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat) {
+                // Numbered on from the screenshots an earlier session left, never over one.
+                const std::filesystem::path folder = userDataDir() / "screenshots";
+                std::filesystem::path file;
+                std::error_code ec;
+                do
+                    file = folder / ("quillory-" + std::to_string(++keyScreenshots_) + ".png");
+                while (std::filesystem::exists(file, ec));
+                requestScreenshot(file);
+            }
             if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat)
                 frameGraph_ = !frameGraph_;
             break;

@@ -51,7 +51,8 @@ class DesktopApp final : public World::FrameHook {
     // target frame time and nothing waits (screenshots and tests).
     int run(int maxFrames = -1, bool fixedStep = false);
 
-    // The next drawn frame goes to this PNG file (F12 asks for one too, into the user data folder).
+    // The next drawn frame goes to this PNG file (F12 asks for one too, into the user data folder's
+    // "screenshots", as the next quillory-N.png that is not there yet).
     void requestScreenshot(std::filesystem::path file);
     // The last screenshot written, or empty.
     const std::filesystem::path& lastScreenshot() const { return lastScreenshot_; }
