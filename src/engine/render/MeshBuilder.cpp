@@ -6,14 +6,83 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
 namespace {
 glm::vec2 perpOut(glm::vec2 edge) {
     return glm::normalize(glm::vec2(edge.y, -edge.x));
+}
+
+// Triangles (i, j, k with i < j < k) covering a convex polygon whose inner edges are as short as
+// they can be. A rasteriser shades the pixel blocks along an inner edge once for each side, so a
+// flat cap costs least when its triangles are fat, not the thin slivers of a fan from the centre.
+// Points in a straight row make no flat triangle; a polygon with nothing else comes out empty.
+// A point on top of the one before it (where rounded corners meet) is left out.
+std::vector<std::array<int, 3>> convexCap(const std::vector<glm::vec2>& outline) {
+    std::vector<int> kept;
+    for (int i = 0; i < static_cast<int>(outline.size()); ++i)
+        if (kept.empty() || glm::distance(outline[static_cast<std::size_t>(i)],
+                                          outline[static_cast<std::size_t>(kept.back())]) > 1e-6f)
+            kept.push_back(i);
+    while (kept.size() > 1 && glm::distance(outline[static_cast<std::size_t>(kept.back())],
+                                            outline[static_cast<std::size_t>(kept.front())]) <= 1e-6f)
+        kept.pop_back();
+    std::vector<glm::vec2> pts;
+    for (int i : kept)
+        pts.push_back(outline[static_cast<std::size_t>(i)]);
+    const int n = static_cast<int>(pts.size());
+    std::vector<std::array<int, 3>> out;
+    if (n < 3)
+        return out;
+    const auto at = [n](int i, int j) { return static_cast<std::size_t>(i * n + j); };
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    auto inner = [&](int i, int j) {
+        return j - i >= 2 && !(i == 0 && j == n - 1) ? glm::distance(pts[i], pts[j]) : 0.0f;
+    };
+    // Twice the area of a triangle against the square of its longest side: zero for a flat one.
+    auto flat = [&](int i, int j, int k) {
+        const glm::vec2 a = pts[j] - pts[i], b = pts[k] - pts[i];
+        const float longest = std::max({glm::dot(a, a), glm::dot(b, b), glm::dot(b - a, b - a)});
+        return std::abs(a.x * b.y - a.y * b.x) <= 1e-5f * longest;
+    };
+    std::vector<float> cost(static_cast<std::size_t>(n * n), 0.0f);
+    std::vector<int> split(static_cast<std::size_t>(n * n), -1);
+    for (int span = 2; span < n; ++span)
+        for (int i = 0; i + span < n; ++i) {
+            const int k = i + span;
+            float best = kNone;
+            for (int j = i + 1; j < k; ++j) {
+                if (flat(i, j, k) || cost[at(i, j)] == kNone || cost[at(j, k)] == kNone)
+                    continue;
+                const float c = cost[at(i, j)] + cost[at(j, k)] + inner(i, j) + inner(j, k);
+                if (c < best) {
+                    best = c;
+                    split[at(i, k)] = j;
+                }
+            }
+            cost[at(i, k)] = best;
+        }
+    if (cost[at(0, n - 1)] == kNone)
+        return out;
+    std::vector<std::pair<int, int>> todo{{0, n - 1}};
+    while (!todo.empty()) {
+        const auto [i, k] = todo.back();
+        todo.pop_back();
+        if (k - i < 2)
+            continue;
+        const int j = split[at(i, k)];
+        out.push_back({kept[static_cast<std::size_t>(i)], kept[static_cast<std::size_t>(j)],
+                       kept[static_cast<std::size_t>(k)]});
+        todo.emplace_back(i, j);
+        todo.emplace_back(j, k);
+    }
+    return out;
 }
 }  // namespace
 
@@ -133,26 +202,31 @@ void MeshBuilder::extrude(const Outline& outline, float y0, float y1, float beve
             triangle(e, h, g);
         }
     }
-    // Top and bottom caps as fans (the outline is convex).
+    // Top and bottom caps (the outline is convex).
     const Outline& topOutline = bevel > 0.0f ? inner : outline;
-    glm::vec2 centre(0.0f);
-    for (const glm::vec2& p : outline.points)
-        centre += p;
-    centre /= static_cast<float>(n);
-    const auto ct = vertex(pt3(centre, y1), {0, 1, 0}, top);
     std::vector<std::uint32_t> ringTop(n);
     for (std::size_t i = 0; i < n; ++i)
         ringTop[i] = vertex(pt3(topOutline.points[i], y1), {0, 1, 0}, top);
-    for (std::size_t i = 0; i < n; ++i)
-        triangle(ct, ringTop[(i + 1) % n], ringTop[i]);
+    cap(topOutline.points, ringTop, true);
     if (openBottoms_)
         return;
-    const auto cb = vertex(pt3(centre, y0), {0, -1, 0}, color_);
     std::vector<std::uint32_t> ringBottom(n);
     for (std::size_t i = 0; i < n; ++i)
         ringBottom[i] = vertex(pt3(outline.points[i], y0), {0, -1, 0}, color_);
-    for (std::size_t i = 0; i < n; ++i)
-        triangle(cb, ringBottom[i], ringBottom[(i + 1) % n]);
+    cap(outline.points, ringBottom, false);
+}
+
+void MeshBuilder::cap(const std::vector<glm::vec2>& outline, const std::vector<std::uint32_t>& ring,
+                      bool up) {
+    // The outline runs counter-clockwise seen from +y: an upward face takes its points backwards.
+    for (const auto& [i, j, k] : convexCap(outline)) {
+        const auto a = ring[static_cast<std::size_t>(i)], b = ring[static_cast<std::size_t>(j)],
+                   c = ring[static_cast<std::size_t>(k)];
+        if (up)
+            triangle(a, c, b);
+        else
+            triangle(a, b, c);
+    }
 }
 
 void MeshBuilder::box(const glm::vec3& c, const glm::vec3& s) {
@@ -184,16 +258,14 @@ void MeshBuilder::roundedBox(const glm::vec3& c, const glm::vec3& s, float radiu
 void MeshBuilder::disc(const glm::vec3& c, float radius, int segments) {
     if (segments < 3 || radius <= 0.0f)
         return;
-    const auto centre = vertex(c, {0, 1, 0}, color_);
+    std::vector<glm::vec2> outline;
     std::vector<std::uint32_t> ring;
     for (int i = 0; i < segments; ++i) {
         const float a = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(segments);
-        ring.push_back(
-            vertex(c + glm::vec3(std::cos(a) * radius, 0.0f, std::sin(a) * radius), {0, 1, 0}, color_));
+        outline.emplace_back(std::cos(a) * radius, std::sin(a) * radius);
+        ring.push_back(vertex(c + glm::vec3(outline.back().x, 0.0f, outline.back().y), {0, 1, 0}, color_));
     }
-    for (int i = 0; i < segments; ++i)
-        triangle(centre, ring[static_cast<std::size_t>((i + 1) % segments)],
-                 ring[static_cast<std::size_t>(i)]);
+    cap(outline, ring, true);
 }
 
 void MeshBuilder::cylinder(const glm::vec3& base, float r0, float r1, float height, int segments,
@@ -211,25 +283,21 @@ void MeshBuilder::cylinder(const glm::vec3& base, float r0, float r1, float heig
         triangle(bottom[i], topRing[i], bottom[i + 1]);
         triangle(bottom[i + 1], topRing[i], topRing[i + 1]);
     }
-    auto cap = [&](float y, float r, bool up) {
-        const auto centre = vertex(base + glm::vec3(0, y, 0), {0, up ? 1.0f : -1.0f, 0}, color_);
+    auto endCap = [&](float y, float r, bool up) {
+        std::vector<glm::vec2> outline;
         std::vector<std::uint32_t> ring;
-        for (int i = 0; i <= segments; ++i) {
+        for (int i = 0; i < segments; ++i) {
             const float a = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(segments);
-            ring.push_back(vertex(base + glm::vec3(std::cos(a) * r, y, std::sin(a) * r),
+            outline.emplace_back(std::cos(a) * r, std::sin(a) * r);
+            ring.push_back(vertex(base + glm::vec3(outline.back().x, y, outline.back().y),
                                   {0, up ? 1.0f : -1.0f, 0}, color_));
         }
-        for (int i = 0; i < segments; ++i) {
-            if (up)
-                triangle(centre, ring[i + 1], ring[i]);
-            else
-                triangle(centre, ring[i], ring[i + 1]);
-        }
+        cap(outline, ring, up);
     };
     if (capBottom && r0 > 0.0f)
-        cap(0.0f, r0, false);
+        endCap(0.0f, r0, false);
     if (capTop && r1 > 0.0f)
-        cap(height, r1, true);
+        endCap(height, r1, true);
 }
 
 void MeshBuilder::sphere(const glm::vec3& c, const glm::vec3& radii, int rings, int segments) {

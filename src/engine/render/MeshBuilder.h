@@ -69,6 +69,9 @@ class MeshBuilder {
     std::uint32_t vertex(const glm::vec3& p, const glm::vec3& n, const glm::vec4& c,
                          glm::vec2 uv = glm::vec2(0.0f));
     void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+    // A flat face over a convex outline (counter-clockwise seen from +y) whose vertices are `ring`,
+    // facing +y when `up`, else -y.
+    void cap(const std::vector<glm::vec2>& outline, const std::vector<std::uint32_t>& ring, bool up);
 
     Mesh& mesh_;
     glm::mat4 xf_{1.0f};

@@ -3,6 +3,8 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
+
 #include "engine/render/MeshBuilder.h"
 
 namespace engine {
@@ -191,11 +193,78 @@ TEST(MeshBuilder, OpenBottomsDropOnlyTheDownwardFaces) {
         }
         return n;
     };
-    // Two segments a corner: a twelve-point outline, so a bottom fan of twelve.
-    EXPECT_EQ(downward(closed), 12);
+    // Two segments a corner: a twelve-point outline, which ten triangles cover.
+    EXPECT_EQ(downward(closed), 10);
     EXPECT_EQ(downward(open), 0);
-    EXPECT_EQ(closed.triangleCount() - open.triangleCount(), 12u);
+    EXPECT_EQ(closed.triangleCount() - open.triangleCount(), 10u);
     EXPECT_EQ(open.boundsMin().y, closed.boundsMin().y);
+}
+
+// A flat cap is covered by triangles between its outline's own points, none of them flat, with
+// inner edges much shorter in all than those of a fan from the centre: the rasteriser shades the
+// pixels along an inner edge once for each of its triangles.
+TEST(MeshBuilder, CapsAreFatTrianglesBetweenTheOutlinesPoints) {
+    struct Case {
+        const char* name;
+        Outline outline;
+        std::size_t points;  // distinct points of the outline
+        double fanShare;     // the most the inner edges may add up to, against a fan's
+    };
+    const Case cases[] = {
+        {"rounded at every corner", Outline::roundedRect(0.5f, 0.3f, {0.2f, 0.2f, 0.2f, 0.2f}, 4), 20, 0.6},
+        {"one round corner", Outline::roundedRect(0.5f, 0.5f, {0, 0, 0.2f, 0}, 4), 8, 0.75},
+        {"square", Outline::roundedRect(0.5f, 0.5f, {0, 0, 0, 0}), 4, 0.75},
+        // Around a circle there is little to gain, but a triangle fewer and no point in the middle.
+        {"circle", Outline::circle(0.4f, 10), 10, 1.0},
+        // The arcs of a radius as large as the half side meet in one point.
+        {"arcs meeting", Outline::roundedRect(0.3f, 0.3f, {0.3f, 0.3f, 0.3f, 0.3f}, 3), 12, 1.0},
+    };
+    for (const Case& c : cases) {
+        Mesh m;
+        MeshBuilder(m).openBottoms(true).extrude(c.outline, 0.0f, 0.2f, 0.0f);
+        double area = 0.0, inner = 0.0;
+        std::size_t caps = 0;
+        for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+            const glm::vec3 p[3] = {m.vertices[m.indices[t]].position, m.vertices[m.indices[t + 1]].position,
+                                    m.vertices[m.indices[t + 2]].position};
+            const glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+            if (n.y <= 0.0f || p[0].y < 0.1f)
+                continue;  // a wall
+            ++caps;
+            EXPECT_GT(n.y, 1e-4f) << c.name << ": a flat triangle";
+            area += n.y * 0.5;
+            for (int e = 0; e < 3; ++e) {
+                const glm::vec3 a = p[e], b = p[(e + 1) % 3];
+                bool onOutline = false, corner[2] = {false, false};
+                const std::size_t count = c.outline.points.size();
+                for (std::size_t i = 0; i < count; ++i) {
+                    const glm::vec2 q = c.outline.points[i], next = c.outline.points[(i + 1) % count];
+                    corner[0] = corner[0] || glm::distance(glm::vec2(a.x, a.z), q) < 1e-5f;
+                    corner[1] = corner[1] || glm::distance(glm::vec2(b.x, b.z), q) < 1e-5f;
+                    onOutline = onOutline ||
+                                (glm::distance(glm::vec2(a.x, a.z), q) < 1e-5f &&
+                                 glm::distance(glm::vec2(b.x, b.z), next) < 1e-5f) ||
+                                (glm::distance(glm::vec2(b.x, b.z), q) < 1e-5f &&
+                                 glm::distance(glm::vec2(a.x, a.z), next) < 1e-5f);
+                }
+                EXPECT_TRUE(corner[0] && corner[1]) << c.name << ": a point off the outline";
+                if (!onOutline)
+                    inner += glm::distance(a, b) * 0.5;  // each inner edge is met twice
+            }
+        }
+        EXPECT_EQ(caps, c.points - 2) << c.name;
+        double outlineArea = 0.0, fan = 0.0;
+        glm::vec2 centre(0.0f);
+        for (const glm::vec2& q : c.outline.points)
+            centre += q / static_cast<float>(c.outline.points.size());
+        for (std::size_t i = 0; i < c.outline.points.size(); ++i) {
+            const glm::vec2 a = c.outline.points[i], b = c.outline.points[(i + 1) % c.outline.points.size()];
+            outlineArea += (a.x * b.y - b.x * a.y) * 0.5;
+            fan += glm::distance(a, centre);
+        }
+        EXPECT_NEAR(area, std::abs(outlineArea), 1e-5) << c.name;
+        EXPECT_LT(inner, fan * c.fanShare) << c.name << ": inner edges " << inner << " against " << fan;
+    }
 }
 
 TEST(MeshBuilder, TransformAndColourApplyToWhatFollows) {
