@@ -34,7 +34,9 @@ class Material {
     Shading shading = Shading::Lit;
     BlendMode blend = BlendMode::Opaque;
     std::shared_ptr<const Image> texture;  // optional; sampled with the mesh's uv
-    // Transparent surfaces with a higher queue are drawn later (on top when at equal depth).
+    // Surfaces with a higher queue are drawn later: transparent ones on top when at equal depth,
+    // opaque ones after the lower queues whatever their depth (a floor after what stands on it, so
+    // that what it hides behind them is not shaded first).
     int renderQueue = 0;
 
     void setColor(std::string_view property, const glm::vec4& color) {

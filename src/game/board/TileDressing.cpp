@@ -25,10 +25,14 @@ void dress(const engine::Ref<engine::Object>& part, const engine::MeshPtr& mesh,
 }  // namespace
 
 TileController* TileDressing::BuildTemplate(engine::World& world) {
-    static const engine::MaterialPtr floor =
-        engine::Material::create("Tile", engine::Shading::Lit, ArtPalette::tile());
-    static const engine::MaterialPtr edge =
-        engine::Material::create("Border", engine::Shading::Lit, ArtPalette::border());
+    // The floor and its border draw after the blocks, cups and doors that stand on them.
+    auto underfoot = [](const char* name, const glm::vec4& color) {
+        engine::MaterialPtr m = engine::Material::create(name, engine::Shading::Lit, color);
+        m->renderQueue = 1;
+        return m;
+    };
+    static const engine::MaterialPtr floor = underfoot("Tile", ArtPalette::tile());
+    static const engine::MaterialPtr edge = underfoot("Border", ArtPalette::border());
     TileController* tile = TileController::BuildTemplate(world);
     dress(tile->tileRoot, BoardModels::tile(), floor, 0.0f, world);
     dress(tile->topBorder, BoardModels::tileBorder(), edge, 0.0f, world);

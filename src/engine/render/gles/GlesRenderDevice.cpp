@@ -690,13 +690,15 @@ void GlesRenderDevice::render(World& world) {
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(kFrontFace);
-        std::vector<std::pair<float, const MeshBatch*>> batches;
+        // A material's queue goes first: a surface that others stand on (a floor) draws after them,
+        // so that the pixels they cover are not shaded twice.
+        std::vector<std::pair<std::pair<int, float>, const MeshBatch*>> batches;
         for (const MeshBatch& b : f.opaque) {
             float sum = 0.0f;
             for (const DrawInstance& i : b.instances)
                 sum += depthOf(i.model);
-            batches.emplace_back(b.instances.empty() ? 0.0f : sum / static_cast<float>(b.instances.size()),
-                                 &b);
+            const float mean = b.instances.empty() ? 0.0f : sum / static_cast<float>(b.instances.size());
+            batches.push_back({{b.material->renderQueue, mean}, &b});
         }
         std::stable_sort(batches.begin(), batches.end(),
                          [](const auto& a, const auto& c) { return a.first < c.first; });
