@@ -8,6 +8,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "engine/input/sdl/SdlPointer.h"
 #include "engine/render/BackgroundGradient.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DirectionalLight.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
@@ -330,6 +333,78 @@ TEST_F(DesktopAppTest, FocusAndQuitBecomeApplicationEvents) {
     EXPECT_EQ(app->run(100, true), 1) << "the loop ends on the frame the quit arrives";
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(world.quitRequested());
+}
+
+// The lit look, worked out on the CPU with the plain formulas: half-Lambert diffuse h^1.6, a
+// highlight (n.h)^40 and a rim (1 - n.v)^3, against the middle pixel of a large lit card turned
+// towards the light by each case's angles.
+TEST_F(DesktopAppTest, LitSurfacesShowTheirDiffuseHighlightAndRim) {
+    struct Case {
+        const char* name;
+        glm::vec3 cardAngles, lightAngles;
+    };
+    const Case cases[] = {
+        {"facing, light from behind the eye: the full highlight", {0, 0, 0}, {0, 0, 0}},
+        {"facing, light from above", {0, 0, 0}, {45, 0, 0}},
+        {"turned up, light from the side", {35, 0, 0}, {20, 40, 0}},
+        {"turned far away: the rim shows", {72, 0, 0}, {30, -20, 0}},
+        {"turned from the light: ambient and rim", {0, 60, 0}, {0, -80, 0}},
+    };
+    const glm::vec3 albedo(0.6f, 0.4f, 0.2f);
+    Object* cam = world.createObject("Camera");
+    cam->setPosition({0, 0, -5});
+    auto* camera = cam->addComponent<Camera>();
+    Object* sun = world.createObject("Light");
+    auto* light = sun->addComponent<DirectionalLight>();
+    auto mesh = std::make_shared<Mesh>();
+    MeshBuilder(*mesh).quad({2, -2, 0}, {-2, -2, 0}, {-2, 2, 0}, {2, 2, 0});
+    Object* card = world.createObject("Card");
+    card->addComponent<MeshRenderer>(mesh, Material::create("Lit", Shading::Lit, glm::vec4(albedo, 1.0f)));
+    for (const Case& c : cases) {
+        card->setEulerAngles(c.cardAngles);
+        sun->setEulerAngles(c.lightAngles);
+        frame();
+        const glm::vec3 n = glm::normalize(glm::mat3(card->localToWorld()) * mesh->vertices[0].normal);
+        const glm::vec3 l = -glm::normalize(sun->forward());
+        const glm::vec3 v = glm::normalize(cam->position() - card->position());
+        const glm::vec3 sunColor = light->color * light->intensity;
+        const float h = std::clamp(glm::dot(n, l) * 0.5f + 0.5f, 0.0f, 1.0f);
+        const float spec = std::pow(std::max(glm::dot(n, glm::normalize(l + v)), 0.0f), 40.0f) * 0.22f;
+        const float rim = std::pow(1.0f - std::max(glm::dot(n, v), 0.0f), 3.0f) * 0.12f;
+        const glm::vec3 want = glm::clamp(
+            albedo * (light->ambient + sunColor * std::pow(h, 1.6f)) + sunColor * spec + rim, 0.0f, 1.0f);
+        const glm::vec3 p = camera->worldToScreenPoint(card->position());
+        expectNear(pixelAt(app->capture(), static_cast<int>(p.x), static_cast<int>(p.y)),
+                   glm::ivec3(glm::round(want * 255.0f)), 2, c.name);
+    }
+}
+
+// Opaque surfaces in one place at one depth: the one of the higher queue is drawn later and shows,
+// whichever was made first and whatever their depth order.
+TEST_F(DesktopAppTest, OpaqueSurfacesOfAHigherQueueAreDrawnAfterTheOthers) {
+    Object* cam = world.createObject("Camera");
+    cam->setPosition({0, 0, -5});
+    auto* camera = cam->addComponent<Camera>();
+    auto mesh = std::make_shared<Mesh>();
+    MeshBuilder(*mesh).quad({1, -1, 0}, {-1, -1, 0}, {-1, 1, 0}, {1, 1, 0});
+    const MaterialPtr red = Material::create("Red", Shading::Unlit, {1, 0, 0, 1});
+    const MaterialPtr blue = Material::create("Blue", Shading::Unlit, {0, 0, 1, 1});
+    Object* first = world.createObject("First");
+    first->addComponent<MeshRenderer>(mesh, red);
+    Object* second = world.createObject("Second");
+    second->addComponent<MeshRenderer>(mesh, blue);
+    struct Case {
+        int redQueue, blueQueue;
+        glm::ivec3 want;
+    };
+    for (const Case& c : {Case{1, 0, {255, 0, 0}}, Case{0, 1, {0, 0, 255}}, Case{2, 1, {255, 0, 0}}}) {
+        red->renderQueue = c.redQueue;
+        blue->renderQueue = c.blueQueue;
+        frame();
+        const glm::vec3 p = camera->worldToScreenPoint({0, 0, 0});
+        expectNear(pixelAt(app->capture(), static_cast<int>(p.x), static_cast<int>(p.y)), c.want, 1,
+                   c.redQueue > c.blueQueue ? "red later" : "blue later");
+    }
 }
 
 TEST(GlesRenderDeviceNames, SoftwareRenderersAreRecognised) {

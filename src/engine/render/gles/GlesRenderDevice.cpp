@@ -28,13 +28,14 @@ layout(location = 3) in vec2 aUv;
 layout(location = 4) in mat4 iModel;
 layout(location = 8) in vec4 iColor;
 uniform mat4 uViewProjection;
+uniform vec3 uEye;
 out vec3 vNormal;
-out vec3 vWorld;
+out vec3 vToEye;
 out vec4 vColor;
 out vec2 vUv;
 void main() {
     vec4 world = iModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
+    vToEye = uEye - world.xyz;
     vNormal = mat3(iModel) * aNormal;
     vColor = aColor * iColor;
     vUv = aUv;
@@ -47,14 +48,13 @@ void main() {
 const char* kMeshFragment = R"(
 precision PRECISION float;
 in vec3 vNormal;
-in vec3 vWorld;
+in vec3 vToEye;
 in vec4 vColor;
 in vec2 vUv;
 uniform sampler2D uTexture;
-uniform vec3 uLightDirection;
+uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform vec3 uEye;
 out vec4 fragColor;
 void main() {
     vec4 c = vColor;
@@ -63,22 +63,28 @@ void main() {
 #endif
 #if LIT
     {
-        vec3 n = normalize(vNormal);
-        vec3 l = -uLightDirection;
         // Half-Lambert keeps the shaded sides soft; a faint highlight and rim give the plastic look.
+        // The normal n and the way to the eye v are unit vectors only through their lengths, so the
+        // lengths divide the dot products instead of the vectors being normalised, and the half
+        // vector's length comes from the identity |l + v|^2 = 2 + 2 l.v: the same light for fewer
+        // operations on a pixel.
+        float nInv = inversesqrt(dot(vNormal, vNormal));
+        float vInv = inversesqrt(dot(vToEye, vToEye));
+        float nl = dot(vNormal, uToLight) * nInv;
+        float nv = dot(vNormal, vToEye) * nInv * vInv;
+        float lv = dot(uToLight, vToEye) * vInv;
         // The curve is h^1.6 as a cubic (within 1/255 everywhere) and the highlight h^40 as
         // squarings: pow() costs software rasterisers two library calls per pixel.
-        float h = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
+        float h = clamp(nl * 0.5 + 0.5, 0.0, 1.0);
         float diffuse = h * (0.181187 + h * (1.086848 - 0.271644 * h));
-        vec3 v = normalize(uEye - vWorld);
-        float s = max(dot(n, normalize(l + v)), 0.0);
+        float s = max((nl + nv) * inversesqrt(max(2.0 + 2.0 * lv, 1e-6)), 0.0);
         float s2 = s * s;
         float s8 = s2 * s2;
         s8 *= s8;
         float s32 = s8 * s8;
         s32 *= s32;
         float spec = s32 * s8 * 0.22;
-        float r = 1.0 - max(dot(n, v), 0.0);
+        float r = 1.0 - max(nv, 0.0);
         float rim = r * r * r * 0.12;
         c.rgb = c.rgb * (uAmbient + uLightColor * diffuse) + uLightColor * spec + vec3(rim);
     }
@@ -242,7 +248,7 @@ void setBlend(BlendMode mode) {
 struct GlesRenderDevice::Gpu {
     struct MeshProgram {
         GLuint id = 0;
-        GLint viewProj = -1, texture = -1, lightDir = -1, lightColor = -1, ambient = -1, eye = -1;
+        GLint viewProj = -1, texture = -1, toLight = -1, lightColor = -1, ambient = -1, eye = -1;
         int frameSet = -1;  // the frame whose camera and light it holds
     };
     struct QuadProgram {
@@ -516,7 +522,7 @@ std::unique_ptr<GlesRenderDevice> GlesRenderDevice::create(std::string& error) {
                 return nullptr;
             p.viewProj = glGetUniformLocation(p.id, "uViewProjection");
             p.texture = glGetUniformLocation(p.id, "uTexture");
-            p.lightDir = glGetUniformLocation(p.id, "uLightDirection");
+            p.toLight = glGetUniformLocation(p.id, "uToLight");
             p.lightColor = glGetUniformLocation(p.id, "uLightColor");
             p.ambient = glGetUniformLocation(p.id, "uAmbient");
             p.eye = glGetUniformLocation(p.id, "uEye");
@@ -633,6 +639,7 @@ void GlesRenderDevice::render(World& world) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         const glm::vec3 lightColor = f.light.color * f.light.intensity;
+        const glm::vec3 toLight = -f.light.direction;
         auto useMesh = [&](bool lit, bool textured) {
             Gpu::MeshProgram& p = g.meshPrograms[(lit ? 2 : 0) + (textured ? 1 : 0)];
             glUseProgram(p.id);
@@ -640,7 +647,7 @@ void GlesRenderDevice::render(World& world) {
                 return;
             p.frameSet = framesRendered_;
             glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-            glUniform3fv(p.lightDir, 1, glm::value_ptr(f.light.direction));
+            glUniform3fv(p.toLight, 1, glm::value_ptr(toLight));
             glUniform3fv(p.lightColor, 1, glm::value_ptr(lightColor));
             glUniform3fv(p.ambient, 1, glm::value_ptr(f.light.ambient));
             glUniform3fv(p.eye, 1, glm::value_ptr(f.cameraPosition));
