@@ -257,8 +257,12 @@ int main(int argc, char** argv) {
     world.services().set<engine::InAppPurchases>(std::make_unique<engine::DesktopInAppPurchases>());
 
     // The platform's Java libraries are stood in for by the project's jar, in a JVM that starts when
-    // the online layer first calls into Java.
-    engine::java::Jvm::enableDesktop();
+    // the online layer first calls into Java. With a usable data folder, the sign-in stand-in keeps
+    // the account chosen last there, as a device would, so a later start signs in silently.
+    engine::java::DesktopJvmOptions jvm;
+    if (usable)
+        jvm.systemProperties.emplace_back("quillory.dataDir", engine::userDataDir().string());
+    engine::java::Jvm::enableDesktop(std::move(jvm));
     engine::java::attachWorld(world);
 
     engine::DesktopApp app(world);

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "engine/core/Object.h"
 #include "engine/ui/Button.h"
 #include "java/support/StandInFixture.h"
@@ -119,6 +123,49 @@ TEST_F(CredentialBridgeTest, TheChooserListsTheAccountsAndSilentSignInRemembersT
     EXPECT_EQ(answers->got.back().first, "OnGoogleSignOutResult");
     EXPECT_TRUE(cleared.at("success").get<bool>());
     EXPECT_TRUE(nlohmann::json::parse(signIn(true)).at("noCredentialAvailable").get<bool>());
+}
+
+// With the game's data folder named, the account chosen last outlives the run, as on a device: a
+// later run (here, the file an earlier one left) signs in silently; a sign-out or a file that does
+// not hold an account id leaves nothing to sign in with.
+TEST_F(CredentialBridgeTest, TheChosenAccountIsKeptInTheDataFolderAcrossRuns) {
+    char pattern[] = "/tmp/quillory-credential-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::filesystem::path file = folder / "desktop-credential-account";
+    ASSERT_TRUE(callStatic("java.lang.System", "setProperty", "quillory.dataDir", folder.string()).ok());
+    auto write = [&](const std::string& text) { std::ofstream(file, std::ios::trunc) << text; };
+    auto read = [&] {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto silentSubject = [&] {
+        const auto j = nlohmann::json::parse(signIn(true));
+        return j.at("success").get<bool>() ? tokenClaims(j.at("idToken")).value("sub", "") : "<none>";
+    };
+
+    EXPECT_EQ(silentSubject(), "<none>");
+    script("dev-carol");
+    ASSERT_TRUE(nlohmann::json::parse(signIn(false)).at("success").get<bool>());
+    EXPECT_EQ(read(), "dev-carol") << "the account's id and nothing else";
+    EXPECT_EQ(silentSubject(), "dev-carol");
+
+    write("dev-bob\n");  // as an earlier run left it
+    EXPECT_EQ(silentSubject(), "dev-bob");
+    for (const char* junk : {"", "../../etc/passwd", "dev bob", "\xff\xfe"}) {
+        SCOPED_TRACE(junk);
+        write(junk);
+        EXPECT_EQ(silentSubject(), "<none>");
+    }
+
+    write("dev-alice");
+    ASSERT_TRUE(callStatic(Bridge, "clearCredentialState", activity(), "SignInReceiver").ok());
+    awaitAnswer(answers->got.size() + 1);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a sign-out forgets the account";
+    EXPECT_EQ(silentSubject(), "<none>");
+
+    ASSERT_TRUE(callStatic("java.lang.System", "clearProperty", "quillory.dataDir").ok());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(CredentialBridgeTest, CancelInTheChooserAndAWrongClientId) {

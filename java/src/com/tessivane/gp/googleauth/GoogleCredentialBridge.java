@@ -7,6 +7,11 @@ import com.quillory.desktop.DevServices;
 import com.quillory.desktop.Json;
 import com.quillory.engine.EngineMessages;
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.StandardCopyOption;
 import java.util.List;
 import java.util.Map;
 
@@ -16,8 +21,13 @@ import java.util.Map;
  * a silent one takes the account chosen last, or reports that no credential is available. The
  * answer goes to the caller's engine object as JSON ("OnGoogleSignInResult",
  * "OnGoogleSignOutResult"), from a thread of this class.
+ *
+ * As a device remembers the account an app signed in with, the account chosen last is kept across
+ * runs when the game names its data folder ("quillory.dataDir"): the account's id alone, in
+ * "desktop-credential-account" there, removed again by a sign-out. No token is ever written.
  */
 public final class GoogleCredentialBridge {
+    private static final String AccountFile = "desktop-credential-account";
     private static volatile String lastAccount;
 
     private GoogleCredentialBridge() {}
@@ -31,7 +41,7 @@ public final class GoogleCredentialBridge {
     }
 
     public static void clearCredentialState(Activity activity, String objectName) {
-        lastAccount = null;
+        remember(null);
         Thread t = new Thread(() -> EngineMessages.send(objectName, "OnGoogleSignOutResult",
                                                         Json.write(Json.object("success", true, "errorMessage", ""))),
                               "credential-bridge");
@@ -41,13 +51,13 @@ public final class GoogleCredentialBridge {
 
     /** Tests: forgets the remembered account, as a fresh install would. */
     public static void forget() {
-        lastAccount = null;
+        remember(null);
     }
 
     private static String signInPayload(String webClientId, String nonce, boolean silent) {
         String outcome = DesktopScript.nextSignIn();
         if (outcome == null) {
-            outcome = silent ? lastAccount : chooseAccount();
+            outcome = silent ? rememberedAccount() : chooseAccount();
             if (outcome == null)
                 outcome = "no_credential";
         }
@@ -95,13 +105,56 @@ public final class GoogleCredentialBridge {
             for (Object o : Json.list(list.body, "accounts"))
                 if (o instanceof Map && account.equals(Json.string((Map<String, Object>) o, "id")))
                     name = Json.string((Map<String, Object>) o, "name");
-            lastAccount = account;
+            remember(account);
             return Json.write(Json.object("success", true, "userCancelled", false, "noCredentialAvailable", false,
                                           "errorMessage", "", "idToken", Json.string(token.body, "id_token"),
                                           "displayName", name));
         } catch (IOException e) {
             return failure(false, false,
                            "The development identity provider is unreachable at " + DevServices.baseUrl() + ".");
+        }
+    }
+
+    private static Path accountFile() {
+        String dir = System.getProperty("quillory.dataDir", "");
+        return dir.isEmpty() ? null : Paths.get(dir, AccountFile);
+    }
+
+    // The account chosen last: with a data folder, the one its file names (which an earlier run may
+    // have written); null when there is none or the file cannot be read as an account id.
+    private static String rememberedAccount() {
+        Path file = accountFile();
+        if (file == null)
+            return lastAccount;
+        try {
+            if (!Files.exists(file))
+                return null;
+            if (Files.size(file) > 256)
+                return null;
+            String id = new String(Files.readAllBytes(file), StandardCharsets.UTF_8).trim();
+            return id.isEmpty() || !id.matches("[A-Za-z0-9._@-]+") ? null : id;
+        } catch (IOException | SecurityException e) {
+            return null;
+        }
+    }
+
+    // Keeps the account for silent sign-ins, in memory and, with a data folder, on disk (written
+    // whole under a temporary name, then renamed); null forgets it.
+    private static synchronized void remember(String account) {
+        lastAccount = account;
+        Path file = accountFile();
+        if (file == null)
+            return;
+        try {
+            if (account == null) {
+                Files.deleteIfExists(file);
+                return;
+            }
+            Path temp = file.resolveSibling(AccountFile + ".tmp");
+            Files.write(temp, account.getBytes(StandardCharsets.UTF_8));
+            Files.move(temp, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+        } catch (IOException | SecurityException e) {
+            System.err.println("GoogleCredentialBridge: the signed-in account could not be kept: " + e.getMessage());
         }
     }
 
