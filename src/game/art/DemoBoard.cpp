@@ -125,6 +125,9 @@ DemoBoard::Built DemoBoard::build(engine::World& world) {
     const auto tileAltMat =
         engine::Material::create("TileAlt", engine::Shading::Lit, ArtPalette::tileAlternate());
     const auto borderMat = engine::Material::create("Border", engine::Shading::Lit, ArtPalette::border());
+    // The floor draws after the blocks and doors that stand on it, as on the play board.
+    for (const auto& m : {tileMat, tileAltMat, borderMat})
+        m->renderQueue = 1;
     const auto boardMat = engine::Material::create("BoardColour", engine::Shading::Lit);
     engine::MaterialPropertyBlock block;  // shared by every coloured board object
 
