@@ -5,6 +5,11 @@
 //                                  presented on the same context; `ratio` is level over cubes
 //                                  (medians)
 //   BM_MapFrame                    the level map as the player first sees it
+//   BM_HudOverlay/100              the play screen of a level drawn three ways in turn: the overlay
+//                                  from the shared atlas (as the game draws it), from one texture
+//                                  per image (as it was drawn before the atlas), and without the
+//                                  overlay; `hudMs` is what the overlay adds to a frame (median
+//                                  frame with it less the median without), per way
 // Counters: median milliseconds, triangles and mesh instances drawn, draw calls, and the processor
 // time a frame costs summed over every thread of the process (`cpuMs`: the software rasteriser's
 // workers included), which a busy machine disturbs less than the wall time.
@@ -217,5 +222,54 @@ void BM_MapFrame(benchmark::State& state) {
     state.counters["drawCalls"] = game.app.renderer().stats().drawCalls;
 }
 BENCHMARK(BM_MapFrame)->UseManualTime()->Iterations(120)->Unit(benchmark::kMillisecond);
+
+void BM_HudOverlay(benchmark::State& state) {
+    Game game(static_cast<int>(state.range(0)));
+    if (!game.open) {
+        state.SkipWithError(("no display: " + game.error).c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    using Drawing = engine::GlesRenderDevice::OverlayDrawing;
+    engine::GlesRenderDevice& gl = game.app.renderer();
+    game.world.scenes().loadScene(Quillory::GameSetup::IngameScene);
+    game.frames(60);
+    constexpr Drawing kWays[] = {Drawing::Atlas, Drawing::PerImage, Drawing::Off};
+    std::vector<double> ms[3];
+    int draws[3] = {}, overlayDraws[3] = {};
+    double quads = 0.0;
+    for (auto _ : state) {
+        for (int way = 0; way < 3; ++way) {
+            gl.setOverlayDrawing(kWays[way]);
+            ms[way].push_back(game.timedFrame());
+            draws[way] = gl.stats().drawCalls;
+            overlayDraws[way] = gl.stats().overlayDrawCalls;
+            if (way == 0) {
+                quads = static_cast<double>(gl.stats().overlayQuads);
+                state.SetIterationTime(ms[way].back() / 1000.0);
+            }
+        }
+    }
+    gl.setOverlayDrawing(Drawing::Atlas);
+    const double atlas = medianOf(ms[0]), perImage = medianOf(ms[1]), off = medianOf(ms[2]);
+    state.counters["frameMs"] = atlas;
+    state.counters["perImageFrameMs"] = perImage;
+    state.counters["noHudFrameMs"] = off;
+    state.counters["hudMs"] = atlas - off;
+    state.counters["perImageHudMs"] = perImage - off;
+    state.counters["hudDraws"] = overlayDraws[0];
+    state.counters["perImageHudDraws"] = overlayDraws[1];
+    state.counters["drawCalls"] = draws[0];
+    state.counters["perImageDrawCalls"] = draws[1];
+    state.counters["hudQuads"] = quads;
+}
+BENCHMARK(BM_HudOverlay)
+    ->Arg(1)
+    ->Arg(50)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,6 +221,209 @@ struct TextureUpload {
     GLuint texture = 0;
 };
 
+// Overlay images packed into shared pages, so that quads of different images draw together. Each
+// image sits inside a one-texel border copied from its edge texels: sampled anywhere in [0, 1] with
+// either filter, a slot reads what the image's own clamped texture reads. Pages are placed with a
+// skyline (the lowest place the image fits, then the leftmost) and one filter each; a page whose
+// images are all gone is emptied for reuse. An image that fits no page is drawn from its own texture.
+class OverlayAtlas {
+  public:
+    struct Slot {
+        GLuint texture = 0;
+        glm::vec2 offset{0.0f};  // uv in the page = offset + uv * scale
+        glm::vec2 scale{1.0f};
+        bool inPage = false;  // else the image's own texture
+    };
+
+    ~OverlayAtlas() {
+        for (const Page& p : pages_)
+            glDeleteTextures(1, &p.texture);
+    }
+
+    int pages() const { return static_cast<int>(pages_.size()); }
+
+    // The image's slot, uploading it when new or changed; absent when it has no place.
+    std::optional<Slot> slot(const std::shared_ptr<const Image>& img, int& uploads) {
+        if (!img || img->width <= 0 || img->height <= 0 ||
+            img->rgba.size() <
+                static_cast<std::size_t>(img->width) * static_cast<std::size_t>(img->height) * 4)
+            return std::nullopt;
+        auto it = entries_.find(img->id);
+        if (it != entries_.end() && it->second.version == img->version)
+            return slotOf(it->second);
+        if (it != entries_.end() && (it->second.w != img->width || it->second.h != img->height)) {
+            release(it->second);
+            entries_.erase(it);
+            it = entries_.end();
+        }
+        if (it == entries_.end()) {
+            Entry e;
+            if (!place(img->width + 2, img->height + 2, img->linearFilter, e))
+                return std::nullopt;
+            e.w = img->width;
+            e.h = img->height;
+            ++pages_[static_cast<std::size_t>(e.page)].images;
+            it = entries_.emplace(img->id, e).first;
+        }
+        it->second.source = img;
+        it->second.version = img->version;
+        upload(*img, it->second);
+        ++uploads;
+        return slotOf(it->second);
+    }
+
+    // Lets go of the slots of images that no longer exist.
+    void collect() {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->second.source.expired()) {
+                release(it->second);
+                it = entries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+  private:
+    static constexpr int kMaxPages = 4;
+    static constexpr int kPreferredSide = 2048;
+
+    struct Segment {
+        int x = 0, y = 0, width = 0;
+    };
+    struct Page {
+        GLuint texture = 0;
+        bool linear = true;
+        int images = 0;
+        std::vector<Segment> skyline;
+    };
+    struct Entry {
+        std::weak_ptr<const Image> source;
+        std::uint32_t version = 0;
+        int page = -1;
+        int x = 0, y = 0, w = 0, h = 0;  // the image's texels, inside the border
+    };
+
+    int side() {
+        if (side_ == 0) {
+            GLint most = 0;
+            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+            side_ = std::min(kPreferredSide, static_cast<int>(most));
+        }
+        return side_;
+    }
+
+    Slot slotOf(const Entry& e) const {
+        const Page& p = pages_[static_cast<std::size_t>(e.page)];
+        const float inv = 1.0f / static_cast<float>(side_);
+        return {p.texture, glm::vec2(static_cast<float>(e.x), static_cast<float>(e.y)) * inv,
+                glm::vec2(static_cast<float>(e.w), static_cast<float>(e.h)) * inv, true};
+    }
+
+    void release(const Entry& e) {
+        Page& p = pages_[static_cast<std::size_t>(e.page)];
+        if (--p.images == 0)
+            p.skyline = {{0, 0, side_}};
+    }
+
+    // The lowest, then leftmost, place for a w x h box on the page's skyline.
+    static bool fit(const Page& p, int w, int h, int side, std::size_t& at, int& y) {
+        bool found = false;
+        for (std::size_t i = 0; i < p.skyline.size(); ++i) {
+            if (p.skyline[i].x + w > side)
+                break;
+            int top = 0;
+            for (std::size_t k = i, covered = 0; covered < static_cast<std::size_t>(w); ++k) {
+                top = std::max(top, p.skyline[k].y);
+                covered = static_cast<std::size_t>(p.skyline[k].x + p.skyline[k].width - p.skyline[i].x);
+            }
+            if (top + h <= side && (!found || top < y)) {
+                found = true;
+                at = i;
+                y = top;
+            }
+        }
+        return found;
+    }
+
+    bool place(int w, int h, bool linear, Entry& e) {
+        const int s = side();
+        if (w > s / 2 + 2 || h > s / 2 + 2)
+            return false;  // large pictures keep a texture of their own
+        for (std::size_t pi = 0;; ++pi) {
+            if (pi == pages_.size()) {
+                if (pages_.size() >= static_cast<std::size_t>(kMaxPages))
+                    return false;
+                Page p;
+                p.linear = linear;
+                p.skyline = {{0, 0, s}};
+                glGenTextures(1, &p.texture);
+                glBindTexture(GL_TEXTURE_2D, p.texture);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s, s, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                pages_.push_back(std::move(p));
+            }
+            Page& p = pages_[pi];
+            if (p.linear != linear)
+                continue;
+            if (p.images == 0 && p.skyline.size() != 1)
+                p.skyline = {{0, 0, s}};
+            std::size_t at = 0;
+            int y = 0;
+            if (!fit(p, w, h, s, at, y))
+                continue;
+            // The box covers the skyline from segment `at` on: cut away what lies under it.
+            const int x = p.skyline[at].x;
+            auto first = p.skyline.begin() + static_cast<std::ptrdiff_t>(at);
+            auto last = first;
+            while (last != p.skyline.end() && last->x + last->width <= x + w)
+                ++last;
+            if (last != p.skyline.end() && last->x < x + w) {
+                last->width -= x + w - last->x;
+                last->x = x + w;
+            }
+            first = p.skyline.erase(first, last);
+            p.skyline.insert(first, {x, y + h, w});
+            e.page = static_cast<int>(pi);
+            e.x = x + 1;
+            e.y = y + 1;
+            return true;
+        }
+    }
+
+    void upload(const Image& img, const Entry& e) {
+        const int w = img.width + 2, h = img.height + 2;
+        bordered_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        for (int y = 0; y < h; ++y) {
+            const int sy = std::clamp(y - 1, 0, img.height - 1);
+            for (int x = 0; x < w; ++x) {
+                const int sx = std::clamp(x - 1, 0, img.width - 1);
+                std::copy_n(
+                    img.rgba.data() + (static_cast<std::size_t>(sy) * static_cast<std::size_t>(img.width) +
+                                       static_cast<std::size_t>(sx)) *
+                                          4,
+                    4,
+                    bordered_.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                        static_cast<std::size_t>(x)) *
+                                           4);
+            }
+        }
+        glBindTexture(GL_TEXTURE_2D, pages_[static_cast<std::size_t>(e.page)].texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, e.x - 1, e.y - 1, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                        bordered_.data());
+    }
+
+    int side_ = 0;
+    std::vector<Page> pages_;
+    std::unordered_map<std::uint64_t, Entry> entries_;
+    std::vector<std::uint8_t> bordered_;
+};
+
 // Marks the vertices of a plain quad drawn among textured ones: the shader does not sample there.
 constexpr glm::vec2 kPlainUv{-2.0f, -2.0f};
 
@@ -265,6 +470,7 @@ struct GlesRenderDevice::Gpu {
     std::size_t quadIndexCapacity = 0;  // quads the index buffer covers
     std::unordered_map<std::uint64_t, MeshUpload> meshes;
     std::unordered_map<std::uint64_t, TextureUpload> textures;
+    OverlayAtlas atlas;
     int width = 0, height = 0;
     int frame = 0;
     // Multisampled drawing goes to an offscreen target resolved into the window at the end.
@@ -446,6 +652,7 @@ struct GlesRenderDevice::Gpu {
     void collect() {
         if (++frame % 60 != 0)
             return;
+        atlas.collect();
         for (auto it = meshes.begin(); it != meshes.end();) {
             if (it->second.source.expired()) {
                 glDeleteVertexArrays(1, &it->second.vao);
@@ -598,6 +805,8 @@ void GlesRenderDevice::render(World& world) {
     ++framesRendered_;
     stats_.drawCalls = 0;
     stats_.triangles = 0;
+    stats_.overlayDrawCalls = 0;
+    stats_.overlayQuads = 0;
     Gpu& g = *gpu_;
     const RenderFrame& f = last_;
     g.width = f.width;
@@ -734,17 +943,19 @@ void GlesRenderDevice::render(World& world) {
     }
 
     // Overlay: pixels with the origin at the bottom left, no depth, consecutive quads that share a
-    // texture (plain ones go with any) and a clip rectangle drawn together.
-    if (!f.overlay.empty()) {
+    // texture (plain ones go with any) and a clip rectangle drawn together. Through the atlas most
+    // images share a page, so a run ends mostly where the clip changes.
+    if (!f.overlay.empty() && overlayDrawing_ != OverlayDrawing::Off) {
+        const int drawsBefore = stats_.drawCalls;
         glDisable(GL_DEPTH_TEST);
         setBlend(BlendMode::Transparent);
         const glm::mat4 ortho =
             glm::ortho(0.0f, static_cast<float>(f.width), 0.0f, static_cast<float>(f.height));
         std::vector<QuadVertex> run;
-        const Image* runTexture = nullptr;
+        GLuint runTexture = 0;
         bool runClipped = false;
         glm::vec4 runClip(0.0f);
-        auto flush = [&](const std::shared_ptr<const Image>& tex) {
+        auto flush = [&] {
             if (run.empty())
                 return;
             if (runClipped) {
@@ -757,34 +968,64 @@ void GlesRenderDevice::render(World& world) {
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
-            g.drawQuads(run, g.texture(tex, stats_), 0, ortho, stats_);
+            g.drawQuads(run, runTexture, 0, ortho, stats_);
             run.clear();
         };
+        // Where each image is drawn from, asked once per image and frame (quads repeat images).
+        const Image* lastImage = nullptr;
+        OverlayAtlas::Slot lastSlot;
+        auto slotOf = [&](const OverlayQuad& q) {
+            if (q.texture.get() == lastImage)
+                return lastSlot;
+            lastImage = q.texture.get();
+            std::optional<OverlayAtlas::Slot> placed;
+            if (overlayDrawing_ == OverlayDrawing::Atlas)
+                placed = g.atlas.slot(q.texture, stats_.textureUploads);
+            lastSlot = placed ? *placed : OverlayAtlas::Slot{g.texture(q.texture, stats_)};
+            return lastSlot;
+        };
+        auto inUnitSquare = [](const OverlayQuad& q) {
+            for (const glm::vec2& uv : q.uv)
+                if (uv.x < 0.0f || uv.x > 1.0f || uv.y < 0.0f || uv.y > 1.0f)
+                    return false;
+            return true;
+        };
         // Runs carry on across layers: layers only order the quads, which drawing in sequence keeps.
-        std::shared_ptr<const Image> current;
         for (const OverlayLayer& layer : f.overlay) {
+            stats_.overlayQuads += static_cast<std::int64_t>(layer.quads.size());
             for (const OverlayQuad& q : layer.quads) {
-                const bool textureFits = !q.texture || !runTexture || q.texture.get() == runTexture;
+                OverlayAtlas::Slot slot;
+                if (q.texture) {
+                    slot = slotOf(q);
+                    // A slot reads like the image's own texture inside [0, 1] only: outside it the
+                    // neighbours in the page would show instead of the clamped edge.
+                    if (slot.inPage && !inUnitSquare(q)) {
+                        lastImage = nullptr;
+                        slot = OverlayAtlas::Slot{g.texture(q.texture, stats_)};
+                    }
+                }
+                const GLuint tex = slot.texture;
+                const bool textureFits = !tex || !runTexture || tex == runTexture;
                 const bool sameRun = !run.empty() && textureFits && q.clipped == runClipped &&
                                      (!q.clipped || q.clipRect == runClip);
                 if (!sameRun) {
-                    flush(current);
-                    current = nullptr;
-                    runTexture = nullptr;
+                    flush();
+                    runTexture = 0;
                     runClipped = q.clipped;
                     runClip = q.clipRect;
                 }
-                if (q.texture && !runTexture) {
-                    current = q.texture;
-                    runTexture = q.texture.get();
-                }
+                if (tex)
+                    runTexture = tex;
                 for (int i = 0; i < 4; ++i)
-                    run.push_back({glm::vec3(q.corners[i], 0.0f), q.texture ? q.uv[i] : kPlainUv, q.color});
+                    run.push_back({glm::vec3(q.corners[i], 0.0f),
+                                   tex ? slot.offset + q.uv[i] * slot.scale : kPlainUv, q.color});
             }
         }
-        flush(current);
+        flush();
         glDisable(GL_SCISSOR_TEST);
+        stats_.overlayDrawCalls = stats_.drawCalls - drawsBefore;
     }
+    stats_.atlasPages = g.atlas.pages();
     glBindVertexArray(0);
     g.resolveTarget();
     g.collect();

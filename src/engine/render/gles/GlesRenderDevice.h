@@ -32,6 +32,13 @@ class GlesRenderDevice final : public RenderDevice {
     // context offers.
     void setSamples(int samples);
     int samples() const;
+    // How the overlay is drawn. Atlas (the default): its images are packed into a few shared pages,
+    // so that a run of quads is broken only where the page or the clip rectangle changes; PerImage:
+    // every image from a texture of its own, a run broken at every change of image; Off: not at
+    // all, for measuring what the overlay costs. Atlas and PerImage draw the same pixels.
+    enum class OverlayDrawing { Atlas, PerImage, Off };
+    void setOverlayDrawing(OverlayDrawing drawing) { overlayDrawing_ = drawing; }
+    OverlayDrawing overlayDrawing() const { return overlayDrawing_; }
     // Whether a GL_RENDERER string names a renderer that runs on the CPU.
     static bool isSoftwareRenderer(std::string_view renderer);
 
@@ -40,6 +47,9 @@ class GlesRenderDevice final : public RenderDevice {
         int meshUploads = 0;
         int textureUploads = 0;
         std::int64_t triangles = 0;  // of the last frame
+        int overlayDrawCalls = 0;    // of the last frame, the overlay's share
+        std::int64_t overlayQuads = 0;
+        int atlasPages = 0;  // overlay atlas pages held
     };
     const Stats& stats() const { return stats_; }
 
@@ -48,6 +58,7 @@ class GlesRenderDevice final : public RenderDevice {
     struct Gpu;
     std::unique_ptr<Gpu> gpu_;
     Stats stats_;
+    OverlayDrawing overlayDrawing_ = OverlayDrawing::Atlas;
 };
 
 }  // namespace engine
