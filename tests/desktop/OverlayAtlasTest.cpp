@@ -25,9 +25,8 @@ std::shared_ptr<Image> ramp(int w, int h, int seed, bool linear = true) {
     img->rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                   static_cast<std::size_t>(x)) *
-                                  4;
+            const std::size_t i =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
             img->rgba[i] = static_cast<std::uint8_t>((x * 255) / std::max(1, w - 1));
             img->rgba[i + 1] = static_cast<std::uint8_t>((y * 255) / std::max(1, h - 1));
             img->rgba[i + 2] = static_cast<std::uint8_t>((seed * 67 + x * 13 + y * 7) % 256);
@@ -36,8 +35,8 @@ std::shared_ptr<Image> ramp(int w, int h, int seed, bool linear = true) {
     return img;
 }
 
-OverlayQuad rect(glm::vec2 min, glm::vec2 max, std::shared_ptr<const Image> texture, glm::vec4 color = glm::vec4(1.0f),
-                 glm::vec2 uvMin = {0, 0}, glm::vec2 uvMax = {1, 1}) {
+OverlayQuad rect(glm::vec2 min, glm::vec2 max, std::shared_ptr<const Image> texture,
+                 glm::vec4 color = glm::vec4(1.0f), glm::vec2 uvMin = {0, 0}, glm::vec2 uvMax = {1, 1}) {
     OverlayQuad q;
     q.corners[0] = min;
     q.corners[1] = {max.x, min.y};
@@ -139,8 +138,8 @@ TEST_F(OverlayAtlasTest, ClippedRunsAndUvBeyondTheImageKeepTheirOwnDraws) {
     quads.push_back(rect({210, 10}, {530, 200}, b, glm::vec4(1.0f), {-0.5f, 0.0f}, {2.0f, 1.5f}));
     quads.push_back(rect({10, 210}, {200, 400}, a));
     for (int i = 0; i < 3; ++i) {
-        OverlayQuad q = rect({10.0f + 60.0f * static_cast<float>(i), 420}, {300.0f + 60.0f * static_cast<float>(i), 700},
-                             i % 2 ? a : b);
+        OverlayQuad q = rect({10.0f + 60.0f * static_cast<float>(i), 420},
+                             {300.0f + 60.0f * static_cast<float>(i), 700}, i % 2 ? a : b);
         q.clipped = true;
         q.clipRect = {40.5f, 450.25f, 380.0f, 650.75f};
         quads.push_back(q);
@@ -153,7 +152,8 @@ TEST_F(OverlayAtlasTest, ClippedRunsAndUvBeyondTheImageKeepTheirOwnDraws) {
 TEST_F(OverlayAtlasTest, AChangedImageIsDrawnAnewAndALargeOneFromItsOwnTexture) {
     auto picture = ramp(16, 16, 8);
     const auto large = ramp(1100, 12, 9);
-    const std::vector<OverlayQuad> quads = {rect({0, 0}, {270, 960}, picture), rect({270, 0}, {540, 960}, large)};
+    const std::vector<OverlayQuad> quads = {rect({0, 0}, {270, 960}, picture),
+                                            rect({270, 0}, {540, 960}, large)};
     expectSameFrameBothWays(quads, 2, 2);
 
     // New pixels under the same version are not seen; a new version is.
@@ -170,6 +170,29 @@ TEST_F(OverlayAtlasTest, AChangedImageIsDrawnAnewAndALargeOneFromItsOwnTexture) 
     *picture = *grown;
     picture->version = 7;
     expectSameFrameBothWays(quads, 2, 2);
+}
+
+TEST_F(OverlayAtlasTest, AShadedQuadRunsFromItsFootColourToItsHeadColour) {
+    const auto white = std::make_shared<Image>();
+    white->width = white->height = 4;
+    white->rgba.assign(4 * 4 * 4, std::uint8_t{255});
+    std::vector<OverlayQuad> quads;
+    for (const auto& texture : {std::shared_ptr<const Image>{}, std::shared_ptr<const Image>{white}}) {
+        const float x = texture ? 270.0f : 0.0f;
+        OverlayQuad q = rect({x, 0}, {x + 270, 960}, texture, {1.0f, 0.0f, 0.2f, 1.0f});
+        q.shaded = true;
+        q.topColor = {0.0f, 1.0f, 0.2f, 1.0f};
+        quads.push_back(q);
+    }
+    expectSameFrameBothWays(quads, 1, 1);
+    const Image img = draw(quads, Drawing::Atlas);
+    for (const float fx : {0.25f, 0.75f}) {
+        EXPECT_EQ(pixel(img, fx, 1.0f), glm::ivec3(255, 0, 51));
+        EXPECT_EQ(pixel(img, fx, 0.0f), glm::ivec3(0, 255, 51));
+        const glm::ivec3 middle = pixel(img, fx, 0.5f);
+        EXPECT_NEAR(middle.x, 128, 2);
+        EXPECT_NEAR(middle.y, 128, 2);
+    }
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ struct OverlayQuad {
     glm::vec2 corners[4];  // pixels, bottom-left origin: bottom-left, bottom-right, top-right, top-left
     glm::vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     glm::vec4 color{1.0f};
+    // Shaded: `color` at the bottom corners, `topColor` at the top ones, and in between the colour
+    // runs smoothly from one to the other (a gradient in one quad).
+    bool shaded = false;
+    glm::vec4 topColor{1.0f};
     std::shared_ptr<const Image> texture;  // absent: plain colour
     bool clipped = false;
     glm::vec4 clipRect{0.0f};  // x0, y0, x1, y1 in pixels

@@ -10,10 +10,22 @@ void DrawContext::quad(glm::vec2 min, glm::vec2 max, glm::vec4 color, std::share
     quad(corners, color, std::move(texture), uvMin, uvMax);
 }
 
+void DrawContext::shadedQuad(glm::vec2 min, glm::vec2 max, glm::vec4 bottom, glm::vec4 top,
+                             std::shared_ptr<const Image> texture, glm::vec2 uvMin, glm::vec2 uvMax) const {
+    const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+    push(corners, bottom, &top, std::move(texture), uvMin, uvMax);
+}
+
 void DrawContext::quad(const glm::vec2 (&corners)[4], glm::vec4 color, std::shared_ptr<const Image> texture,
                        glm::vec2 uvMin, glm::vec2 uvMax) const {
+    push(corners, color, nullptr, std::move(texture), uvMin, uvMax);
+}
+
+void DrawContext::push(const glm::vec2 (&corners)[4], glm::vec4 color, const glm::vec4* top,
+                       std::shared_ptr<const Image> texture, glm::vec2 uvMin, glm::vec2 uvMax) const {
     color.w *= alpha;
-    if (color.w <= 0.0f || !out)
+    const float topAlpha = top ? top->w * alpha : 0.0f;
+    if ((color.w <= 0.0f && topAlpha <= 0.0f) || !out)
         return;
     OverlayQuad q;
     glm::vec4 b{1e30f, 1e30f, -1e30f, -1e30f};
@@ -31,6 +43,10 @@ void DrawContext::quad(const glm::vec2 (&corners)[4], glm::vec4 color, std::shar
     q.uv[2] = {uvMax.x, uvMin.y};
     q.uv[3] = {uvMin.x, uvMin.y};
     q.color = color;
+    if (top) {
+        q.shaded = true;
+        q.topColor = {top->x, top->y, top->z, topAlpha};
+    }
     q.texture = std::move(texture);
     q.clipped = clipped;
     q.clipRect = clip;

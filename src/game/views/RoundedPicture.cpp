@@ -44,6 +44,12 @@ void RoundedPicture::emit(const engine::ui::DrawContext& context) {
         return bottom + (top - bottom) * f;
     };
     const auto disc = Disc();
+    // A shaded panel's straight middle row reads as a gradient: in bands of their middle colour, or,
+    // where one band's colour differs from the next by at most two steps of eight bits (so that
+    // nothing tells the two apart), as one quad whose colour runs from its foot to its head.
+    constexpr int kBands = 32;
+    const glm::vec4 change = glm::abs(colorAt(max.y) - colorAt(min.y)) / static_cast<float>(kBands);
+    const bool smooth = std::max({change.x, change.y, change.z, change.w}) * 255.0f <= 1.5f;
     // Columns and rows of the nine parts: corner, middle, corner. Image v runs top to bottom.
     const float xs[4] = {min.x, min.x + r, max.x - r, max.x};
     const float ys[4] = {min.y, min.y + r, max.y - r, max.y};
@@ -55,17 +61,20 @@ void RoundedPicture::emit(const engine::ui::DrawContext& context) {
             const glm::vec2 b{xs[col + 1], ys[row + 1]};
             if (b.x - a.x <= 0.0f || b.y - a.y <= 0.0f)
                 continue;
-            // The straight middle row is cut into bands so that a shaded panel reads as a gradient.
-            const int bands = (row == 1 && bottomColor.w >= 0.0f) ? 32 : 1;
-            for (int k = 0; k < bands; ++k) {
-                const float y0 = a.y + (b.y - a.y) * static_cast<float>(k) / static_cast<float>(bands);
-                const float y1 = a.y + (b.y - a.y) * static_cast<float>(k + 1) / static_cast<float>(bands);
-                const glm::vec4 c = colorAt((y0 + y1) * 0.5f);
-                if (row == 1 && col == 1)
-                    context.quad({a.x, y0}, {b.x, y1}, c);
-                else
-                    context.quad({a.x, y0}, {b.x, y1}, c, disc, {us[col], vs[row + 1]},
-                                 {us[col + 1], vs[row]});
+            const glm::vec2 uvMin{us[col], vs[row + 1]}, uvMax{us[col + 1], vs[row]};
+            const auto image = row == 1 && col == 1 ? nullptr : disc;
+            if (row != 1 || bottomColor.w < 0.0f) {
+                context.quad(a, b, colorAt((a.y + b.y) * 0.5f), image, uvMin, uvMax);
+            } else if (smooth) {
+                context.shadedQuad(a, b, colorAt(a.y), colorAt(b.y), image, uvMin, uvMax);
+            } else {
+                for (int k = 0; k < kBands; ++k) {
+                    const float y0 = a.y + (b.y - a.y) * static_cast<float>(k) / static_cast<float>(kBands);
+                    const float y1 =
+                        a.y + (b.y - a.y) * static_cast<float>(k + 1) / static_cast<float>(kBands);
+                    context.quad({a.x, y0}, {b.x, y1}, colorAt((y0 + y1) * 0.5f), image, {uvMin.x, uvMin.y},
+                                 {uvMax.x, uvMax.y});
+                }
             }
         }
 }

@@ -2,6 +2,9 @@
 
 #include "UiFixture.h"
 #include "engine/core/SceneManager.h"
+#include "engine/ui/DrawContext.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/OpacityGroup.h"
 #include "engine/ui/TouchBlocker.h"
 
 namespace engine::ui::testing {
@@ -67,6 +70,46 @@ TEST_F(DrawTest, FillAmountCutsThePictureAndItsTexture) {
     bar->fillAmount = 0.0f;
     sw.frame();
     EXPECT_TRUE(quads().empty());
+}
+
+// An emitter of one shaded quad over its frame.
+class ShadedBox final : public Graphic {
+  public:
+    glm::vec4 bottom{0.0f}, top{0.0f};
+    void emit(const DrawContext& context) override {
+        context.shadedQuad(context.frame.min, context.frame.max(), bottom, top);
+    }
+};
+
+TEST_F(DrawTest, AShadedQuadCarriesBothColoursUnderTheInheritedOpacity) {
+    Canvas* c = canvas();
+    Object* group = element("Group", &c->object(), {100, 100});
+    group->addComponent<OpacityGroup>()->alpha = 0.5f;
+    struct Case {
+        glm::vec4 bottom, top;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 1}, {0, 0, 1, 0.5f}, true},
+        {{1, 0, 0, 0}, {0, 0, 1, 1}, true},  // fading in from the foot: drawn
+        {{1, 0, 0, 1}, {0, 0, 1, 0}, true},
+        {{1, 0, 0, 0}, {0, 0, 1, 0}, false},  // nothing to see
+    };
+    auto* box = element("Box", group, {40, 20})->addComponent<ShadedBox>();
+    for (const Case& k : cases) {
+        box->bottom = k.bottom;
+        box->top = k.top;
+        sw.frame();
+        const auto q = quads();
+        ASSERT_EQ(q.size(), k.drawn ? 1u : 0u);
+        if (!k.drawn)
+            continue;
+        EXPECT_TRUE(q[0].shaded);
+        EXPECT_EQ(q[0].color, glm::vec4(glm::vec3(k.bottom), k.bottom.w * 0.5f));
+        EXPECT_EQ(q[0].topColor, glm::vec4(glm::vec3(k.top), k.top.w * 0.5f));
+        EXPECT_EQ(q[0].corners[0], glm::vec2(250, 470));
+        EXPECT_EQ(q[0].corners[2], glm::vec2(290, 490));
+    }
 }
 
 TEST_F(DrawTest, APersistentCanvasOutlivesASceneLoad) {

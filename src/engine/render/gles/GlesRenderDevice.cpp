@@ -1018,7 +1018,8 @@ void GlesRenderDevice::render(World& world) {
                     runTexture = tex;
                 for (int i = 0; i < 4; ++i)
                     run.push_back({glm::vec3(q.corners[i], 0.0f),
-                                   tex ? slot.offset + q.uv[i] * slot.scale : kPlainUv, q.color});
+                                   tex ? slot.offset + q.uv[i] * slot.scale : kPlainUv,
+                                   q.shaded && i >= 2 ? q.topColor : q.color});
             }
         }
         flush();
