@@ -1,5 +1,7 @@
 #include "game/views/HomeViewController.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "engine/ui/Button.h"
@@ -8,6 +10,7 @@
 #include "engine/ui/UiRect.h"
 #include "game/art/StoreIcons.h"
 #include "game/progress/CoinManager.h"
+#include "game/progress/PlayerData.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/views/SceneNames.h"
 #include "game/views/SettingPanelController.h"
@@ -52,8 +55,11 @@ void HomeViewController::OnShow() {
             [this](std::int32_t total) { CoinManager_TotalCoinChanged(total); }, this);
         balanceAttached_ = true;
     }
+    // With every level done the record stands one past the last; the badge names the last, as the
+    // map and the end-of-game view do.
     if (Label* level = currentLevelText_.get())
-        level->text = "Level: " + std::to_string(PlayerDataHandler::GetCurrentLevel());
+        level->text = "Level: " + std::to_string(std::min(PlayerDataHandler::GetCurrentLevel(),
+                                                          PlayerData::LastShippedLevel));
     if (Label* total = totalCoinsText_.get()) {
         const CoinManager* coins = CoinManager::Instance();
         total->text = std::to_string(coins ? coins->TotalCoins() : PlayerDataHandler::GetTotalCoin());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/progress/CoinManager.h"
+#include "game/progress/PlayerData.h"
+#include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/GameFixture.h"
 
 namespace Quillory {
@@ -28,6 +30,20 @@ TEST_F(HomeViewControllerTest, TheBalanceFollowsTheCoinManagerOnlyWhileShown) {
     // Shown twice in a row: one handler, not two.
     views().OnShowView(ViewType::HOME_VIEW);
     EXPECT_EQ(CoinManager::Instance()->TotalCoinChanged.size(), 1u);
+}
+
+TEST_F(HomeViewControllerTest, TheLevelBadgeNamesTheLevelToPlayAndTheLastOnceAllAreDone) {
+    start();
+    sw.seconds(1.0);
+    for (const auto& [stored, shown] : {std::pair{1, "Level: 1"},
+                                        {57, "Level: 57"},
+                                        {PlayerData::LastShippedLevel, "Level: 100"},
+                                        {PlayerData::LastShippedLevel + 1, "Level: 100"}}) {
+        PlayerDataHandler::UpdateCurrentLevel(stored);
+        views().OnShowView(ViewType::LEVEL_VIEW);
+        views().OnShowView(ViewType::HOME_VIEW);
+        EXPECT_EQ(home().currentLevelText()->text, shown) << stored;
+    }
 }
 
 TEST_F(HomeViewControllerTest, ClosingPutsEverythingBackToItsHiddenPlace) {
