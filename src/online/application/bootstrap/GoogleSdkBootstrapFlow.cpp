@@ -141,6 +141,12 @@ double GoogleSdkBootstrapFlow::ServerWaitSeconds() const {
            ServerWaitMarginSeconds;
 }
 
+engine::WaitUntil GoogleSdkBootstrapFlow::ServerAnswerWait(std::function<bool()> arrived) {
+    const double deadline = Now() + ServerWaitSeconds();
+    return engine::WaitUntil::owning(
+        [arrived = std::move(arrived), this, deadline] { return arrived() || Now() >= deadline; });
+}
+
 std::string GoogleSdkBootstrapFlow::TextOr(std::string_view key, std::string_view fallback) {
     const auto& table = ConfigCtrl::TextByKey();
     auto it = table.find(key);
@@ -294,9 +300,7 @@ engine::Routine GoogleSdkBootstrapFlow::EnsureJwtSessionReadyRoutine(bool allowI
         this, locale.empty() ? std::string("en-US") : locale,
         [legal](const ServiceResult<LoginLegalBundleResponseData>& result) { legal->value = result; });
     {
-        const double deadline = Now() + ServerWaitSeconds();
-        auto wait = engine::WaitUntil::owning(
-            [legal, this, deadline] { return legal->value.has_value() || Now() >= deadline; });
+        auto wait = ServerAnswerWait([legal] { return legal->value.has_value(); });
         co_await wait;
     }
     const ServiceResult<LoginLegalBundleResponseData> result =
@@ -527,9 +531,7 @@ engine::Routine GoogleSdkBootstrapFlow::AuthenticateWithGameServer(PlatformSignI
     gameServerApi->AuthenticateWithGoogle(
         this, request, [answer](const ServiceResult<AuthResponseData>& r) { answer->value = r; });
     {
-        const double deadline = Now() + ServerWaitSeconds();
-        auto wait = engine::WaitUntil::owning(
-            [answer, this, deadline] { return answer->value.has_value() || Now() >= deadline; });
+        auto wait = ServerAnswerWait([answer] { return answer->value.has_value(); });
         co_await wait;
     }
     const ServiceResult<AuthResponseData> result =
@@ -622,9 +624,7 @@ engine::Routine GoogleSdkBootstrapFlow::RedeemDetailedRoutine(std::string code, 
     auto answer = std::make_shared<Answer<Result>>();
     gameServerApi->Redeem(this, request, [answer](const Result& r) { answer->value = r; });
     {
-        const double deadline = Now() + ServerWaitSeconds();
-        auto wait = engine::WaitUntil::owning(
-            [answer, this, deadline] { return answer->value.has_value() || Now() >= deadline; });
+        auto wait = ServerAnswerWait([answer] { return answer->value.has_value(); });
         co_await wait;
     }
     std::optional<Result> result = answer->value;
@@ -639,9 +639,7 @@ engine::Routine GoogleSdkBootstrapFlow::RedeemDetailedRoutine(std::string code, 
         if (renewed->value.value_or(false)) {
             auto second = std::make_shared<Answer<Result>>();
             gameServerApi->Redeem(this, request, [second](const Result& r) { second->value = r; });
-            const double deadline = Now() + ServerWaitSeconds();
-            auto wait = engine::WaitUntil::owning(
-                [second, this, deadline] { return second->value.has_value() || Now() >= deadline; });
+            auto wait = ServerAnswerWait([second] { return second->value.has_value(); });
             co_await wait;
             result = second->value;
         }

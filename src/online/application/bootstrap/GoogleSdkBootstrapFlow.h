@@ -182,6 +182,9 @@ class GoogleSdkBootstrapFlow : public engine::Component {
 
     // The bound of a wait on one server call.
     double ServerWaitSeconds() const;
+    // The wait for one server call's answer: over once `arrived` says so, or after ServerWaitSeconds
+    // of game time. Name it before awaiting it (`auto wait = ServerAnswerWait(...); co_await wait;`).
+    engine::WaitUntil ServerAnswerWait(std::function<bool()> arrived);
     // Unscaled game time now.
     double Now() const;
 

@@ -323,9 +323,7 @@ engine::Routine GoogleSdkBootstrapFlow::CreateRechargeOrder(
     auto answer = std::make_shared<Answer<Result>>();
     gameServerApi->CreateRechargeOrder(this, request, [answer](const Result& r) { answer->value = r; });
     {
-        const double deadline = Now() + ServerWaitSeconds();
-        auto wait = engine::WaitUntil::owning(
-            [answer, this, deadline] { return answer->value.has_value() || Now() >= deadline; });
+        auto wait = ServerAnswerWait([answer] { return answer->value.has_value(); });
         co_await wait;
     }
     const std::optional<Result> result = answer->value;
@@ -385,9 +383,7 @@ engine::Routine GoogleSdkBootstrapFlow::SubmitRechargePurchase(
     auto answer = std::make_shared<Answer<Result>>();
     gameServerApi->SubmitRechargePurchase(this, request, [answer](const Result& r) { answer->value = r; });
     {
-        const double deadline = Now() + ServerWaitSeconds();
-        auto wait = engine::WaitUntil::owning(
-            [answer, this, deadline] { return answer->value.has_value() || Now() >= deadline; });
+        auto wait = ServerAnswerWait([answer] { return answer->value.has_value(); });
         co_await wait;
     }
     const std::optional<Result> result = answer->value;
