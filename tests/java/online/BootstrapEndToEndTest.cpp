@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "java/support/ChildProcess.h"
+#include "java/support/LoopbackServices.h"
 #include "java/support/StandInFixture.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
@@ -55,10 +56,8 @@ class BootstrapEndToEndTest : public engine::java::testing::StandInFixture {
         char pattern[] = "/tmp/quillory-boot-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
-        const int devPort = devservices.start({QUILLORY_DEVSERVICES_EXE, "--listen", "127.0.0.1:0", "--data",
-                                               (folder / "dev").string(), "--client-id", WebClient});
-        ASSERT_GT(devPort, 0) << "the development services did not start";
-        devUrl = "http://127.0.0.1:" + std::to_string(devPort);
+        devUrl = engine::java::testing::StartDevServices(devservices, folder, WebClient);
+        ASSERT_FALSE(devUrl.empty()) << "the development services did not start";
         ASSERT_TRUE(callStatic("com.quillory.desktop.DevServices", "setBaseUrl", devUrl).ok());
         ASSERT_TRUE(StartServer("127.0.0.1:0"));
 
@@ -92,18 +91,8 @@ class BootstrapEndToEndTest : public engine::java::testing::StandInFixture {
     }
 
     bool StartServer(const std::string& listen) {
-        const nlohmann::json config = {
-            {"listen", listen},
-            {"db", "sqlite:" + (folder / "server.sqlite").string()},
-            {"apps", {{AppId, AppSecret}}},
-            {"identity", {{"audience", WebClient}}},
-            {"legal", {{"folder", QUILLORY_LEGAL_DIR}}},
-            {"store", {{"service_account_file", (folder / "dev" / "service-account.json").string()}}},
-            {"dev_services_url", devUrl},
-        };
-        std::ofstream(folder / "server.json") << config.dump();
-        serverPort = server.start(
-            {QUILLORY_SERVER_EXE, "serve", "--config", (folder / "server.json").string(), "--dev"});
+        serverPort = engine::java::testing::StartGameServer(server, folder, devUrl, AppId, AppSecret,
+                                                            WebClient, listen);
         serverUrl = "http://127.0.0.1:" + std::to_string(serverPort);
         return serverPort > 0;
     }

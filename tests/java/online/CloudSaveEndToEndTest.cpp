@@ -23,6 +23,7 @@
 #include "game/views/MireloCloudSaveAdapter.h"
 #include "game/views/ViewManager.h"
 #include "java/support/ChildProcess.h"
+#include "java/support/LoopbackServices.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
@@ -62,22 +63,10 @@ class CloudSaveEndToEndTest : public ::testing::Test {
         char pattern[] = "/tmp/quillory-cloud-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
-        const int devPort = devservices.start({QUILLORY_DEVSERVICES_EXE, "--listen", "127.0.0.1:0", "--data",
-                                               (folder / "dev").string(), "--client-id", WebClient});
-        ASSERT_GT(devPort, 0) << "the development services did not start";
-        devUrl = "http://127.0.0.1:" + std::to_string(devPort);
-        nlohmann::json config = {
-            {"listen", "127.0.0.1:0"},
-            {"db", "sqlite:" + (folder / "server.sqlite").string()},
-            {"apps", {{AppId, AppSecret}}},
-            {"identity", {{"audience", WebClient}}},
-            {"legal", {{"folder", QUILLORY_LEGAL_DIR}}},
-            {"store", {{"service_account_file", (folder / "dev" / "service-account.json").string()}}},
-            {"dev_services_url", devUrl},
-        };
-        std::ofstream(folder / "server.json") << config.dump();
-        const int serverPort = server.start(
-            {QUILLORY_SERVER_EXE, "serve", "--config", (folder / "server.json").string(), "--dev"});
+        devUrl = engine::java::testing::StartDevServices(devservices, folder, WebClient);
+        ASSERT_FALSE(devUrl.empty()) << "the development services did not start";
+        const int serverPort =
+            engine::java::testing::StartGameServer(server, folder, devUrl, AppId, AppSecret, WebClient);
         ASSERT_GT(serverPort, 0) << "the game server did not start";
         localConfig.gameServerBaseUrl = "http://127.0.0.1:" + std::to_string(serverPort);
         localConfig.appId = AppId;

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "java/support/ChildProcess.h"
+#include "java/support/LoopbackServices.h"
 #include "java/support/StandInFixture.h"
 #include "online/auth/GoogleIdSignInBridge.h"
 #include "online/auth/GoogleLoginProvider.h"
@@ -36,22 +37,10 @@ class ServerSignInTest : public engine::java::testing::StandInFixture {
         char pattern[] = "/tmp/quillory-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
-        const int devPort = devservices.start({QUILLORY_DEVSERVICES_EXE, "--listen", "127.0.0.1:0", "--data",
-                                               (folder / "dev").string(), "--client-id", WebClient});
-        ASSERT_GT(devPort, 0) << "the development services did not start";
-        const std::string devUrl = "http://127.0.0.1:" + std::to_string(devPort);
-        nlohmann::json config = {
-            {"listen", "127.0.0.1:0"},
-            {"db", "sqlite:" + (folder / "server.sqlite").string()},
-            {"apps", {{AppId, AppSecret}}},
-            {"identity", {{"audience", WebClient}}},
-            {"legal", {{"folder", QUILLORY_LEGAL_DIR}}},
-            {"store", {{"service_account_file", (folder / "dev" / "service-account.json").string()}}},
-            {"dev_services_url", devUrl},
-        };
-        std::ofstream(folder / "server.json") << config.dump();
-        const int serverPort = server.start(
-            {QUILLORY_SERVER_EXE, "serve", "--config", (folder / "server.json").string(), "--dev"});
+        const std::string devUrl = engine::java::testing::StartDevServices(devservices, folder, WebClient);
+        ASSERT_FALSE(devUrl.empty()) << "the development services did not start";
+        const int serverPort =
+            engine::java::testing::StartGameServer(server, folder, devUrl, AppId, AppSecret, WebClient);
         ASSERT_GT(serverPort, 0) << "the game server did not start";
         serverUrl = "http://127.0.0.1:" + std::to_string(serverPort);
         ASSERT_TRUE(callStatic("com.quillory.desktop.DevServices", "setBaseUrl", devUrl).ok());
