@@ -4,6 +4,8 @@
 // CI variable set), which always runs them under Xvfb, a missing display fails them instead.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <cstdlib>
@@ -74,5 +76,18 @@ class DesktopFixture : public ::testing::Test {
     World world;
     std::unique_ptr<DesktopApp> app;
 };
+
+// Queues a left-button press (SDL_MOUSEBUTTONDOWN) or release at a window point, as the mouse
+// sends it; the next frame's events take it in.
+inline void PushMouseButton(Uint32 type, glm::ivec2 at) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = at.x;
+    e.button.y = at.y;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    SDL_PushEvent(&e);
+}
 
 }  // namespace engine::testing

@@ -69,16 +69,6 @@ class StoreScreensTest : public engine::testing::DesktopFixture {
         DesktopFixture::TearDown();
     }
 
-    static void Mouse(Uint32 type, glm::ivec2 at) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = at.x;
-        e.button.y = at.y;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        SDL_PushEvent(&e);
-    }
     // Presses and releases the mouse on the middle of an element, as a player's click.
     void Click(engine::Object* element) {
         ASSERT_NE(element, nullptr);
@@ -86,9 +76,9 @@ class StoreScreensTest : public engine::testing::DesktopFixture {
         const glm::vec2 centre = f.screenPoint(f.min + f.size * 0.5f);
         const glm::vec2 size = engine::Camera::main(world)->screenSize();
         const glm::ivec2 at{static_cast<int>(centre.x), static_cast<int>(size.y - centre.y)};
-        Mouse(SDL_MOUSEBUTTONDOWN, at);
+        engine::testing::PushMouseButton(SDL_MOUSEBUTTONDOWN, at);
         frames(2);
-        Mouse(SDL_MOUSEBUTTONUP, at);
+        engine::testing::PushMouseButton(SDL_MOUSEBUTTONUP, at);
         frames(2);
     }
     IAPViewController* Store() { return ViewManager::Instance()->StoreView(); }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/DesktopFixture.h"
 #include "engine/app/DesktopApp.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
@@ -43,6 +44,7 @@
 #include "game/views/IAPViewController.h"
 #include "game/views/ViewManager.h"
 #include "java/support/ChildProcess.h"
+#include "java/support/LoopbackServices.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/login/LoginGateway.h"
@@ -79,22 +81,10 @@ class PurchaseWindowTest : public ::testing::Test {
         char pattern[] = "/tmp/quillory-buy-window-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
-        const int devPort = devservices.start({QUILLORY_DEVSERVICES_EXE, "--listen", "127.0.0.1:0", "--data",
-                                               (folder / "dev").string(), "--client-id", WebClient});
-        ASSERT_GT(devPort, 0) << "the development services did not start";
-        const std::string devUrl = "http://127.0.0.1:" + std::to_string(devPort);
-        const nlohmann::json config = {
-            {"listen", "127.0.0.1:0"},
-            {"db", "sqlite:" + ServerDb().string()},
-            {"apps", {{AppId, AppSecret}}},
-            {"identity", {{"audience", WebClient}}},
-            {"legal", {{"folder", QUILLORY_LEGAL_DIR}}},
-            {"store", {{"service_account_file", (folder / "dev" / "service-account.json").string()}}},
-            {"dev_services_url", devUrl},
-        };
-        std::ofstream(folder / "server.json") << config.dump();
-        const int serverPort = server.start(
-            {QUILLORY_SERVER_EXE, "serve", "--config", (folder / "server.json").string(), "--dev"});
+        const std::string devUrl = java::testing::StartDevServices(devservices, folder, WebClient);
+        ASSERT_FALSE(devUrl.empty()) << "the development services did not start";
+        const int serverPort =
+            java::testing::StartGameServer(server, folder, devUrl, AppId, AppSecret, WebClient);
         ASSERT_GT(serverPort, 0) << "the game server did not start";
 
         java::DesktopJvmOptions jvm;
@@ -205,25 +195,15 @@ class PurchaseWindowTest : public ::testing::Test {
         const ui::RectFrame f = ui::UiRect::frameOf(*element);
         return f.screenPoint(f.min + f.size * 0.5f);
     }
-    static void Mouse(Uint32 type, glm::ivec2 at) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = at.x;
-        e.button.y = at.y;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        SDL_PushEvent(&e);
-    }
     // Presses and releases the mouse on the middle of an element, as a player's click.
     void Click(const Object* element) {
         ASSERT_NE(element, nullptr);
         const glm::vec2 centre = Centre(element);
         const glm::vec2 size = Camera::main(*world)->screenSize();
         const glm::ivec2 at{static_cast<int>(centre.x), static_cast<int>(size.y - centre.y)};
-        Mouse(SDL_MOUSEBUTTONDOWN, at);
+        PushMouseButton(SDL_MOUSEBUTTONDOWN, at);
         frames(2);
-        Mouse(SDL_MOUSEBUTTONUP, at);
+        PushMouseButton(SDL_MOUSEBUTTONUP, at);
         frames(2);
     }
 

@@ -30,6 +30,7 @@
 #include "game/views/HomeViewController.h"
 #include "game/views/ViewManager.h"
 #include "java/support/ChildProcess.h"
+#include "java/support/LoopbackServices.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/login/LoginGateway.h"
@@ -54,22 +55,10 @@ class SignInWindowTest : public DesktopFixture {
         char pattern[] = "/tmp/quillory-window-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
-        const int devPort = devservices.start({QUILLORY_DEVSERVICES_EXE, "--listen", "127.0.0.1:0", "--data",
-                                               (folder / "dev").string(), "--client-id", WebClient});
-        ASSERT_GT(devPort, 0) << "the development services did not start";
-        const std::string devUrl = "http://127.0.0.1:" + std::to_string(devPort);
-        const nlohmann::json config = {
-            {"listen", "127.0.0.1:0"},
-            {"db", "sqlite:" + (folder / "server.sqlite").string()},
-            {"apps", {{AppId, AppSecret}}},
-            {"identity", {{"audience", WebClient}}},
-            {"legal", {{"folder", QUILLORY_LEGAL_DIR}}},
-            {"store", {{"service_account_file", (folder / "dev" / "service-account.json").string()}}},
-            {"dev_services_url", devUrl},
-        };
-        std::ofstream(folder / "server.json") << config.dump();
-        const int serverPort = server.start(
-            {QUILLORY_SERVER_EXE, "serve", "--config", (folder / "server.json").string(), "--dev"});
+        const std::string devUrl = java::testing::StartDevServices(devservices, folder, WebClient);
+        ASSERT_FALSE(devUrl.empty()) << "the development services did not start";
+        const int serverPort =
+            java::testing::StartGameServer(server, folder, devUrl, AppId, AppSecret, WebClient);
         ASSERT_GT(serverPort, 0) << "the game server did not start";
 
         java::DesktopJvmOptions jvm;
@@ -109,16 +98,6 @@ class SignInWindowTest : public DesktopFixture {
         DesktopFixture::TearDown();
     }
 
-    static void Mouse(Uint32 type, glm::ivec2 at) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = at.x;
-        e.button.y = at.y;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        SDL_PushEvent(&e);
-    }
     // Presses and releases the mouse on the middle of an element, as a player's click.
     void Click(const Object* element) {
         ASSERT_NE(element, nullptr);
@@ -126,9 +105,9 @@ class SignInWindowTest : public DesktopFixture {
         const glm::vec2 centre = f.screenPoint(f.min + f.size * 0.5f);
         const glm::vec2 size = Camera::main(world)->screenSize();
         const glm::ivec2 at{static_cast<int>(centre.x), static_cast<int>(size.y - centre.y)};
-        Mouse(SDL_MOUSEBUTTONDOWN, at);
+        PushMouseButton(SDL_MOUSEBUTTONDOWN, at);
         frames(2);
-        Mouse(SDL_MOUSEBUTTONUP, at);
+        PushMouseButton(SDL_MOUSEBUTTONUP, at);
         frames(2);
     }
     // Frames until done, bounded; the server and Java answer on their own threads meanwhile.

@@ -1,6 +1,6 @@
-// The game's tests run the online start-up without a game server: an empty configuration makes it
-// complete at once, offline, as a build without online settings does. Tests of the online start-up
-// itself install the configuration they need.
+// The game's and the desktop tests run the online start-up without a game server: an empty
+// configuration makes it complete at once, offline, as a build without online settings does. Tests
+// of the online start-up itself install the configuration they need.
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 
 namespace {
