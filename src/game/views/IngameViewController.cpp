@@ -218,20 +218,22 @@ void IngameViewController::CreateCoinEffectAtScreen(glm::vec2 screenPos, std::in
         const std::uint64_t flight = ++lastCoinFlight;
         coinsInFlight.push_back({flight, coins});
         effect->OnInitCoinRewardEffect(i, first, target, [this, flight] {
-            const std::int32_t landed = TakeCoinsInFlight(flight);
+            const std::optional<std::int32_t> landed = TakeCoinsInFlight(flight);
             if (SoundManager* sounds = SoundManager::Instance())
                 sounds->PlaySound(sounds->CollectCoin());
-            if (CoinManager* manager = CoinManager::Instance(); manager && landed > 0)
-                manager->AddTotalCoins(landed, 0.0f);
+            // Every landing adds its share, an empty one included, so each coin of a burst
+            // raises one balance notification.
+            if (CoinManager* manager = CoinManager::Instance(); manager && landed)
+                manager->AddTotalCoins(*landed, 0.0f);
         });
     }
 }
 
-std::int32_t IngameViewController::TakeCoinsInFlight(std::uint64_t flight) {
+std::optional<std::int32_t> IngameViewController::TakeCoinsInFlight(std::uint64_t flight) {
     const auto it = std::find_if(coinsInFlight.begin(), coinsInFlight.end(),
                                  [flight](const CoinFlight& f) { return f.id == flight; });
     if (it == coinsInFlight.end())
-        return 0;
+        return std::nullopt;
     const std::int32_t coins = it->coins;
     coinsInFlight.erase(it);
     return coins;

@@ -9,6 +9,7 @@
 // "MessagePanel", "TutorialPanel". Coin widgets are made under the view as they are needed.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -85,8 +86,9 @@ class IngameViewController : public BaseViewController, public IIngameView {
     };
 
     CoinEffectController* TakeCoinEffect();
-    // The coins of that flight, forgotten from now on; 0 when they were already credited.
-    std::int32_t TakeCoinsInFlight(std::uint64_t flight);
+    // The coins of that flight (0 for a widget that carries none), forgotten from now on; nothing
+    // when they were already credited.
+    std::optional<std::int32_t> TakeCoinsInFlight(std::uint64_t flight);
     // Credits every coin still in flight and puts every widget away.
     void SettleCoinEffects();
     glm::vec2 ToLocal(glm::vec2 screen) const;

@@ -216,6 +216,8 @@ TEST_F(IngameViewTest, CoinBurstsCarryExactlyTheReward) {
         EXPECT_EQ(flying, c.widgets);
         world.seconds(0.2 + 0.3 + 0.3 + 0.3);  // the last widget waits 0.29 s between its moves
         EXPECT_EQ(coins->TotalCoins(), before + c.amount);
+        // Each landing adds its share, an empty one too, and says so once.
+        EXPECT_EQ(balances.size(), static_cast<std::size_t>(c.widgets));
         for (std::size_t i = 0; i < balances.size(); ++i)
             EXPECT_GE(balances[i], i ? balances[i - 1] : before) << "landing " << i;
         EXPECT_EQ(Played(SoundManager::Instance()->CollectCoin()) - collects, c.widgets);
