@@ -17,7 +17,9 @@ namespace online {
 
 namespace {
 
-using Json = nlohmann::json;
+// Members are kept in the order of the file, so when one is repeated in another letter case the
+// one written last wins.
+using Json = nlohmann::ordered_json;
 
 std::unique_ptr<RechargeProductCatalog>& Slot() {
     static std::unique_ptr<RechargeProductCatalog> instance;

@@ -57,6 +57,32 @@ TEST_F(RechargeProductCatalogTest, ReadsMembersWithoutRegardToCaseAndEnumsByNumb
     EXPECT_EQ(*all[1].RewardKey, "");
 }
 
+// A member repeated in another letter case keeps the value written last in the file, whatever
+// the alphabetical order of its spellings.
+TEST_F(RechargeProductCatalogTest, AMemberRepeatedInAnotherCaseKeepsItsLastValueInTheFile) {
+    const RechargeProductCatalog catalog = Load(R"({"products": [
+        {"Key": "a", "slotid": 2, "SlotId": 1, "enabled": true, "Enabled": true},
+        {"Key": "b", "SlotId": 3, "Enabled": true, "enabled": false},
+        {"Key": "c", "SlotId": 4, "enabled": true, "Enabled": false, "sortorder": 9, "SORTORDER": 5}],
+        "Products": [
+        {"Key": "d", "SlotId": 6, "enabled": false, "Enabled": true}]})");
+    const auto& all = catalog.Definitions();
+    ASSERT_EQ(Keys(all), std::vector<std::string>{"d"});  // the later list of products replaces the first
+    EXPECT_TRUE(all[0].Enabled);
+    EXPECT_EQ(all[0].SlotId, 6);
+
+    const RechargeProductCatalog one = Load(R"({"products": [
+        {"Key": "a", "slotid": 2, "SlotId": 1, "enabled": true, "Enabled": true},
+        {"Key": "b", "SlotId": 3, "Enabled": true, "enabled": false},
+        {"Key": "c", "SlotId": 4, "enabled": true, "Enabled": false, "sortorder": 9, "SORTORDER": 5}]})");
+    ASSERT_EQ(one.Definitions().size(), 3u);
+    EXPECT_EQ(one.Definitions()[0].SlotId, 1);
+    EXPECT_FALSE(one.Definitions()[1].Enabled);
+    EXPECT_FALSE(one.Definitions()[2].Enabled);
+    EXPECT_EQ(one.Definitions()[2].SortOrder, 5);
+    EXPECT_EQ(Keys(one.AllProducts()), std::vector<std::string>{"a"});
+}
+
 TEST_F(RechargeProductCatalogTest, CleansAndOrdersStably) {
     const RechargeProductCatalog catalog = Load(R"({"products": [
         {"Key": "b", "SortOrder": 2, "Enabled": true},
