@@ -54,7 +54,8 @@ void MireloRewardAdapter::GrantLegacyProduct(const IAPProduct* product) {
         }
     }
     Apply(bag);
-    if (product->productType != engine::IapProductType::Consumable)
+    // Only what is bought once for good is owned; a subscription is not.
+    if (product->productType == engine::IapProductType::NonConsumable)
         PlayerDataHandler::UpdatePurchasedProduct(product->productID);
     MireloPurchaseSuccessUiBridge::Notify(product->productID);
     if (SaveCloudSaveNow)

@@ -302,9 +302,16 @@ TEST_F(StoreViewTest, LocalGrantRules) {
     EXPECT_TRUE(PlayerDataHandler::IsPurchasedProduct("pass"));
     EXPECT_FALSE(PlayerDataHandler::IsPurchasedProduct("com.tessivane.gp499"));
     EXPECT_TRUE(log.contains("OnlineToast: Coins x20, Saw x4, Magnet x2"));
-    EXPECT_EQ(saves, (std::vector<std::string>{"legacy_editor_purchase", "legacy_editor_purchase"}));
+    // A subscription grants its rewards but is not owned.
+    const IAPProduct club =
+        Product("club", engine::IapProductType::Subscription, {Reward(RewardType::Coins, 30)});
+    MireloRewardAdapter::GrantLegacyProduct(&club);
+    EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), 1850);
+    EXPECT_FALSE(PlayerDataHandler::IsPurchasedProduct("club"));
+    EXPECT_EQ(saves, (std::vector<std::string>{"legacy_editor_purchase", "legacy_editor_purchase",
+                                               "legacy_editor_purchase"}));
     MireloRewardAdapter::GrantLegacyProduct(nullptr);
-    EXPECT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves.size(), 3u);
 }
 
 TEST_F(StoreViewTest, ShopButtonOpensTheStoreAndCloseGoesHome) {
