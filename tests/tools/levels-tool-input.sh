@@ -49,6 +49,15 @@ expect 1 "cannot be read" table --resources "$long"
 expect 1 "cannot be read" validate --resources "$long"
 expect 1 "cannot be read" preview "$work/file/x/Level_1.json"
 
+# A clock far beyond any whole number of seconds is printed as read, not wrapped to a negative one.
+mkdir -p "$work/long-clock/Levels"
+sed 's/"totalLevelTime": *[0-9.]*/"totalLevelTime": 1e38/' "$level" >"$work/long-clock/Levels/Level_1.json"
+expect 0 "| 1e+38 |" table --resources "$work/long-clock"
+if "$tool" table --resources "$work/long-clock" 2>&1 | grep -q -- "-2147483648"; then
+    echo "FAIL: quillory-levels table wraps a long clock to a negative number"
+    failures=$((failures + 1))
+fi
+
 # A level file above the size limit is refused before it is read.
 truncate -s 300M "$work/huge.json"
 expect 1 "cannot be read" preview "$work/huge.json"

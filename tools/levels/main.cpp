@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -449,6 +450,18 @@ int Preview(const Args& args) {
     return kOk;
 }
 
+// The smallest and largest of some values of one column, as the table prints them ("-" for none).
+template <class T>
+struct Range {
+    T lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::lowest();
+    void Add(T v) { lo = std::min(lo, v), hi = std::max(hi, v); }
+    std::string Text() const {
+        if (hi < lo)
+            return "-";
+        return lo == hi ? fmt::format("{}", lo) : fmt::format("{}-{}", lo, hi);
+    }
+};
+
 int Table(const Args& args) {
     const fs::path resources = args.options.count("resources") ? args.options.at("resources") : "resources";
     std::cout << "| Levels | Board | Colours | Pieces | Cells | Holes | Frozen / locked / decaying | Drops | "
@@ -456,11 +469,10 @@ int Table(const Args& args) {
     const std::vector<LevelData> levels = LoadAll(resources);
     for (std::size_t i = 0; i < levels.size(); i += 5) {
         // One row per five levels: ranges of what they hold.
-        struct Range {
-            int lo = 1 << 30, hi = -1;
-            void Add(int v) { lo = std::min(lo, v), hi = std::max(hi, v); }
-            std::string Text() const { return lo == hi ? std::to_string(lo) : fmt::format("{}-{}", lo, hi); }
-        } colours, pieces, cells, holes, frozen, locked, decay, drops, tools, clock, explored;
+        Range<int> colours, pieces, cells, holes, frozen, locked, decay, drops, tools;
+        Range<std::uint64_t> explored;
+        // The clock as read, which a level may set to any finite time: never narrowed to an int.
+        Range<float> clock;
         std::string boards;
         for (std::size_t j = i; j < std::min(levels.size(), i + 5); ++j) {
             const LevelData& l = levels[j];
@@ -487,7 +499,7 @@ int Table(const Args& args) {
             frozen.Add(f);
             locked.Add(k);
             decay.Add(d);
-            clock.Add(static_cast<int>(l.totalLevelTime));
+            clock.Add(l.totalLevelTime);
             std::string error;
             const auto text = ReadFile(SolutionPath(resources, l.levelNumber));
             const auto json = text ? engine::parseJson(*text, error) : std::nullopt;
@@ -495,7 +507,7 @@ int Table(const Args& args) {
             if (sol) {
                 drops.Add(sol->drops);
                 tools.Add(sol->toolUses);
-                explored.Add(static_cast<int>(sol->statesExplored));
+                explored.Add(sol->statesExplored);
             }
         }
         std::cout << fmt::format("| {}-{} | {} | {} | {} | {} | {} | {} / {} / {} | {} | {} | {} | {} |\n",
