@@ -54,7 +54,8 @@ constexpr const char* kUsage = R"(usage: quillory [options]
   --level N          play level N (1 to {last}) with its HUD, as if chosen on the level map
   --preview N        show the board of level N alone, still
   --frames N         stop after N frames
-  --screenshot FILE  run 30 frames (or --frames N), write the last one to FILE as PNG and exit
+  --screenshot FILE  run 30 frames (or --frames N), write the last one to FILE as PNG and exit;
+                     missing folders on the way to FILE are created
   --stats            print the frame time percentiles at exit (F3 shows the frame times as a graph)
   --write-audio DIR  write the game's sound clips and music as WAV files into DIR and exit
   --dev              turn the development switch on: a store purchase without an online purchase

@@ -25,6 +25,7 @@ expect 0 "scenes: Home, Level, Ingame, Loading" --help
 for flag in --profile --scene --level --preview --frames --screenshot --write-audio --help; do
     expect 0 "$flag" --help
 done
+expect 0 "missing folders on the way to FILE are created" --help
 expect 2 'unknown argument "--bogus"' --bogus
 expect 2 "usage: quillory" --bogus
 expect 2 "--level needs a level number from 1 to 100, got \"0\"" --level 0
