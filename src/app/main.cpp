@@ -32,8 +32,6 @@
 #include "engine/storage/Paths.h"
 #include "engine/storage/PlayerNotices.h"
 #include "engine/storage/SqlitePreferences.h"
-#include "engine/ui/sdl/SdlScrollWheel.h"
-#include "engine/ui/sdl/SdlTextInput.h"
 #include "game/art/DemoBoard.h"
 #include "game/art/SoundSynth.h"
 #include "game/play/LevelPreview.h"
@@ -284,13 +282,6 @@ int main(int argc, char** argv) {
             engine::log::warning("Quillory: no audio device; playing silently. error={}", audioError);
         }
     };
-    auto text = std::make_unique<engine::ui::SdlTextInput>();
-    engine::ui::SdlTextInput* textInput = text.get();
-    world.services().set<engine::ui::TextInput>(std::move(text));
-    app.addEventHandler([textInput](const SDL_Event& e) { return textInput->handleEvent(e); });
-    auto& wheel =
-        world.services().set<engine::ui::SdlScrollWheel>(std::make_unique<engine::ui::SdlScrollWheel>(world));
-    app.addEventHandler([&wheel](const SDL_Event& e) { return wheel.handleEvent(e); });
 
     std::string scene = options.scene;
     if (options.preview) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "DesktopFixture.h"
+#include "PlayerInput.h"
 #include "engine/audio/RecordingAudio.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
@@ -19,6 +20,7 @@
 #include "engine/render/Camera.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/UiRect.h"
 #include "game/input/InputManager.h"
 #include "game/play/IngameManager.h"
@@ -154,6 +156,46 @@ TEST_F(StoreScreensTest, BuyingWithTheDevelopmentSwitchOnGrantsAndCelebrates) {
               std::to_string(StartCoins + 800));
     PlayerDataHandler::ResetCaches();
     EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), StartCoins + 800);
+}
+
+// The wheel over the rows scrolls them until the last row shows whole inside the list; the way
+// back up shows the first again. A row's buy button then still takes a press where it is drawn.
+TEST_F(StoreScreensTest, TheWheelScrollsTheRowsUnderThePointer) {
+    OpenStoreFromHome();
+    engine::testing::PlayerInput player(*app, world);
+    engine::Object* scroll = Store()->object().find("ProductScroll");
+    ASSERT_NE(scroll, nullptr);
+    auto* view = scroll->getComponent<engine::ui::ScrollView>();
+    ASSERT_NE(view, nullptr);
+    const auto& rows = Store()->listIAPProductController();
+    ASSERT_EQ(rows.size(), 9u);
+    const glm::vec4 list = player.windowRectOf(view->viewport()->object());
+    auto inside = [&](const IAPProductController* row) {
+        const glm::vec4 r = player.windowRectOf(row->object());
+        return r.y >= list.y - 1.0f && r.w <= list.w + 1.0f;
+    };
+    ASSERT_TRUE(inside(rows.front().get()));
+    ASSERT_FALSE(inside(rows.back().get())) << "nine rows are taller than the list";
+    const glm::vec2 over = player.centreOf(view->viewport()->object());
+    for (int i = 0; i < 40 && !inside(rows.back().get()); ++i)
+        player.scroll(over, -1);
+    EXPECT_TRUE(inside(rows.back().get())) << "the wheel never showed the last row";
+    EXPECT_FALSE(inside(rows.front().get()));
+    const engine::Image bottom = shoot("quillory-store-scrolled");
+    // The last row's buy button is drawn where its rectangle now is: green beside its price.
+    const glm::vec4 buy = player.windowRectOf(*rows.back()->object().find("BuyButton"));
+    const glm::ivec3 green = pixel(bottom, (buy.x + 8.0f) / static_cast<float>(player.windowSize().x - 1),
+                                   (buy.y + buy.w) * 0.5f / static_cast<float>(player.windowSize().y - 1));
+    EXPECT_GT(green.y, green.x + 60) << "the buy button of the last row";
+    EXPECT_GT(green.y, green.z + 60) << "the buy button of the last row";
+
+    for (int i = 0; i < 40 && !inside(rows.front().get()); ++i)
+        player.scroll(over, 1);
+    EXPECT_TRUE(inside(rows.front().get()));
+    EXPECT_NEAR(view->verticalNormalizedPosition(), 1.0f, 1e-3f);
+    // The wheel outside the list scrolls nothing.
+    player.scroll({list.x + 4.0f, list.y - 30.0f}, -3);
+    EXPECT_NEAR(view->verticalNormalizedPosition(), 1.0f, 1e-3f);
 }
 
 TEST_F(StoreScreensTest, WithTheSwitchOffAPressGrantsNothingAndShowsTheTip) {

@@ -18,6 +18,8 @@
 #include "engine/system/LinkOpener.h"
 #include "engine/system/sdl/SdlLinkOpener.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/sdl/SdlScrollWheel.h"
+#include "engine/ui/sdl/SdlTextInput.h"
 
 namespace engine {
 
@@ -123,6 +125,7 @@ bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
     pointer_ = pointer.get();
     world_.services().set<PointerDevice>(std::move(pointer));
     world_.services().set<LinkOpener>(std::make_unique<SdlLinkOpener>());
+    installUiInput();
     world_.addFrameHook(this);
     world_.addFrameHook(pointer_);
     world_.addFrameHook(renderer_);
@@ -132,6 +135,22 @@ bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
               world_.services().get<Screen>().width, world_.services().get<Screen>().height,
               renderer_->samples());
     return true;
+}
+
+void DesktopApp::installUiInput() {
+    // Each handler serves the instance it installed, and only while that one is still the world's
+    // (a test may put another text entry in its place).
+    auto text = std::make_unique<ui::SdlTextInput>();
+    ui::SdlTextInput* textInput = text.get();
+    world_.services().set<ui::TextInput>(std::move(text));
+    addEventHandler([this, textInput](const SDL_Event& e) {
+        return world_.services().find<ui::TextInput>() == textInput && textInput->handleEvent(e);
+    });
+    ui::SdlScrollWheel* wheel =
+        &world_.services().set<ui::SdlScrollWheel>(std::make_unique<ui::SdlScrollWheel>(world_));
+    addEventHandler([this, wheel](const SDL_Event& e) {
+        return world_.services().find<ui::SdlScrollWheel>() == wheel && wheel->handleEvent(e);
+    });
 }
 
 void DesktopApp::updateMetrics() {
@@ -153,6 +172,9 @@ void DesktopApp::setPaused(bool paused) {
 }
 
 void DesktopApp::handleEvent(const SDL_Event& e) {
+    for (const EventHandler& handler : handlers_)
+        if (handler(e))
+            return;
     if (pointer_->handleEvent(e))
         return;
     switch (e.type) {

@@ -1,11 +1,13 @@
 #pragma once
 // The desktop platform of one world: an SDL window with an OpenGL ES 3 context, the GLES renderer,
-// SDL pointer input and link opening installed as the world's services, and the main loop.
+// SDL pointer input, text entry (the world's TextInput), the mouse wheel for the UI and link opening
+// installed as the world's services, and the main loop.
 //
-// Frame: the app's frame hook pumps SDL events at the start of the world's frame (window size into
-// the Screen service, pointer and touch events into SdlPointer, focus changes as applicationPause,
-// a quit request as applicationQuit); the renderer draws in the frame's end; then the app writes a
-// requested screenshot from the back buffer and presents the frame.
+// Frame: the app's frame hook pumps SDL events at the start of the world's frame (each first to the
+// event handlers: typed text and editing keys to the text entry, wheel steps to the UI's scroll
+// views; then window size into the Screen service, pointer and touch events into SdlPointer, focus
+// changes as applicationPause, a quit request as applicationQuit); the renderer draws in the frame's
+// end; then the app writes a requested screenshot from the back buffer and presents the frame.
 #include <SDL.h>
 
 #include <filesystem>
@@ -81,6 +83,7 @@ class DesktopApp final : public World::FrameHook {
 
   private:
     void handleEvent(const SDL_Event& e);
+    void installUiInput();
     void updateMetrics();
     void setPaused(bool paused);
 

@@ -1,10 +1,11 @@
-// The gift-code dialog opened from the home view's button, drawn in a real window, and its success
-// message after a claim the stand-in flow accepts.
+// The gift-code dialog opened from the home view's button, drawn in a real window, the code typed
+// into its field with the keyboard, and its success message after a claim the stand-in flow accepts.
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
 
 #include "desktop/DesktopFixture.h"
+#include "desktop/PlayerInput.h"
 #include "engine/core/Log.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "engine/ui/Button.h"
@@ -32,7 +33,8 @@ class GiftCodeScreenshotTest : public engine::testing::DesktopFixture {
         Quillory::PlayerDataHandler::SaveData(Quillory::PlayerDataHandler::FirstRunData(500));
         Quillory::GameSetup::Install(world);
         auto& backend = GiftCodeRedeemService::CurrentBackend();
-        backend.redeemDetailed = [](const std::string&, GiftCodeRedeemService::RedeemCallback cb) {
+        backend.redeemDetailed = [this](const std::string& code, GiftCodeRedeemService::RedeemCallback cb) {
+            redeemed.push_back(code);
             RedeemResponseData data;
             data.reward = Json::parse(R"({"rewards":{"coins":250,"hammer":2}})");
             cb(ServiceResult<RedeemResponseData>::Ok(data, 200, ""));
@@ -49,6 +51,7 @@ class GiftCodeScreenshotTest : public engine::testing::DesktopFixture {
         Quillory::InputManager::Reset();
         DesktopFixture::TearDown();
     }
+    std::vector<std::string> redeemed;  // the codes the flow sent, in order
     static glm::ivec3 colourAt(const engine::Image& img, const engine::Object& o, glm::vec2 fraction) {
         const auto c = engine::ui::UiRect::frameOf(o).screenCorners();
         const glm::vec2 p = c[0] + (c[2] - c[0]) * fraction;
@@ -74,7 +77,8 @@ TEST_F(GiftCodeScreenshotTest, TheDialogFromTheHomeViewAndItsSuccessMessage) {
             if (!entry)
                 entry = root->find("HomeView/BottomPanel/GiftCodeButton");
     ASSERT_NE(entry, nullptr) << "the home view carries the gift-code button";
-    entry->getComponent<engine::ui::Button>()->click();
+    engine::testing::PlayerInput player(*app, world);
+    player.tap(*entry);
     frames(10);
     GiftCodeView* view = GiftCodeView::Instance();
     ASSERT_NE(view, nullptr);
@@ -85,8 +89,12 @@ TEST_F(GiftCodeScreenshotTest, TheDialogFromTheHomeViewAndItsSuccessMessage) {
     expectNear(colourAt(empty, view->ClaimButton()->object(), {0.1f, 0.5f}), {0xF2, 0xB8, 0x4B},
                "claim button");
 
-    view->Input()->setText("SPRING-2026");
+    // Typed as a player types: a press on the field, the keys, one mistake taken back.
+    player.tap(view->Input()->object());
+    player.type("SPRING-20266");
+    player.key(SDLK_BACKSPACE);
     frames(5);
+    EXPECT_EQ(view->Input()->text(), "SPRING-2026");
     const engine::Image typed = shoot("quillory-gift-code-dialog");
     int white = 0;
     const engine::Object& box = view->Input()->object();
@@ -97,9 +105,10 @@ TEST_F(GiftCodeScreenshotTest, TheDialogFromTheHomeViewAndItsSuccessMessage) {
     EXPECT_GT(white, 5) << "the typed code shows in white";
 
     engine::log::LogCapture log;
-    view->ClaimButton()->click();
+    player.tap(view->ClaimButton()->object());
     frames(5);
     EXPECT_TRUE(log.contains("OnlineToast: Redeemed successfully: Coins x250, Hammer x2"));
+    EXPECT_EQ(redeemed, std::vector<std::string>{"SPRING-2026"});
     shoot("quillory-gift-code-success");
     Quillory::PlayerDataHandler::ResetCaches();
     EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 750);
