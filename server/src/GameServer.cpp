@@ -36,6 +36,8 @@ struct GameServer::Call {
 namespace {
 
 constexpr std::size_t kMaxFieldLength = 8192;
+// The status of every submit or recover of a purchase after the one answered "paid".
+constexpr const char* kAlreadyPaid = "already_paid";
 
 std::string percentDecode(std::string_view text) {
     std::string out;
@@ -410,6 +412,17 @@ ordered_json GameServer::rechargeCreate(Call& call) {
     return data;
 }
 
+// The answer to every call for a purchase after the one that recorded its payment: "paid" goes out
+// once per purchase token. The client learns a lost "paid" from the query of the order.
+ordered_json GameServer::alreadyPaidData() const {
+    ordered_json data;
+    data["verified"] = true;
+    data["status"] = kAlreadyPaid;
+    data["is_first_purchase"] = false;
+    data["reward"] = nullptr;
+    return data;
+}
+
 ordered_json GameServer::paidData(const LedgerEntry& entry) const {
     ordered_json data;
     data["verified"] = true;
@@ -456,7 +469,7 @@ bool GameServer::settle(Call& call, const std::string& orderNo, const std::strin
         // Consumed by our own completion of a concurrent call for this same purchase: its answer.
         const auto paid = storage_.findLedgerByToken(sha256Hex(token));
         if (paid && paid->orderNo == orderNo && paid->accountId == call.accountId) {
-            data = paidData(*paid);
+            data = alreadyPaidData();
             return true;
         }
         call.fail(codes::kPurchaseConsumed, "This purchase was already used.");
@@ -484,9 +497,11 @@ bool GameServer::settle(Call& call, const std::string& orderNo, const std::strin
     switch (result.outcome) {
         case PayOutcome::Recorded:
             completions_.wake();
-            [[fallthrough]];
-        case PayOutcome::AlreadyRecorded:
             data = paidData(*result.entry);
+            return true;
+        case PayOutcome::AlreadyRecorded:
+            // A concurrent call for this purchase recorded it first and answers "paid" itself.
+            data = alreadyPaidData();
             return true;
         case PayOutcome::TokenUsed:
             call.fail(codes::kTokenUsed, "This purchase was already used.");
@@ -520,14 +535,14 @@ ordered_json GameServer::rechargeSubmit(Call& call) {
     }
     if (const auto paid = storage_.findLedgerByToken(sha256Hex(token))) {
         if (paid->orderNo == orderNo && paid->accountId == call.accountId) {
-            return paidData(*paid);
+            return alreadyPaidData();
         }
         return call.fail(codes::kTokenUsed, "This purchase was already used.");
     }
     if (const auto paid = storage_.findLedgerByOrder(orderNo)) {
         // The same token may have been recorded by a concurrent call between the two reads.
         if (paid->tokenHash == sha256Hex(token) && paid->accountId == call.accountId) {
-            return paidData(*paid);
+            return alreadyPaidData();
         }
         return call.fail(codes::kOrderPaidOtherwise, "This order was already paid by another purchase.");
     }
@@ -562,7 +577,7 @@ ordered_json GameServer::rechargeRecover(Call& call) {
     };
     if (const auto paid = storage_.findLedgerByToken(sha256Hex(token))) {
         if (paid->accountId == call.accountId && paid->productId == productId) {
-            return answer(paidData(*paid), paid->orderNo);
+            return answer(alreadyPaidData(), paid->orderNo);
         }
         return call.fail(codes::kTokenUsed, "This purchase was already used.");
     }

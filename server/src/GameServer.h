@@ -104,6 +104,7 @@ class GameServer {
     bool settle(Call& call, const std::string& orderNo, const std::string& productId,
                 const std::string& token, const std::string& expectedTag, nlohmann::ordered_json& data);
     nlohmann::ordered_json paidData(const LedgerEntry& entry) const;
+    nlohmann::ordered_json alreadyPaidData() const;
     bool allowRedeem(const std::string& accountId);
 
     const ServerConfig& config_;

@@ -150,7 +150,7 @@ TEST_F(ProcessTest, AServerKilledBetweenTheStoreAnswerAndTheCommitPaysOnceAfterR
     const auto first = json::parse(submit(port).body);
     const auto second = json::parse(submit(port).body);
     EXPECT_EQ(first["data"]["status"], "paid");
-    EXPECT_EQ(second, first);
+    EXPECT_EQ(second["data"]["status"], "already_paid");
     EXPECT_EQ(ledgerRows(), 1);
 }
 
@@ -165,17 +165,18 @@ TEST_F(ProcessTest, TwoHundredConcurrentSubmitsOverTwoServersOnOnePostgresPayOnc
     const unsigned short ports[2] = {one->waitListening(), two->waitListening()};
     ASSERT_NE(ports[0], 0);
     ASSERT_NE(ports[1], 0);
-    std::atomic<int> paid{0}, other{0};
-    std::vector<std::string> rewards(200);
+    std::atomic<int> paid{0}, alreadyPaid{0}, other{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 200; ++i) {
         threads.emplace_back([&, i] {
             const auto response = submit(ports[i % 2]);
             const auto body = json::parse(response.body, nullptr, false);
-            if (response.status == 200 && body.is_object() && body["code"] == 0 &&
-                body["data"]["status"] == "paid") {
+            const bool answered = response.status == 200 && body.is_object() && body["code"] == 0;
+            if (answered && body["data"]["status"] == "paid") {
                 ++paid;
-                rewards[static_cast<std::size_t>(i)] = body["data"]["reward"].dump();
+                EXPECT_EQ(body["data"]["reward"]["product_id"], "com.tessivane.gp99");
+            } else if (answered && body["data"]["status"] == "already_paid") {
+                ++alreadyPaid;
             } else {
                 ++other;
                 ADD_FAILURE() << "not paid: " << response.status << " " << response.body;
@@ -185,15 +186,13 @@ TEST_F(ProcessTest, TwoHundredConcurrentSubmitsOverTwoServersOnOnePostgresPayOnc
     for (auto& t : threads) {
         t.join();
     }
-    EXPECT_EQ(paid.load(), 200);
+    // One "paid" per purchase token, whichever server and call win.
+    EXPECT_EQ(paid.load(), 1);
+    EXPECT_EQ(alreadyPaid.load(), 199);
     EXPECT_EQ(other.load(), 0);
     EXPECT_EQ(ledgerRows(), 1);
-    for (const auto& reward : rewards) {
-        EXPECT_EQ(reward, rewards[0]);
-    }
-    // Whatever the race, once it settles every resubmit is the one paid answer.
-    EXPECT_EQ(json::parse(submit(ports[0]).body)["data"]["status"], "paid");
-    EXPECT_EQ(json::parse(submit(ports[1]).body)["data"]["status"], "paid");
+    EXPECT_EQ(json::parse(submit(ports[0]).body)["data"]["status"], "already_paid");
+    EXPECT_EQ(json::parse(submit(ports[1]).body)["data"]["status"], "already_paid");
 }
 
 TEST_F(ProcessTest, GiftCodesAreManagedFromTheCommandLine) {

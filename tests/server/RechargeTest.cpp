@@ -1,5 +1,6 @@
 // Orders, store verification and the exactly-once ledger: every purchase token pays one order of
-// one account once; a lost answer is recovered by asking again; the store is completed afterwards.
+// one account once and is answered "paid" once; a lost answer is recovered by querying the order;
+// the store is completed afterwards.
 #include <gtest/gtest.h>
 
 #include "Crypto.h"
@@ -55,7 +56,7 @@ TEST_F(RechargeTest, CreateGivesAnUnguessableOrderForKnownProductsOnly) {
     EXPECT_EQ(unknown.code(), server::codes::kUnknownProduct);
 }
 
-TEST_F(RechargeTest, APurchasedTokenPaysItsOrderOnceAndTheAnswerCanBeAskedAgain) {
+TEST_F(RechargeTest, APurchasedTokenIsAnsweredPaidOnceAndItsOrderQueriedAsPaid) {
     const auto order = harness.createOrder(alice, kProduct);
     const auto token = harness.buy(kProduct, order);
     const auto paid = submit(alice, order, token);
@@ -68,14 +69,22 @@ TEST_F(RechargeTest, APurchasedTokenPaysItsOrderOnceAndTheAnswerCanBeAskedAgain)
     EXPECT_TRUE(paid.data()["reward"]["rewards"].empty());
     EXPECT_FALSE(paid.data()["reward"].contains("coins"));
 
-    const auto again = submit(alice, order, token);
-    EXPECT_EQ(again.code(), 0);
-    EXPECT_EQ(again.data(), paid.data());
+    // Asking again (a lost answer, a reinstall while the store still lists it) never says "paid".
+    for (int i = 0; i < 2; ++i) {
+        const auto again = submit(alice, order, token);
+        EXPECT_EQ(again.code(), 0);
+        EXPECT_EQ(again.data()["status"], "already_paid");
+        EXPECT_TRUE(again.data()["verified"].get<bool>());
+        EXPECT_TRUE(again.data()["reward"].is_null());
+    }
     EXPECT_EQ(harness.storage->countLedger(), 1);
 
-    const auto queried = query(alice, order);
-    EXPECT_EQ(queried.data()["status"], "paid");
-    EXPECT_EQ(queried.data()["reward"], paid.data()["reward"]);
+    // The order itself stays paid: that is where a lost answer is learnt.
+    for (int i = 0; i < 2; ++i) {
+        const auto queried = query(alice, order);
+        EXPECT_EQ(queried.data()["status"], "paid");
+        EXPECT_EQ(queried.data()["reward"], paid.data()["reward"]);
+    }
 }
 
 TEST_F(RechargeTest, EveryOtherUseOfATokenOrOrderIsRefused) {
@@ -166,8 +175,12 @@ TEST_F(RechargeTest, RecoverFindsTheTaggedOrderOrMakesOne) {
     EXPECT_EQ(recovered.data()["order_no"], order);
     EXPECT_EQ(recovered.data()["status"], "paid");
     EXPECT_TRUE(recovered.data()["recovery_mode"].get<bool>());
-    EXPECT_EQ(recover(alice, token).data(), recovered.data());
-    EXPECT_EQ(submit(alice, order, token).data()["status"], "paid");
+    const auto again = recover(alice, token);
+    EXPECT_EQ(again.data()["status"], "already_paid");
+    EXPECT_EQ(again.data()["order_no"], order);
+    EXPECT_TRUE(again.data()["reward"].is_null());
+    EXPECT_EQ(submit(alice, order, token).data()["status"], "already_paid");
+    EXPECT_EQ(query(alice, order).data()["status"], "paid");
     EXPECT_EQ(recover(bob, token).code(), server::codes::kTokenUsed);
 
     const auto untagged = harness.buy("com.tessivane.gp99", "");
@@ -222,7 +235,8 @@ TEST_F(RechargeTest, PaidPurchasesAreConsumedWithTheStoreUntilItConfirms) {
     const auto held = server::httpRequest("GET", harness.dev->baseUrl() + "/store/purchases?account=", {}, "",
                                           std::chrono::seconds(5));
     EXPECT_TRUE(json::parse(held.body)["purchases"].empty());
-    EXPECT_EQ(submit(alice, order, token).data()["status"], "paid");
+    EXPECT_EQ(submit(alice, order, token).data()["status"], "already_paid");
+    EXPECT_EQ(query(alice, order).data()["status"], "paid");
 }
 
 TEST_F(RechargeTest, ConcurrentSubmitsOfOneTokenPayOnce) {
@@ -230,18 +244,22 @@ TEST_F(RechargeTest, ConcurrentSubmitsOfOneTokenPayOnce) {
     const auto token = harness.buy(kProduct, order);
     std::vector<std::thread> threads;
     std::atomic<int> paid{0};
+    std::atomic<int> alreadyPaid{0};
     for (int i = 0; i < 16; ++i) {
         threads.emplace_back([&] {
             const auto reply = submit(alice, order, token);
             if (reply.code() == 0 && reply.data()["status"] == "paid") {
                 ++paid;
+            } else if (reply.code() == 0 && reply.data()["status"] == "already_paid") {
+                ++alreadyPaid;
             }
         });
     }
     for (auto& t : threads) {
         t.join();
     }
-    EXPECT_EQ(paid.load(), 16);  // each one gets the one answer
+    EXPECT_EQ(paid.load(), 1);  // one "paid" per token, whoever wins
+    EXPECT_EQ(alreadyPaid.load(), 15);
     EXPECT_EQ(harness.storage->countLedger(), 1);
     EXPECT_EQ(harness.storage->dueCompletions(harness.clock.now(), 10).size(), 1u);
 }

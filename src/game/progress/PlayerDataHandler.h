@@ -6,6 +6,9 @@
 // read on every coin change. Main thread only.
 //
 // The store is the current world's Preferences service unless one was injected with SetStore().
+// The record under PLAYER_DATA is the signed-in account's: the online layer keeps every other
+// account's record aside on the device while it is signed out (online/support/AccountScope.h) and
+// calls ResetCaches() when it puts another one in place.
 //
 // A missing record reads as the first-run record (nothing is written by a read). A stored text that
 // cannot be read is never overwritten silently: it is copied under a backup key, an error naming the

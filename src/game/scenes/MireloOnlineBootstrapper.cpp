@@ -7,6 +7,7 @@
 #include "engine/core/Ref.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/MireloPurchaseRewardResolver.h"
+#include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/LoadingManager.h"
 #include "game/scenes/MireloProjectStartupAdapter.h"
 #include "game/services/MireloLegalLocaleProvider.h"
@@ -14,6 +15,7 @@
 #include "game/views/MireloCloudSaveAdapter.h"
 #include "game/views/MireloGiftCodeRewardAdapter.h"
 #include "game/views/MireloRewardAdapter.h"
+#include "game/views/MireloUiRefresh.h"
 #include "game/views/ViewManager.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
@@ -42,6 +44,11 @@ void MireloOnlineBootstrapper::RegisterOnlineAdapters() {
     adapters.signInScreen = &online::LoginGateway::SignInScreen;
     adapters.setLoadingSceneTarget = [](std::string_view scene) {
         LoadingManager::SetTargetScene(std::string(scene));
+    };
+    adapters.accountKeys = {PlayerDataHandler::PLAYER_DATA};
+    adapters.accountEntered = [] {
+        PlayerDataHandler::ResetCaches();
+        MireloUiRefresh::RefreshAfterReward();
     };
     adapters.startupAdapter = &StartupAdapter();
     online::GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));

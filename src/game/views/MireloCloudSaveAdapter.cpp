@@ -55,6 +55,7 @@ GameCloudSaveData MireloCloudSaveAdapter::BuildSnapshot() {
     s.key_count = data.KeyCount;
     s.cooler_count = data.CoolerCount;
     s.magnet_count = data.MagnetCount;
+    s.watched_tutorial = data.WatchedTutorial == 1 ? 1 : 0;
     return s;
 }
 
@@ -112,6 +113,7 @@ std::optional<GameCloudSaveData> MireloCloudSaveAdapter::Merge(
     m.key_count = std::max(l.key_count, r.key_count);
     m.cooler_count = std::max(l.cooler_count, r.cooler_count);
     m.magnet_count = std::max(l.magnet_count, r.magnet_count);
+    m.watched_tutorial = std::max(l.watched_tutorial, r.watched_tutorial);
     return m;
 }
 
@@ -132,6 +134,9 @@ void MireloCloudSaveAdapter::ApplySnapshot(const std::optional<GameCloudSaveData
     data.KeyCount = std::max(0, s.key_count);
     data.CoolerCount = std::max(0, s.cooler_count);
     data.MagnetCount = std::max(0, s.magnet_count);
+    // A tutorial once seen on any copy stays seen.
+    if (s.watched_tutorial >= 1)
+        data.WatchedTutorial = 1;
     for (const std::string& change : data.ClampToRanges())
         engine::log::warning("Cloud save: {}", change);
     {
@@ -165,6 +170,7 @@ GameCloudSaveData MireloCloudSaveAdapter::Sanitize(GameCloudSaveData remote,
     for (std::int32_t* count : {&remote.saw_count, &remote.hammer_count, &remote.key_count,
                                 &remote.cooler_count, &remote.magnet_count})
         *count = Clamp(*count, 0, PlayerData::MaxToolCount);
+    remote.watched_tutorial = Clamp(remote.watched_tutorial, 0, 1);
     std::erase_if(remote.star_data, [](const MireloCloudStarData& s) {
         return s.level < 1 || s.level > PlayerData::LastShippedLevel;
     });

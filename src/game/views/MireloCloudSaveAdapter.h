@@ -4,8 +4,9 @@
 // The stored copy comes from the network and is trusted no further than the record itself: when it
 // is read, levels are kept to 0..PlayerData::LastShippedLevel + 1, coins to 0..PlayerData::MaxCoins,
 // tool counts to 0..PlayerData::MaxToolCount, stars to 0..3 for levels of the map (others dropped),
-// and product ids to those of the store's product list. Merging keeps the larger of every number,
-// the better star of every level and every product of either copy; applying writes the result into
+// and product ids to those of the store's product list. Merging keeps the larger of every number
+// (the tutorial flag too: once seen on either copy, it stays seen), the better star of every level
+// and every product of either copy; applying writes the result into
 // the record with the online layer's cloud-save notifications suspended, so that write is not
 // reported back as a change to upload.
 #include <map>

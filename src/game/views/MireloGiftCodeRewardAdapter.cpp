@@ -1,19 +1,23 @@
 #include "game/views/MireloGiftCodeRewardAdapter.h"
 
 #include <array>
+#include <charconv>
 #include <utility>
 
 #include "game/progress/MireloRewardCatalog.h"
 #include "game/views/MireloUiRefresh.h"
 #include "online/support/TextCase.h"
+#include "online/support/UnicodeSpace.h"
 
 namespace Quillory {
 
 bool MireloGiftCodeRewardAdapter::TryResolveNamedReward(std::string_view rewardKey, std::int32_t amount,
                                                         online::GiftCodeRewardItem& rewardItem) {
-    static constexpr std::array<std::pair<const char*, std::int32_t>, 12> names{{
+    static constexpr std::array<std::pair<const char*, std::int32_t>, 14> names{{
         {"coins", 1},
         {"coin", 1},
+        {"gold", 1},
+        {"total_coins", 1},
         {"saw", 2},
         {"saws", 2},
         {"hammer", 3},
@@ -25,15 +29,21 @@ bool MireloGiftCodeRewardAdapter::TryResolveNamedReward(std::string_view rewardK
         {"magnet", 6},
         {"magnets", 6},
     }};
-    if (amount <= 0)
+    const std::string_view key = online::TrimUnicodeWhiteSpace(rewardKey);
+    if (amount <= 0 || key.empty())
         return false;
-    for (const auto& [name, itemId] : names) {
-        if (online::EqualsIgnoreCase(rewardKey, name)) {
-            rewardItem = {itemId, amount};
-            return true;
-        }
-    }
-    return false;
+    for (const auto& [name, itemId] : names)
+        if (online::EqualsIgnoreCase(key, name))
+            return TryResolveItemReward(itemId, amount, rewardItem);
+    // Any other key is an item id written as an integer.
+    std::string_view digits = key;
+    if (digits.front() == '+')
+        digits.remove_prefix(1);
+    std::int32_t itemId = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), itemId);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+        return false;
+    return TryResolveItemReward(itemId, amount, rewardItem);
 }
 
 bool MireloGiftCodeRewardAdapter::TryResolveItemReward(std::int32_t itemId, std::int32_t amount,

@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "engine/core/Component.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/World.h"
+#include "engine/storage/Preferences.h"
 #include "online/cloudsave/ICloudSaveAdapter.h"
 #include "online/network/GoogleSdkLocalConfig.h"
 #include "online/server/GameServerApi.h"
@@ -14,6 +17,11 @@ namespace {
 
 bool CanRun(const engine::Component* runner) {
     return runner && !runner->destroyed() && runner->object().activeInHierarchy();
+}
+
+engine::Preferences* Preferences() {
+    engine::World* world = engine::World::current();
+    return world ? world->services().find<engine::Preferences>() : nullptr;
 }
 
 }  // namespace
@@ -36,21 +44,75 @@ void CloudSaveService::TryInitialSync(engine::Component* runner, std::function<v
     runner->startRoutine(InitialSyncRoutine(runner, std::move(onCompleted)));
 }
 
+GameCloudSaveData CloudSaveService::BuildSnapshot(std::size_t ledgerLimit) {
+    GameCloudSaveData snapshot = adapter_->BuildSnapshot();
+    if (engine::Preferences* prefs = Preferences())
+        snapshot.granted_purchases = GrantedPurchaseLedger::Load(*prefs).Newest(ledgerLimit);
+    return snapshot;
+}
+
+void CloudSaveService::ApplyMerged(const std::optional<GameCloudSaveData>& merged,
+                                   const GameCloudSaveData& local,
+                                   const std::optional<GameCloudSaveData>& remote) {
+    engine::Preferences* prefs = Preferences();
+    if (!prefs) {
+        adapter_->ApplySnapshot(merged);
+        return;
+    }
+    // The progress and the ledger of what it was granted reach the disk together.
+    engine::Preferences::FlushHold hold(*prefs);
+    adapter_->ApplySnapshot(merged);
+    if (remote && !remote->granted_purchases.Empty()) {
+        GrantedPurchaseLedger ledger = GrantedPurchaseLedger::Load(*prefs);
+        ledger.UnionWith(local.granted_purchases);
+        ledger.UnionWith(remote->granted_purchases);
+        GrantedPurchaseLedger::Save(*prefs, ledger);
+    }
+    if (!hold.release())
+        engine::log::error("CloudSaveService: the merged progress could not be written to disk yet.");
+}
+
+engine::Routine CloudSaveService::SignInAgain(engine::Component* runner,
+                                              std::shared_ptr<std::optional<bool>> renewed) {
+    if (!reauthenticate_) {
+        *renewed = false;
+        co_return;
+    }
+    engine::log::warning("CloudSaveService: the session was refused (401); signing in again once.");
+    reauthenticate_(runner, [renewed](bool ok) { *renewed = ok; });
+    auto wait = engine::WaitUntil::owning([renewed] { return renewed->has_value(); });
+    co_await wait;
+}
+
 engine::Routine CloudSaveService::InitialSyncRoutine(engine::Component* runner,
                                                      std::function<void()> onCompleted) {
-    const GameCloudSaveData local = adapter_->BuildSnapshot();
+    const GameCloudSaveData local = BuildSnapshot(GrantedPurchaseLedger::Limit);
 
-    auto answer = std::make_shared<std::optional<ServiceResult<CloudSaveLoadData>>>();
-    gameServerApi_.LoadCloudData(runner, config_.GetCloudSaveKey(),
-                                 [answer](const ServiceResult<CloudSaveLoadData>& r) { *answer = r; });
-    auto arrived = engine::WaitUntil::owning([answer] { return answer->has_value(); });
-    co_await arrived;
+    using Result = std::optional<ServiceResult<CloudSaveLoadData>>;
+    auto answer = std::make_shared<Result>();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        answer->reset();
+        gameServerApi_.LoadCloudData(runner, config_.GetCloudSaveKey(),
+                                     [answer](const ServiceResult<CloudSaveLoadData>& r) { *answer = r; });
+        auto arrived = engine::WaitUntil::owning([answer] { return answer->has_value(); });
+        co_await arrived;
+        if ((*answer)->StatusCode != 401 || attempt > 0)
+            break;
+        auto renewed = std::make_shared<std::optional<bool>>();
+        {
+            engine::Routine step = SignInAgain(runner, renewed);
+            co_await std::move(step);
+        }
+        if (!renewed->value_or(false))
+            break;
+    }
 
     const auto& result = **answer;
     if (result.Success && result.Data && !result.Data->value.empty()) {
-        // A stored copy that cannot be read is left alone: the local progress stays as it is.
-        if (auto remote = adapter_->Deserialize(result.Data->value))
-            adapter_->ApplySnapshot(adapter_->Merge(local, remote));
+        // A stored copy that cannot be read counts as none: the merge gives the local snapshot,
+        // which is applied back.
+        const std::optional<GameCloudSaveData> remote = adapter_->Deserialize(result.Data->value);
+        ApplyMerged(adapter_->Merge(local, remote), local, remote);
     }
 
     if (onCompleted)
@@ -111,14 +173,32 @@ engine::Routine CloudSaveService::SaveRoutine(engine::Component* runner) {
             break;
         isDirty_ = false;
 
-        CloudSaveRequest request;
-        request.key = config_.GetCloudSaveKey();
-        request.value = adapter_->Serialize(adapter_->BuildSnapshot());
-        auto answered = std::make_shared<bool>(false);
-        gameServerApi_.SaveCloudData(runner, request,
-                                     [answered](const ServiceResult<Json>&) { *answered = true; });
-        auto done = engine::WaitUntil::owning([answered] { return *answered; });
-        co_await done;
+        bool refused = false;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            CloudSaveRequest request;
+            request.key = config_.GetCloudSaveKey();
+            request.value = adapter_->Serialize(BuildSnapshot(GrantedPurchaseLedger::DocumentLimit));
+            auto status = std::make_shared<std::optional<int>>();
+            gameServerApi_.SaveCloudData(runner, request,
+                                         [status](const ServiceResult<Json>& r) { *status = r.StatusCode; });
+            auto done = engine::WaitUntil::owning([status] { return status->has_value(); });
+            co_await done;
+            if (**status != 401 || attempt > 0)
+                break;
+            auto renewed = std::make_shared<std::optional<bool>>();
+            {
+                engine::Routine step = SignInAgain(runner, renewed);
+                co_await std::move(step);
+            }
+            if (!renewed->value_or(false)) {
+                // Not sent: the next upload with a session sends it.
+                isDirty_ = true;
+                refused = true;
+                break;
+            }
+        }
+        if (refused)
+            break;
     }
     saveRoutine_ = {};
 }

@@ -19,6 +19,22 @@ const Json* ArrayMember(const Json& j, const char* key, std::size_t maxSize) {
     return &*it;
 }
 
+void ReadLedgerList(const Json& ledger, const char* key, std::vector<std::string>& out) {
+    const Json* list = ArrayMember(ledger, key, GameCloudSaveData::MaxLedgerEntries);
+    if (!list)
+        return;
+    for (const auto& e : *list) {
+        if (!e.is_string())
+            throw JsonFieldError(std::string("a granted_purchases.") + key + " entry is not a string");
+        auto value = e.get<std::string>();
+        if (value.empty() || value.size() > GameCloudSaveData::MaxLedgerEntryBytes)
+            throw JsonFieldError(std::string("a granted_purchases.") + key +
+                                 " entry is empty or longer than " +
+                                 std::to_string(GameCloudSaveData::MaxLedgerEntryBytes) + " bytes");
+        out.push_back(std::move(value));
+    }
+}
+
 }  // namespace
 
 Json GameCloudSaveData::ToJson() const {
@@ -41,6 +57,9 @@ Json GameCloudSaveData::ToJson() const {
     j["key_count"] = key_count;
     j["cooler_count"] = cooler_count;
     j["magnet_count"] = magnet_count;
+    j["watched_tutorial"] = watched_tutorial;
+    j["granted_purchases"] =
+        Json{{"token_hashes", granted_purchases.tokenHashes}, {"order_nos", granted_purchases.orderNos}};
     return j;
 }
 
@@ -87,6 +106,12 @@ GameCloudSaveData GameCloudSaveData::FromJson(const Json& j) {
     Read(j, "key_count", d.key_count);
     Read(j, "cooler_count", d.cooler_count);
     Read(j, "magnet_count", d.magnet_count);
+    Read(j, "watched_tutorial", d.watched_tutorial);
+    if (auto it = j.find("granted_purchases"); it != j.end() && !it->is_null()) {
+        json_fields::RequireObject(*it, "granted_purchases");
+        ReadLedgerList(*it, "token_hashes", d.granted_purchases.tokenHashes);
+        ReadLedgerList(*it, "order_nos", d.granted_purchases.orderNos);
+    }
     return d;
 }
 

@@ -2,7 +2,6 @@
 
 #include "online/server/GameServerLog.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -26,28 +25,8 @@ namespace online {
 
 namespace {
 
-using OJson = nlohmann::ordered_json;
-
 const char* orEmpty(const std::string& s) {
     return s.empty() ? "<empty>" : s.c_str();
-}
-
-void readStrings(const OJson& j, const char* name, std::vector<std::string>& out) {
-    out.clear();
-    auto it = j.find(name);
-    if (it == j.end() || !it->is_array())
-        return;
-    for (const auto& e : *it)
-        if (e.is_string())
-            out.push_back(e.get<std::string>());
-}
-
-void appendBounded(std::vector<std::string>& list, const std::string& value, std::size_t limit) {
-    if (value.empty() || std::find(list.begin(), list.end(), value) != list.end())
-        return;
-    list.push_back(value);
-    if (list.size() > limit)
-        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - limit));
 }
 
 template <class T>
@@ -56,20 +35,6 @@ struct Pending {
 };
 
 }  // namespace
-
-void to_json(OJson& j, const GrantedPurchaseLedger& v) {
-    j = OJson::object();
-    j["tokenHashes"] = v.tokenHashes;
-    j["orderNos"] = v.orderNos;
-}
-
-void from_json(const OJson& j, GrantedPurchaseLedger& v) {
-    v = {};
-    if (!j.is_object())
-        return;
-    readStrings(j, "tokenHashes", v.tokenHashes);
-    readStrings(j, "orderNos", v.orderNos);
-}
 
 OrderRecoveryService::OrderRecoveryService(GameServerApi* gameServerApi, const RewardService* rewardService,
                                            PurchaseRewardResolver purchaseRewardResolver,
@@ -114,8 +79,7 @@ void OrderRecoveryService::SaveStore(const CachedOrderStore& store) {
 
 GrantedPurchaseLedger OrderRecoveryService::LoadLedger() const {
     engine::Preferences* prefs = preferences();
-    return prefs ? PreferencesJsonStore::Load<GrantedPurchaseLedger>(*prefs, GrantedPurchaseLedger::Key)
-                 : GrantedPurchaseLedger{};
+    return prefs ? GrantedPurchaseLedger::Load(*prefs) : GrantedPurchaseLedger{};
 }
 
 std::string OrderRecoveryService::CurrentAccountId() const {
@@ -210,13 +174,7 @@ void OrderRecoveryService::MarkRecoveredOrderCompleted(const std::string& purcha
 
 bool OrderRecoveryService::IsGranted(const std::string& purchaseToken, const std::string& orderNo) const {
     const GrantedPurchaseLedger ledger = LoadLedger();
-    if (!purchaseToken.empty()) {
-        const std::string hash = HashToken(purchaseToken);
-        if (std::find(ledger.tokenHashes.begin(), ledger.tokenHashes.end(), hash) != ledger.tokenHashes.end())
-            return true;
-    }
-    return !orderNo.empty() &&
-           std::find(ledger.orderNos.begin(), ledger.orderNos.end(), orderNo) != ledger.orderNos.end();
+    return ledger.HasToken(purchaseToken) || ledger.HasOrder(orderNo);
 }
 
 OrderRecoveryService::GrantOutcome OrderRecoveryService::GrantPaidPurchase(
@@ -241,10 +199,8 @@ OrderRecoveryService::GrantOutcome OrderRecoveryService::GrantPaidPurchase(
     if (!rewardService || !rewardService->ApplyReward(reward))
         return GrantOutcome::NotApplied;  // the reward wrote nothing; the hold's flush has nothing new
     GrantedPurchaseLedger ledger = LoadLedger();
-    if (!purchaseToken.empty())
-        appendBounded(ledger.tokenHashes, HashToken(purchaseToken), LedgerLimit);
-    appendBounded(ledger.orderNos, orderNo, LedgerLimit);
-    PreferencesJsonStore::Save(*prefs, GrantedPurchaseLedger::Key, ledger);
+    ledger.Record(purchaseToken, orderNo, LedgerLimit);
+    GrantedPurchaseLedger::Save(*prefs, ledger);
     MarkRecoveredOrderCompleted(purchaseToken, orderNo);
     if (!hold.release())
         engine::log::error(
@@ -413,16 +369,7 @@ std::string OrderRecoveryService::GetTokenPrefix(const std::string& token) {
 }
 
 std::string OrderRecoveryService::HashToken(const std::string& token) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(digits[digest[i] >> 4]);
-        out.push_back(digits[digest[i] & 0x0F]);
-    }
-    return out;
+    return GrantedPurchaseLedger::HashToken(token);
 }
 
 bool OrderRecoveryService::IsPaidStatus(const std::string& status) {
@@ -546,7 +493,14 @@ struct OrderRecoveryRoutines {
             auto wait = engine::WaitUntil::owning([answer] { return answer->result.has_value(); });
             co_await wait;
             self = get(alive);
-            finish(self && HandleRecoverResult(*self, pending, *answer->result));
+            bool handled = self && HandleRecoverResult(*self, pending, *answer->result);
+            const auto& data = answer->result->Data;
+            if (self && !handled && data && !data->order_no.empty()) {
+                auto queried = std::make_shared<bool>(false);
+                co_await QueryAfterUnpaid(alive, runner, pending, data->order_no, queried);
+                handled = *queried;
+            }
+            finish(handled);
             co_return;
         }
         engine::log::info(
@@ -563,7 +517,72 @@ struct OrderRecoveryRoutines {
         auto wait = engine::WaitUntil::owning([answer] { return answer->result.has_value(); });
         co_await wait;
         self = get(alive);
-        finish(self && HandleSubmitResult(*self, pending, *answer->result));
+        bool handled = self && HandleSubmitResult(*self, pending, *answer->result);
+        if (self && !handled) {
+            auto queried = std::make_shared<bool>(false);
+            co_await QueryAfterUnpaid(alive, runner, pending, pending.orderNo, queried);
+            handled = *queried;
+        }
+        finish(handled);
+    }
+
+    // A paid query answer for an order: granted through the ledger like any other "paid". True when
+    // it was paid (granted or not).
+    static bool HandleQueryResult(OrderRecoveryService& self, const std::string& productKey,
+                                  const std::string& productId, std::int32_t rechargeType,
+                                  std::int32_t slotId, const std::string& purchaseToken,
+                                  const std::string& orderNo,
+                                  const ServiceResult<RechargeQueryResponseData>& result) {
+        if (!(result.Success && result.Data && OrderRecoveryService::IsPaidStatus(result.Data->status))) {
+            engine::log::warning(
+                "OrderRecoveryService: created order query did not resolve order. orderNo={0} "
+                "statusCode={1} "
+                "error={2} rawBody={3}",
+                orderNo, result.StatusCode, orEmpty(result.ErrorMessage), orEmpty(result.RawBody));
+            return false;
+        }
+        const nlohmann::json reward = result.Data->reward;
+        const auto bag = self.BuildMergedReward(productKey, productId, rechargeType, slotId, &reward);
+        const auto outcome = self.GrantPaidPurchase(bag, purchaseToken, orderNo);
+        const bool applied = outcome == OrderRecoveryService::GrantOutcome::Granted;
+        engine::log::info(
+            "OrderRecoveryService: created order query returned paid. orderNo={0} verified={1} "
+            "rewardApplied={2}",
+            orderNo, result.Data->verified ? "True" : "False", applied ? "True" : "False");
+        if (applied && self.rewardAppliedSaveAction)
+            self.rewardAppliedSaveAction("recovered_created_order_reward");
+        if (outcome == OrderRecoveryService::GrantOutcome::NotApplied)
+            engine::log::error(
+                "OrderRecoveryService: created order query returned paid but reward application "
+                "failed. "
+                "orderNo={0} rawBody={1}",
+                orderNo, orEmpty(result.RawBody));
+        return true;
+    }
+
+    // After a submit or recover answered with anything but "paid": the order's own status. A server
+    // that answers "paid" once per token may have given that answer to a call whose answer was lost.
+    static engine::Routine QueryAfterUnpaid(Alive alive, engine::Component* runner,
+                                            CachedPendingPurchase pending, std::string orderNo,
+                                            std::shared_ptr<bool> out) {
+        OrderRecoveryService* self = get(alive);
+        if (!self || !self->gameServerApi || orderNo.empty())
+            co_return;
+        engine::log::info(
+            "OrderRecoveryService: querying order after an unpaid answer. orderNo={0} productId={1} "
+            "purchaseToken={2}",
+            orderNo, pending.productId, OrderRecoveryService::GetTokenPrefix(pending.purchaseToken));
+        auto answer = std::make_shared<Pending<RechargeQueryResponseData>>();
+        self->gameServerApi->QueryRechargeOrder(
+            runner, orderNo,
+            [answer](const ServiceResult<RechargeQueryResponseData>& r) { answer->result = r; });
+        auto wait = engine::WaitUntil::owning([answer] { return answer->result.has_value(); });
+        co_await wait;
+        self = get(alive);
+        if (!self)
+            co_return;
+        *out = HandleQueryResult(*self, pending.productKey, pending.productId, pending.rechargeType,
+                                 pending.slotId, pending.purchaseToken, orderNo, *answer->result);
     }
 
     static engine::Routine RetrySequence(Alive alive, engine::Component* runner, std::string orderNo,
@@ -599,6 +618,8 @@ struct OrderRecoveryRoutines {
         }
         engine::log::warning("OrderRecoveryService: retry sequence exhausted. orderNo={0} purchaseToken={1}",
                              orderNo, OrderRecoveryService::GetTokenPrefix(purchaseToken));
+        if (OrderRecoveryService* self = get(alive))
+            self->KeepRetrying(runner);
     }
 
     struct RestoreAnswer {
@@ -642,8 +663,20 @@ struct OrderRecoveryRoutines {
                 }
             }
         }
+        {
+            engine::Routine pass = PassRoutine(alive, runner);
+            co_await std::move(pass);
+        }
+        if (onCompleted)
+            onCompleted();
+        if (OrderRecoveryService* service = get(alive))
+            service->KeepRetrying(runner);
+    }
+
+    // Every cached purchase submitted (or recovered) again, then every cached order left queried.
+    static engine::Routine PassRoutine(Alive alive, engine::Component* runner) {
         // Pending pass.
-        self = get(alive);
+        OrderRecoveryService* self = get(alive);
         if (self) {
             const CachedOrderStore store = self->LoadStore();
             // Named, not a temporary of the co_await expression (GCC 12 destroys those twice).
@@ -680,38 +713,47 @@ struct OrderRecoveryRoutines {
                 self = get(alive);
                 if (!self)
                     break;
-                const auto& result = *answer->result;
-                if (result.Success && result.Data &&
-                    OrderRecoveryService::IsPaidStatus(result.Data->status)) {
-                    const nlohmann::json reward = result.Data->reward;
-                    const auto bag = self->BuildMergedReward(order.productKey, order.productId,
-                                                             order.rechargeType, order.slotId, &reward);
-                    const auto outcome = self->GrantPaidPurchase(bag, "", order.orderNo);
-                    const bool applied = outcome == OrderRecoveryService::GrantOutcome::Granted;
-                    engine::log::info(
-                        "OrderRecoveryService: created order query returned paid. orderNo={0} verified={1} "
-                        "rewardApplied={2}",
-                        order.orderNo, result.Data->verified ? "True" : "False", applied ? "True" : "False");
-                    if (applied && self->rewardAppliedSaveAction)
-                        self->rewardAppliedSaveAction("recovered_created_order_reward");
-                    if (outcome == OrderRecoveryService::GrantOutcome::NotApplied)
-                        engine::log::error(
-                            "OrderRecoveryService: created order query returned paid but reward application "
-                            "failed. "
-                            "orderNo={0} rawBody={1}",
-                            order.orderNo, orEmpty(result.RawBody));
-                } else {
-                    engine::log::warning(
-                        "OrderRecoveryService: created order query did not resolve order. orderNo={0} "
-                        "statusCode={1} "
-                        "error={2} rawBody={3}",
-                        order.orderNo, result.StatusCode, orEmpty(result.ErrorMessage),
-                        orEmpty(result.RawBody));
-                }
+                HandleQueryResult(*self, order.productKey, order.productId, order.rechargeType, order.slotId,
+                                  "", order.orderNo, *answer->result);
             }
         }
-        if (onCompleted)
-            onCompleted();
+    }
+
+    // While purchases of this account stay unfinished: a pass after each back-off, or at once when
+    // woken (the game came back from a pause). Ends when nothing is left.
+    static engine::Routine BackgroundRetry(Alive alive, engine::Component* runner) {
+        double delay = OrderRecoveryService::RetryBackoffSeconds;
+        for (;;) {
+            OrderRecoveryService* self = get(alive);
+            if (!self)
+                co_return;
+            if (!self->HasUnfinishedPurchases()) {
+                self->backgroundRetry_ = {};
+                co_return;
+            }
+            engine::World* world = engine::World::current();
+            const double until = (world ? world->time().unscaledTime : 0.0) + delay;
+            auto wait = engine::WaitUntil::owning([alive, until] {
+                OrderRecoveryService* s = get(alive);
+                engine::World* w = engine::World::current();
+                return !s || s->retryWake_ || !w || w->time().unscaledTime >= until;
+            });
+            co_await wait;
+            self = get(alive);
+            if (!self)
+                co_return;
+            const bool woken = self->retryWake_;
+            self->retryWake_ = false;
+            engine::log::info(
+                "OrderRecoveryService: retrying unfinished purchases. reason={0} delaySeconds={1}",
+                woken ? "resume" : "backoff", delay);
+            {
+                engine::Routine pass = PassRoutine(alive, runner);
+                co_await std::move(pass);
+            }
+            if (!woken)
+                delay = std::min(delay * 2.0, OrderRecoveryService::RetryBackoffMaxSeconds);
+        }
     }
 
     static engine::Routine SubmitEach(Alive alive, engine::Component* runner,
@@ -775,6 +817,24 @@ void OrderRecoveryService::HandleUnclaimedPurchases(engine::Component* runner,
             tokens.push_back(p.PurchaseToken);
     if (runner && !tokens.empty())
         runner->startRoutine(OrderRecoveryRoutines::SubmitEach(alive, runner, tokens));
+}
+
+bool OrderRecoveryService::HasUnfinishedPurchases() const {
+    const CachedOrderStore store = LoadStore();
+    return std::any_of(store.pendingPurchases.begin(), store.pendingPurchases.end(), [&](const auto& p) {
+        return !p.purchaseToken.empty() && BelongsToCurrentAccount(p.accountId);
+    });
+}
+
+void OrderRecoveryService::KeepRetrying(engine::Component* runner) {
+    if (!runner || backgroundRetry_.running() || !HasUnfinishedPurchases())
+        return;
+    backgroundRetry_ = runner->startRoutine(OrderRecoveryRoutines::BackgroundRetry(alive, runner));
+}
+
+void OrderRecoveryService::RetryNow(engine::Component* runner) {
+    retryWake_ = true;
+    KeepRetrying(runner);
 }
 
 }  // namespace online

@@ -6,16 +6,20 @@
 // the store's held purchases are promoted into the cache, every cached purchase is submitted again and
 // every cached order is queried.
 //
-// Exactly once:
+// Exactly once (the whole rule is in GrantedPurchaseLedger.h):
 // - A grant is one preferences transaction: the reward, the ledger record of what it paid for and
 //   the removal of its cache entries are written under one FlushHold and flushed once, so a process
 //   killed at any instant leaves all of them or none.
-// - The ledger ("google_sdk_granted_purchases") keeps the SHA-256 of every purchase token and every
-//   order number granted. A second "paid" for either (a resubmit, a promoted restore, a retry racing
-//   start-up recovery) grants nothing and only clears the cache entries. Tokens are kept hashed: the
-//   ledger holds no credential.
+// - A "paid" for a token or order number the ledger knows (a resubmit, a promoted restore, a retry
+//   racing start-up recovery, a query after a lost answer) grants nothing and only clears the cache
+//   entries.
+// - A submit or recover answered with anything but "paid" for an entry with an order number is
+//   followed by the query of that order: a server that answers "paid" once per token may have given
+//   that one answer to a call whose answer was lost.
 // - Entries record the account they were made under and are submitted or queried only while that
 //   account's session is current; entries of another account wait for it.
+// - Entries left after a start-up recovery are tried again while the game runs: when it comes back
+//   from a pause, and on a back-off of RetryBackoffSeconds (doubling up to RetryBackoffMaxSeconds).
 //
 // Every operation loads the cache, changes it and saves it in one step, so a retry sequence and a
 // start-up recovery running together interleave at whole operations. Main thread only.
@@ -29,8 +33,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Routine.h"
 #include "online/billing/PlatformPurchaseRecord.h"
 #include "online/commerce/CachedOrderStore.h"
+#include "online/commerce/GrantedPurchaseLedger.h"
 #include "online/commerce/RechargeProductDefinition.h"
 #include "online/commerce/RewardGrantData.h"
 
@@ -47,16 +53,6 @@ class JwtSession;
 class RechargeProductCatalog;
 class RewardService;
 
-struct GrantedPurchaseLedger {
-    static constexpr const char* Key = "google_sdk_granted_purchases";
-    // SHA-256 of each granted purchase token, lower-case hexadecimal, oldest first.
-    std::vector<std::string> tokenHashes;
-    // Granted server order numbers, oldest first.
-    std::vector<std::string> orderNos;
-};
-void to_json(nlohmann::ordered_json& j, const GrantedPurchaseLedger& v);
-void from_json(const nlohmann::ordered_json& j, GrantedPurchaseLedger& v);
-
 class OrderRecoveryService {
   public:
     static constexpr int RetryAttempts = 3;
@@ -64,7 +60,11 @@ class OrderRecoveryService {
     // A restore the billing library never answers stops being waited for after this long.
     static constexpr double RestoreWaitSeconds = 30.0;
     // The ledger keeps this many of each kind; the oldest go first.
-    static constexpr std::size_t LedgerLimit = 2000;
+    static constexpr std::size_t LedgerLimit = GrantedPurchaseLedger::Limit;
+    // The back-off of the retries while the game runs: the first wait, doubled after each pass up
+    // to the last.
+    static constexpr double RetryBackoffSeconds = 60.0;
+    static constexpr double RetryBackoffMaxSeconds = 600.0;
 
     // The game's purchase reward: base coins of the definition (possibly none) merged with the
     // server's reward (possibly none).
@@ -105,6 +105,14 @@ class OrderRecoveryService {
     // Starts start-up recovery on `runner`; `onCompleted` is called when it ends, always.
     void RecoverStartup(engine::Component* runner, IPlatformBilling* billing,
                         std::function<void()> onCompleted);
+    // While purchases of the current account are left unfinished, a pass over the cache after
+    // each back-off (started by start-up recovery and by an exhausted retry sequence; nothing when
+    // it runs already or nothing is left).
+    void KeepRetrying(engine::Component* runner);
+    // The same, with the next pass at once (the game came back from a pause).
+    void RetryNow(engine::Component* runner);
+    bool HasUnfinishedPurchases() const;
+    bool IsRetryingInBackground() const { return backgroundRetry_.running(); }
     // Store purchases that no purchase waits for: promoted into the pending cache at once and each
     // submitted on `runner`.
     void HandleUnclaimedPurchases(engine::Component* runner,
@@ -159,6 +167,8 @@ class OrderRecoveryService {
     engine::Preferences* preferences_;
     const JwtSession* session_;
     const RechargeProductCatalog* catalog_;
+    engine::RoutineHandle backgroundRetry_;
+    bool retryWake_ = false;
     // Routines hold this weakly, so that none reaches a service that is gone.
     std::shared_ptr<OrderRecoveryService*> alive;
 };

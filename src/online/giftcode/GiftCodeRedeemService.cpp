@@ -8,6 +8,7 @@
 
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/giftcode/IGiftCodeRewardAdapter.h"
+#include "online/support/UnicodeSpace.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/CustomLanguageKey.h"
 
@@ -46,12 +47,14 @@ bool TryResolveSingleRewardToken(const Json& token, IGiftCodeRewardAdapter& adap
 
 void AddNamedRewards(const Json& object, IGiftCodeRewardAdapter& adapter,
                      std::vector<GiftCodeRewardItem>& out) {
+    // In the server's member order; a key of nothing but white space names nothing.
     for (const auto& [key, value] : object.items()) {
+        const std::string_view name = TrimUnicodeWhiteSpace(key);
         std::int32_t amount = 0;
-        if (key.empty() || !GiftCodeRedeemService::TryReadPositiveInt(value, amount))
+        if (name.empty() || !GiftCodeRedeemService::TryReadPositiveInt(value, amount))
             continue;
         GiftCodeRewardItem item;
-        if (adapter.TryResolveNamedReward(key, amount, item))
+        if (adapter.TryResolveNamedReward(name, amount, item))
             out.push_back(item);
     }
 }

@@ -125,6 +125,30 @@ TEST_F(CloudSaveAdapterTest, MergeKeepsTheLargerOfEverything) {
     EXPECT_FALSE(adapter.Merge(std::nullopt, std::nullopt));
 }
 
+TEST_F(CloudSaveAdapterTest, TheTutorialSeenOnEitherCopyStaysSeen) {
+    MireloCloudSaveAdapter adapter;
+    PlayerData fresh = PlayerDataHandler::FirstRunData(500);
+    PlayerDataHandler::SaveData(fresh);
+    EXPECT_EQ(adapter.BuildSnapshot().watched_tutorial, 0);
+
+    // A restored account (level 30, tutorial seen) on a fresh install: no tutorial again.
+    GameCloudSaveData restored = Doc(30, 900);
+    restored.watched_tutorial = 1;
+    const auto merged = adapter.Merge(adapter.BuildSnapshot(), restored);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->watched_tutorial, 1);
+    adapter.ApplySnapshot(merged);
+    EXPECT_TRUE(PlayerDataHandler::IsWatchedTutorial());
+    EXPECT_EQ(adapter.BuildSnapshot().watched_tutorial, 1);
+
+    // A copy that never saw it does not bring it back; a hostile value is only "seen".
+    adapter.ApplySnapshot(Doc(30, 900));
+    EXPECT_TRUE(PlayerDataHandler::IsWatchedTutorial());
+    GameCloudSaveData odd = Doc(1, 0);
+    odd.watched_tutorial = 7;
+    EXPECT_EQ(MireloCloudSaveAdapter::Sanitize(odd, {}).watched_tutorial, 1);
+}
+
 TEST_F(CloudSaveAdapterTest, StarAndProductMerges) {
     struct StarCase {
         Stars local, remote, merged;
@@ -227,8 +251,33 @@ TEST(GiftCodeRewardAdapterTest, NamesAndIdsOfTheCatalogue) {
     struct Case {
         const char* key;
         std::int32_t item;
-    } named[] = {{"coins", 1},  {"Coin", 1},    {"SAW", 2},  {"saws", 2}, {"hammer", 3}, {"keys", 4},
-                 {"cooler", 5}, {"Magnets", 6}, {"gems", 0}, {"", 0},     {"coins ", 0}};
+    } named[] = {
+        {"coins", 1},
+        {"Coin", 1},
+        {"SAW", 2},
+        {"saws", 2},
+        {"hammer", 3},
+        {"keys", 4},
+        {"cooler", 5},
+        {"Magnets", 6},
+        {"gems", 0},
+        {"", 0},
+        {"gold", 1},
+        {"Total_Coins", 1},
+        // Trimmed of any white space, ASCII or not (U+00A0, U+2003, U+3000).
+        {" coins ", 1},
+        {"\u00a0saw\u2003", 2},
+        {" \t\u3000", 0},
+        // Any other key is an item id written as an integer.
+        {"1", 1},
+        {" 6 ", 6},
+        {"+2", 2},
+        {"7", 0},
+        {"0", 0},
+        {"-1", 0},
+        {"1.5", 0},
+        {"99999999999", 0},
+    };
     for (const auto& c : named) {
         online::GiftCodeRewardItem item;
         EXPECT_EQ(adapter.TryResolveNamedReward(c.key, 5, item), c.item != 0) << c.key;
@@ -244,6 +293,34 @@ TEST(GiftCodeRewardAdapterTest, NamesAndIdsOfTheCatalogue) {
     EXPECT_FALSE(adapter.TryResolveItemReward(1, 0, item));
     EXPECT_EQ(adapter.GetRewardDisplayName(3), "Hammer");
     EXPECT_EQ(adapter.BuildRewardSummary({{1, 150}, {2, 2}}), "Coins x150, Saw x2");
+}
+
+TEST(GiftCodeRewardAdapterTest, RewardMapsByItemIdOrSynonymInTheServersOrder) {
+    MireloGiftCodeRewardAdapter adapter;
+    using Items = std::vector<online::GiftCodeRewardItem>;
+    struct Case {
+        const char* name;
+        const char* reward;
+        Items items;
+    } cases[] = {
+        {"item id", R"({"rewards": {"1": 500}})", {{1, 500}}},
+        {"synonyms and padded keys",
+         R"({"rewards": {"gold": 5, "total_coins": 6, " coins ": 7}})",
+         {{1, 5}, {1, 6}, {1, 7}}},
+        {"white-space keys are dropped",
+         "{\"item_map\": {\"  \": 3, \"\u3000\u00a0\": 4, \"saw\": 1}}",
+         {{2, 1}}},
+        {"server order, not by name",
+         R"({"rewards": {"saw": 1, "coins": 5, "3": 2}})",
+         {{2, 1}, {1, 5}, {3, 2}}},
+        {"unknown ids and names", R"({"rewards": {"9": 1, "gems": 2}})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const online::Json reward = online::Json::parse(c.reward);
+        EXPECT_EQ(online::GiftCodeRedeemService::ResolveRewards(&reward, &adapter), c.items);
+    }
+    EXPECT_EQ(adapter.BuildRewardSummary({{2, 1}, {1, 5}}), "Saw x1, Coins x5");
 }
 
 TEST_F(CloudSaveAdapterTest, GiftCodeRewardsAreStoredInTheRecord) {

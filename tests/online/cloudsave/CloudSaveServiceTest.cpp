@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/storage/Preferences.h"
 #include "online/cloudsave/CloudSaveService.h"
 #include "online/cloudsave/ICloudSaveAdapter.h"
+#include "online/commerce/GrantedPurchaseLedger.h"
 #include "online/server/GameServerApi.h"
 #include "online/support/FakeNetworkClient.h"
 #include "online/support/OnlineTestHost.h"
@@ -97,7 +99,7 @@ class CloudSaveServiceTest : public testing::SessionFixture {
     std::unique_ptr<CloudSaveService> service;
 };
 
-TEST_F(CloudSaveServiceTest, TheFirstSyncAppliesTheMergedCopyOnlyWhenOneWasStoredAndReadable) {
+TEST_F(CloudSaveServiceTest, TheFirstSyncAppliesTheMergedCopyWhenOneWasStored) {
     struct Case {
         const char* name;
         NetworkResponse answer;
@@ -110,10 +112,11 @@ TEST_F(CloudSaveServiceTest, TheFirstSyncAppliesTheMergedCopyOnlyWhenOneWasStore
         {"null data", FakeNetworkClient::Json(200, R"({"code":0,"data":null})"), 0, 12, 940},
         {"server error", FakeNetworkClient::Json(500, R"({"code":500})"), 0, 12, 940},
         {"business error", FakeNetworkClient::Json(200, R"({"code":7,"message":"no"})"), 0, 12, 940},
+        // A stored copy that cannot be read counts as none: the local snapshot is applied back.
         {"unreadable copy",
-         FakeNetworkClient::Json(200, R"({"code":0,"data":{"value":"{\"total_coins\":\"lots\"}"}})"), 0, 12,
+         FakeNetworkClient::Json(200, R"({"code":0,"data":{"value":"{\"total_coins\":\"lots\"}"}})"), 1, 12,
          940},
-        {"not JSON", FakeNetworkClient::Json(200, R"({"code":0,"data":{"value":"<html>"}})"), 0, 12, 940},
+        {"not JSON", FakeNetworkClient::Json(200, R"({"code":0,"data":{"value":"<html>"}})"), 1, 12, 940},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +246,93 @@ TEST_F(CloudSaveServiceTest, AFailedUploadIsNotRetried) {
     service->SaveNow(host, "level_complete", true);
     world.frames(2);
     EXPECT_EQ(client.sent.size(), 2u) << "the next request sends again";
+}
+
+TEST_F(CloudSaveServiceTest, TheLedgerTravelsWithTheCoinsAndTheFirstSyncKeepsTheUnionOfBoth) {
+    engine::Preferences& prefs = world->services().get<engine::Preferences>();
+    GrantedPurchaseLedger local;
+    local.Record("tok-here", "o-here");
+    GrantedPurchaseLedger::Save(prefs, local);
+    GameCloudSaveData remote = Progress(20, 1200);
+    remote.granted_purchases.Record("tok-there", "o-there");
+    remote.granted_purchases.Record("tok-here", "o-here");
+    client.Queue(FakeNetworkClient::Json(200, Stored(remote)));
+    bool synced = false;
+    service->TryInitialSync(host, [&] { synced = true; });
+    world.seconds(5);
+    ASSERT_TRUE(synced);
+
+    const GrantedPurchaseLedger merged = GrantedPurchaseLedger::Load(prefs);
+    EXPECT_TRUE(merged.HasToken("tok-here") && merged.HasToken("tok-there"));
+    EXPECT_TRUE(merged.HasOrder("o-here") && merged.HasOrder("o-there"));
+    EXPECT_EQ(merged.orderNos.size(), 2u) << "each entry once";
+    EXPECT_EQ(prefs.getString(GrantedPurchaseLedger::Key).find("tok-"), std::string::npos)
+        << "tokens are kept hashed";
+
+    // Every upload carries the ledger of the moment it was built, beside the coins.
+    service->SaveNow(host, "purchase_completed", true);
+    world.seconds(5);
+    const auto uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].total_coins, 1200);
+    EXPECT_EQ(uploads[0].granted_purchases, merged);
+    EXPECT_EQ(client.sent.back().Body.find("tok-"), std::string::npos);
+}
+
+TEST_F(CloudSaveServiceTest, A401SignsInAgainOnceAndSendsTheCallAgain) {
+    const NetworkResponse refused = FakeNetworkClient::Json(401, R"({"code":401})");
+    const NetworkResponse saved = FakeNetworkClient::Json(200, R"({"code":0,"data":{}})");
+    struct Case {
+        const char* name;
+        std::vector<NetworkResponse> answers;
+        bool renews;
+        std::size_t saves;
+        int signIns;
+        bool dirtyAfter;
+    } cases[] = {
+        {"refused, renewed, sent", {refused, saved}, true, 2, 1, false},
+        {"refused twice: only once", {refused, refused}, true, 2, 1, false},
+        {"renewal fails: kept for the next upload", {refused}, false, 1, 1, true},
+        {"accepted at once", {saved}, true, 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        client.sent.clear();
+        client.replies.clear();
+        for (const auto& a : c.answers)
+            client.Queue(a);
+        int signIns = 0;
+        service->SetReauthenticate(
+            [&, renews = c.renews](engine::Component*, std::function<void(bool)> done) {
+                ++signIns;
+                done(renews);
+            });
+        service->SaveNow(host, "application_quit", true);
+        world.seconds(10);
+        EXPECT_EQ(Uploads().size(), c.saves);
+        EXPECT_EQ(signIns, c.signIns);
+        EXPECT_EQ(service->IsDirty(), c.dirtyAfter);
+        EXPECT_FALSE(service->IsSaving());
+    }
+
+    // The first sync's download is asked again after a renewal too.
+    SetUp();
+    client.sent.clear();
+    client.Queue(refused);
+    client.Queue(FakeNetworkClient::Json(200, Stored(Progress(30, 2000))));
+    int signIns = 0;
+    service->SetReauthenticate([&](engine::Component*, std::function<void(bool)> done) {
+        ++signIns;
+        done(true);
+    });
+    bool synced = false;
+    service->TryInitialSync(host, [&] { synced = true; });
+    world.seconds(10);
+    EXPECT_TRUE(synced);
+    EXPECT_EQ(signIns, 1);
+    EXPECT_EQ(Loads(), 2u);
+    EXPECT_EQ(adapter->progress.total_coins, 2000);
 }
 
 TEST_F(CloudSaveServiceTest, MissingOrLostHostsNeverLeaveACallerWaiting) {

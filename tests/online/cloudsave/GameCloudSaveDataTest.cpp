@@ -7,7 +7,7 @@
 namespace online {
 namespace {
 
-TEST(GameCloudSaveDataTest, WritesTheTwelveMembersInOrder) {
+TEST(GameCloudSaveDataTest, WritesTheTwelveMembersInOrderThenTheTutorialAndTheLedger) {
     GameCloudSaveData d;
     d.saved_at = 1'760'000'000;
     d.current_level = 12;
@@ -20,16 +20,20 @@ TEST(GameCloudSaveDataTest, WritesTheTwelveMembersInOrder) {
     d.key_count = 3;
     d.cooler_count = 4;
     d.magnet_count = 5;
+    d.watched_tutorial = 1;
+    d.granted_purchases.tokenHashes = {"ab12"};
+    d.granted_purchases.orderNos = {"o1", "o2"};
     EXPECT_EQ(
         d.ToJsonText(),
         R"({"version":1,"saved_at":1760000000,"current_level":12,"target_level":13,"total_coins":940,)"
         R"("star_data":[{"level":1,"star":3},{"level":2,"star":1}],"purchased_products":["remove_ads"],)"
-        R"("saw_count":1,"hammer_count":2,"key_count":3,"cooler_count":4,"magnet_count":5})");
+        R"("saw_count":1,"hammer_count":2,"key_count":3,"cooler_count":4,"magnet_count":5,)"
+        R"("watched_tutorial":1,"granted_purchases":{"token_hashes":["ab12"],"order_nos":["o1","o2"]}})");
     EXPECT_EQ(
         GameCloudSaveData().ToJsonText(),
         R"({"version":1,"saved_at":0,"current_level":0,"target_level":0,"total_coins":0,"star_data":[],)"
         R"("purchased_products":[],"saw_count":0,"hammer_count":0,"key_count":0,"cooler_count":0,)"
-        R"("magnet_count":0})");
+        R"("magnet_count":0,"watched_tutorial":0,"granted_purchases":{"token_hashes":[],"order_nos":[]}})");
 
     std::string error;
     EXPECT_EQ(GameCloudSaveData::FromJsonText(d.ToJsonText(), error), d);
@@ -48,6 +52,8 @@ TEST(GameCloudSaveDataTest, MissingAndNullMembersKeepDefaultsAndUnknownOnesAreIg
     EXPECT_EQ(d->total_coins, 0);
     EXPECT_EQ(d->star_data, (std::vector<MireloCloudStarData>{{4, 0}}));
     EXPECT_EQ(d->purchased_products, (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(d->watched_tutorial, 0);
+    EXPECT_TRUE(d->granted_purchases.Empty()) << "a document of an older client has no ledger";
 
     EXPECT_FALSE(GameCloudSaveData::FromJsonText("", error));
     EXPECT_EQ(error, "") << "nothing stored is not an error";
@@ -87,6 +93,12 @@ TEST(GameCloudSaveDataTest, UnreadableDocumentsAreRefusedWhole) {
          "longer than"},
         {"too many stars", manyStars, "more than 4096 entries"},
         {"too many products", manyProducts, "more than 256 entries"},
+        {"ledger not an object", R"({"granted_purchases":["ab"]})", "not a JSON object"},
+        {"ledger hash not a string", R"({"granted_purchases":{"token_hashes":[1]}})", "not a string"},
+        {"ledger order empty", R"({"granted_purchases":{"order_nos":[""]}})", "empty or longer"},
+        {"ledger order too long", R"({"granted_purchases":{"order_nos":[")" + std::string(200, 'o') + "\"]}}",
+         "empty or longer"},
+        {"tutorial not an integer", R"({"watched_tutorial":true})", "not an integer"},
         {"too deep", std::string(200, '[') + std::string(200, ']'), ""},
         {"too long", "{\"x\":\"" + std::string(GameCloudSaveData::MaxTextBytes, 'x') + "\"}", "longer than"},
     };

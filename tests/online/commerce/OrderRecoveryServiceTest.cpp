@@ -278,26 +278,35 @@ TEST_F(OrderRecoveryServiceTest, PromotionOfRestoredPurchases) {
 TEST_F(OrderRecoveryServiceTest, ThreeFailedSubmitsAreOneSecondApartAndExhaust) {
     const auto gp99 = Catalogue()[0];
     service.RecordPendingPurchase("A1", &gp99, Purchase("com.tessivane.gp99", "tok-1", "A1"));
-    for (int i = 0; i < 3; ++i)
+    // Each attempt: the submit, then the query of its order (the server may have answered "paid" to
+    // a call whose answer was lost).
+    for (int i = 0; i < 6; ++i)
         client.Queue(FakeNetworkClient::Json(503, "down"));
     engine::log::LogCapture log;
     std::vector<double> sentAt;
+    std::size_t seen = 0;
     service.ScheduleRetry(host, "A1", "tok-1");
     for (int i = 0; i < 100; ++i) {
-        while (sentAt.size() < client.sent.size())
-            sentAt.push_back(world->time().time);
+        for (; seen < client.sent.size(); ++seen)
+            if (client.sent[seen].Url.find("/recharge/submit") != std::string::npos)
+                sentAt.push_back(world->time().time);
         world.frame();
     }
     ASSERT_EQ(sentAt.size(), 3u);
-    // The answer comes a frame or two after the send, then the wait of 1.0 s.
+    // Each of the two answers (the submit's, the query's) comes a frame or two after its send, then
+    // the wait of 1.0 s.
     for (int i = 1; i < 3; ++i) {
-        EXPECT_GE(sentAt[i] - sentAt[i - 1], 1.0 + 0.1 - 1e-9);
-        EXPECT_LE(sentAt[i] - sentAt[i - 1], 1.0 + 0.3 + 1e-9);
+        EXPECT_GE(sentAt[i] - sentAt[i - 1], 1.0 + 0.2 - 1e-9);
+        EXPECT_LE(sentAt[i] - sentAt[i - 1], 1.0 + 0.6 + 1e-9);
     }
     EXPECT_TRUE(log.contains(engine::log::Level::Warning, "retry sequence exhausted. orderNo=A1"));
     EXPECT_EQ(service.LoadStore().pendingPurchases.at(0).retryCount, 3);
-    for (const auto& p : Paths())
-        EXPECT_EQ(p, "/api/v1/recharge/submit");
+    const std::vector<std::string> attempt = {"/api/v1/recharge/submit",
+                                              "/api/v1/recharge/query?order_no=A1"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), attempt.begin(), attempt.end());
+    EXPECT_EQ(Paths(), expected);
 }
 
 TEST_F(OrderRecoveryServiceTest, RetryStopsAtTheFirstPaidAnswerGrantedOrNot) {
@@ -323,12 +332,13 @@ TEST_F(OrderRecoveryServiceTest, RetryStopsAtTheFirstPaidAnswerGrantedOrNot) {
             c.coins ? Catalogue()[0] : Product("zz", "com.tessivane.unknown", RechargeType::Normal, 0);
         service.RecordCreatedOrder(product, "A1");
         service.RecordPendingPurchase("A1", &product, Purchase(product.ProductIdOrEmpty(), "tok-1", "A1"));
-        client.Queue(FakeNetworkClient::Json(503, "down"));
+        client.Queue(FakeNetworkClient::Json(503, "down"));  // the submit
+        client.Queue(FakeNetworkClient::Json(503, "down"));  // the query of its order
         client.Queue(FakeNetworkClient::Json(200, c.answer));
         engine::log::LogCapture log;
         service.ScheduleRetry(host, "A1", "tok-1");
         world.seconds(5.0);
-        EXPECT_EQ(client.sent.size(), 2u);
+        EXPECT_EQ(client.sent.size(), 3u);
         EXPECT_TRUE(log.contains("retry attempt finished successfully. attempt=2 orderNo=A1"));
         EXPECT_EQ(CoinAdapter::Coins(preferences), c.coins);
         EXPECT_EQ(service.LoadStore().pendingPurchases.size(), c.pendingLeft);
@@ -439,6 +449,129 @@ TEST_F(OrderRecoveryServiceTest, PurchasesNobodyWaitsForArePromotedAndSubmitted)
 TEST(OrderRecoveryServiceNames, PaidStatus) {
     EXPECT_TRUE(OrderRecoveryService::IsPaidStatus("PaId"));
     EXPECT_FALSE(OrderRecoveryService::IsPaidStatus("paid "));
+}
+
+// A server that answers "paid" once per purchase token: a lost answer is learnt from the query of
+// the order, and the ledger (possibly brought by the cloud copy) decides whether anything is granted.
+TEST_F(OrderRecoveryServiceTest, AnAnswerNotPaidIsFollowedByTheQueryOfTheOrderAndTheLedgerDecides) {
+    const char* AlreadyPaid = R"({"code":0,"data":{"verified":true,"status":"already_paid","reward":null}})";
+    const char* RecoverAlreadyPaid =
+        R"({"code":0,"data":{"verified":true,"order_no":"A9","status":"already_paid","reward":null}})";
+    struct Case {
+        const char* name;
+        const char* tag;  // "" sends the recover request
+        bool ledgerKnows;
+        std::vector<std::string> answers;
+        std::vector<std::string> paths;
+        int coins;
+        std::size_t pendingLeft;
+    };
+    const std::string submit = "/api/v1/recharge/submit", recover = "/api/v1/recharge/recover";
+    const Case cases[] = {
+        {"lost paid answer: the query grants it",
+         "A1",
+         false,
+         {AlreadyPaid, Paid()},
+         {submit, "/api/v1/recharge/query?order_no=A1"},
+         110,
+         0},
+        {"granted before (the ledger came with the cloud copy)",
+         "A1",
+         true,
+         {AlreadyPaid, Paid()},
+         {submit, "/api/v1/recharge/query?order_no=A1"},
+         0,
+         0},
+        {"the order is not paid either",
+         "A1",
+         false,
+         {AlreadyPaid, NotPaid},
+         {submit, "/api/v1/recharge/query?order_no=A1"},
+         0,
+         1},
+        {"recover names the order to query",
+         "",
+         false,
+         {RecoverAlreadyPaid, Paid()},
+         {recover, "/api/v1/recharge/query?order_no=A9"},
+         110,
+         0},
+        {"a first paid answer needs no query", "A1", false, {Paid()}, {submit}, 110, 0},
+    };
+    const auto gp99 = Catalogue()[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences.remove(CachedOrderStore::CacheKey);
+        preferences.remove(CoinsKey);
+        preferences.remove(GrantedPurchaseLedger::Key);
+        client.sent.clear();
+        if (c.ledgerKnows) {
+            GrantedPurchaseLedger known;
+            known.Record("tok-1", "A1");
+            GrantedPurchaseLedger::Save(preferences, known);
+        }
+        service.RecordPendingPurchase(c.tag, &gp99, Purchase("com.tessivane.gp99", "tok-1", ""));
+        for (const auto& a : c.answers)
+            client.Queue(FakeNetworkClient::Json(200, a));
+        const auto pending = service.FindPendingPurchase(c.tag, "tok-1");
+        ASSERT_TRUE(pending);
+        auto out = std::make_shared<OrderRecoveryService::Outcome>();
+        service.SubmitOrRecoverPendingPurchase(host, *pending, out);
+        ASSERT_TRUE(FrameUntil([&] { return out->done; }));
+        EXPECT_EQ(out->success, c.pendingLeft == 0);
+        EXPECT_EQ(Paths(), c.paths);
+        EXPECT_EQ(CoinAdapter::Coins(preferences), c.coins);
+        EXPECT_EQ(service.LoadStore().pendingPurchases.size(), c.pendingLeft);
+        EXPECT_EQ(service.IsGranted("tok-1", ""), c.pendingLeft == 0);
+    }
+}
+
+TEST_F(OrderRecoveryServiceTest, PurchasesLeftUnfinishedAreTriedAgainOnABackoffAndOnResume) {
+    const auto gp99 = Catalogue()[0];
+    service.RecordPendingPurchase("A1", &gp99, Purchase("com.tessivane.gp99", "tok-1", "A1"));
+    for (int i = 0; i < 40; ++i)
+        client.Queue(FakeNetworkClient::Json(503, "down"));
+    std::vector<double> submits;
+    std::size_t seen = 0;
+    auto run = [&](double seconds) {
+        const double until = world->time().unscaledTime + seconds;
+        while (world->time().unscaledTime < until - 1e-9) {
+            world.frame();
+            for (; seen < client.sent.size(); ++seen)
+                if (client.sent[seen].Url.find("/recharge/submit") != std::string::npos)
+                    submits.push_back(world->time().unscaledTime);
+        }
+    };
+    service.ScheduleRetry(host, "A1", "tok-1");
+    run(5.0);
+    ASSERT_EQ(submits.size(), 3u) << "the retry sequence";
+    EXPECT_TRUE(service.IsRetryingInBackground()) << "then the back-off takes over";
+
+    run(OrderRecoveryService::RetryBackoffSeconds + 3 * OrderRecoveryService::RetryBackoffSeconds);
+    ASSERT_EQ(submits.size(), 5u) << "after 60 s, then after 120 s more";
+    EXPECT_NEAR(submits[4] - submits[3], 2 * OrderRecoveryService::RetryBackoffSeconds, 1.0);
+
+    // Back from a pause: at once, without waiting for the back-off.
+    service.RetryNow(host);
+    run(1.0);
+    ASSERT_EQ(submits.size(), 6u);
+
+    // The delay never grows past its bound.
+    run(5 * OrderRecoveryService::RetryBackoffMaxSeconds);
+    for (std::size_t i = 7; i < submits.size(); ++i)
+        EXPECT_LE(submits[i] - submits[i - 1], OrderRecoveryService::RetryBackoffMaxSeconds + 1.0);
+
+    // Once the server answers "paid", the purchase is granted and the retries stop.
+    client.replies.clear();
+    client.Queue(FakeNetworkClient::Json(200, Paid()));
+    service.RetryNow(host);
+    run(2.0);
+    EXPECT_EQ(CoinAdapter::Coins(preferences), 110);
+    EXPECT_TRUE(service.LoadStore().pendingPurchases.empty());
+    EXPECT_FALSE(service.IsRetryingInBackground());
+    const std::size_t sent = client.sent.size();
+    run(2 * OrderRecoveryService::RetryBackoffMaxSeconds);
+    EXPECT_EQ(client.sent.size(), sent);
 }
 
 }  // namespace

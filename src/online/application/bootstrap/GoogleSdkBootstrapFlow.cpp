@@ -18,12 +18,15 @@
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/auth/GoogleLoginProvider.h"
 #include "online/auth/ILoginProvider.h"
+#include "online/commerce/GrantedPurchaseLedger.h"
 #include "online/commerce/IGameRewardAdapter.h"
+#include "online/commerce/OrderRecoveryService.h"
 #include "online/commerce/RewardService.h"
 #include "online/network/HttpNetworkClient.h"
 #include "online/server/GameServerApi.h"
 #include "online/server/GameServerLog.h"
 #include "online/server/JwtSession.h"
+#include "online/support/AccountScope.h"
 #include "online/support/TextCase.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/ViewManager.h"
@@ -78,6 +81,8 @@ void GoogleSdkBootstrapFlow::awake() {
         [this](bool paused) {
             if (paused)
                 SaveCloudSaveNow("application_pause");
+            else if (bootstrapCompleted && orderRecoveryService && CanUseOnlineFeatures())
+                orderRecoveryService->RetryNow(this);
         },
         this);
     quitToken_ = world().applicationQuit.add([this] { SaveCloudSaveNow("application_quit"); }, this);
@@ -243,6 +248,7 @@ engine::Routine GoogleSdkBootstrapFlow::BootstrapRoutine() {
     }
 
     if (jwtSession->HasValidToken()) {
+        EnterSessionAccount();
         UpdateLoading(0.86f, "loading_status_syncing_account");
         {
             auto synced = std::make_shared<bool>(false);
@@ -543,6 +549,7 @@ engine::Routine GoogleSdkBootstrapFlow::AuthenticateWithGameServer(PlatformSignI
     if (result.Success && result.Data) {
         jwtSession->UpdateFromAuth(&*result.Data);
         jwtSession->Save();
+        EnterSessionAccount();
         UpdateLoading(0.6f, "google_login_status_success");
         callback(true);
         co_return;
@@ -560,6 +567,18 @@ engine::Routine GoogleSdkBootstrapFlow::AuthenticateWithGameServer(PlatformSignI
     if (IInteractiveSignInScreen* screen = GetLoginGateway(false); screen && screen->IsVisible())
         screen->SetStatusByKey(consentRefused ? "google_login_status_prompt" : "google_login_status_failed");
     callback(false);
+}
+
+void GoogleSdkBootstrapFlow::EnterSessionAccount() {
+    engine::Preferences* preferences = world().services().find<engine::Preferences>();
+    if (!preferences || !jwtSession || jwtSession->UserId.empty())
+        return;
+    const GoogleSdkGameAdapters& adapters = GoogleSdkBootstrapHooks::GameAdapters();
+    std::vector<std::string> keys = adapters.accountKeys;
+    keys.emplace_back(GrantedPurchaseLedger::Key);
+    if (AccountScope::Enter(*preferences, jwtSession->UserId, keys) != AccountScope::Change::Same &&
+        adapters.accountEntered)
+        adapters.accountEntered();
 }
 
 void GoogleSdkBootstrapFlow::ShowBlockingLoadingError(std::string_view message) {

@@ -139,6 +139,8 @@ class GoogleSdkBootstrapFlow : public engine::Component {
     engine::Routine InteractiveGoogleAuthAttempt(LegalBundle legalBundle, BoolCallback callback);
     engine::Routine AuthenticateWithGameServer(PlatformSignInResult signInResult, LegalBundle legalBundle,
                                                BoolCallback callback);
+    // Puts the session account's own progress in place (AccountScope); nothing without a session.
+    void EnterSessionAccount();
     void ShowBlockingLoadingError(std::string_view message);
     static void UpdateLoading(float progress, std::string_view key);
     IInteractiveSignInScreen* GetLoginGateway(bool create) const;

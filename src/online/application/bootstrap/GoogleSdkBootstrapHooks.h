@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "online/network/GoogleSdkLocalConfig.h"
 
@@ -38,6 +40,12 @@ struct GoogleSdkGameAdapters {
     // Records the scene the loading scene goes on to (the restart after a sign-out goes through
     // the loading scene to "Home").
     std::function<void(std::string_view sceneName)> setLoadingSceneTarget;
+    // The game's preferences keys whose values belong to the signed-in account (AccountScope); the
+    // flow adds its own (the granted-purchase ledger).
+    std::vector<std::string> accountKeys;
+    // Told when signing in put another account's values in place (or adopted ownerless ones), before
+    // the first sync reads them: the game drops what it cached of the earlier values.
+    std::function<void()> accountEntered;
     // Outlives every flow (the game keeps it for the whole run).
     IProjectStartupAdapter* startupAdapter = nullptr;
 };
