@@ -415,6 +415,144 @@ TEST_F(CloudSaveEndToEndTest, TheGamesOwnStartUpSyncsAndAGiftCodeGoesUpThroughTh
     GiftCodeView::CloseView();
 }
 
+// Two accounts take turns on one device through the game's own start-up, sign-out and sign-in:
+// each finds its own progress, and neither server copy ever carries the other's.
+TEST_F(CloudSaveEndToEndTest, TwoAccountsOnOneDeviceKeepTheirOwnProgressBothWays) {
+    Profile device;
+    Use(device);
+    {
+        GameServerApi api(localConfig, *net.client, device.session);
+        std::optional<ServiceResult<LoginLegalBundleResponseData>> bundle;
+        api.GetLoginLegalBundle(net.host, "en-US", [&](const auto& r) { bundle = r; });
+        ASSERT_TRUE(net.StepUntil([&] { return bundle.has_value(); }, 15.0));
+        ASSERT_TRUE(bundle->Success && bundle->Data) << bundle->ErrorMessage;
+        LoginLegalConsentStore::SetAccepted(&*bundle->Data, true);
+    }
+    testing::ScriptedLogin login;
+    auto signInAs = [&](const std::string& account) {
+        PlatformSignInResult r;
+        r.Success = true;
+        r.Nonce = "nonce-" + account + "-" + GameServerApi::NewRequestId();
+        r.IdToken = IdToken(account, r.Nonce);
+        r.DisplayName = account;
+        login.silent.push_back(r);
+    };
+    GoogleSdkServiceOverrides online;
+    online.config = localConfig;
+    online.config->googleWebClientId = WebClient;
+    online.loginProvider = [&login](const GoogleSdkLocalConfig&) -> std::unique_ptr<ILoginProvider> {
+        return std::make_unique<testing::LoginPassThrough>(login);
+    };
+    GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(online));
+    const std::string product = *Quillory::MireloCloudSaveAdapter::KnownProductIds().begin();
+
+    auto flow = [] { return GoogleSdkRuntime::BootstrapFlow(); };
+    auto atHomeAs = [&](const std::string& previousUser) {
+        return net.StepUntil(
+            [&] {
+                auto* views = Quillory::ViewManager::Instance();
+                return flow() && flow()->IsBootstrapCompleted() && flow()->CanUseOnlineFeatures() &&
+                       flow()->Session()->UserId != previousUser && views &&
+                       views->ActiveViewType() == Quillory::ViewType::HOME_VIEW;
+            },
+            60.0);
+    };
+    auto uploaded = [&] {
+        GoogleSdkRuntime::SaveCloudSaveNow("level_complete");
+        CloudSaveService* cloud = flow()->CloudSave();
+        return cloud && net.StepUntil([&] { return !cloud->IsSaving() && !cloud->IsDirty(); }, 15.0);
+    };
+    auto switchTo = [&](const std::string& account) {
+        signInAs(account);
+        const std::string before = flow()->Session()->UserId;
+        std::optional<bool> switched;
+        GoogleSdkRuntime::SwitchAccount([&](bool ok, const std::string&) { switched = ok; });
+        EXPECT_TRUE(net.StepUntil([&] { return switched.has_value(); }, 15.0));
+        EXPECT_TRUE(switched.value_or(false));
+        EXPECT_TRUE(atHomeAs(before)) << "home again as " << account;
+        Quillory::PlayerDataHandler::ResetCaches();
+        return flow()->Session()->UserId;
+    };
+    using Quillory::PlayerDataHandler;
+    struct Seen {
+        int level, coins, saws, hammers;
+        std::vector<MireloCloudStarData> stars;
+        std::vector<std::string> products;
+    };
+    auto expectRecord = [&](const Seen& e) {
+        PlayerDataHandler::ResetCaches();
+        EXPECT_EQ(PlayerDataHandler::GetCurrentLevel(), e.level);
+        EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), e.coins);
+        EXPECT_EQ(PlayerDataHandler::GetSawCount(), e.saws);
+        EXPECT_EQ(PlayerDataHandler::GetHammerCount(), e.hammers);
+        std::vector<MireloCloudStarData> stars;
+        for (const auto& s : PlayerDataHandler::LoadData().ListStarData)
+            stars.push_back({s.Level, s.Star});
+        EXPECT_EQ(stars, e.stars);
+        EXPECT_EQ(PlayerDataHandler::LoadData().ListPurchasedProduct, e.products);
+    };
+    auto expectCopy = [&](const std::optional<GameCloudSaveData>& copy, const Seen& e) {
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->current_level, e.level);
+        EXPECT_EQ(copy->total_coins, e.coins);
+        EXPECT_EQ(copy->saw_count, e.saws);
+        EXPECT_EQ(copy->hammer_count, e.hammers);
+        EXPECT_EQ(copy->star_data, e.stars);
+        EXPECT_EQ(copy->purchased_products, e.products);
+    };
+    // Reads an account's server copy through a sign-in of its own.
+    auto copyOf = [&](const std::string& account) {
+        Profile reader;
+        SignIn(reader, account);
+        return ServerCopy(reader);
+    };
+
+    // Alice plays: level 4, 582 coins, stars, tools and a product.
+    signInAs("dev-alice");
+    ASSERT_NE(StartGameAtHome(), nullptr);
+    ASSERT_TRUE(atHomeAs(""));
+    const std::string alice = flow()->Session()->UserId;
+    PlayerDataHandler::UpdateCurrentLevel(4);
+    PlayerDataHandler::UpdateTargetLevel(4);
+    PlayerDataHandler::UpdateTotalCoin(582);
+    PlayerDataHandler::UpdateStar(1, 3);
+    PlayerDataHandler::UpdateStar(2, 2);
+    PlayerDataHandler::UpdateSawCount(4);
+    PlayerDataHandler::UpdatePurchasedProduct(product);
+    ASSERT_TRUE(uploaded());
+    const Seen alices{4, 582, 5, 1, {{1, 3}, {2, 2}}, {product}};
+    expectCopy(copyOf("dev-alice"), alices);
+
+    // Carol on the same device starts from her own defaults and keeps her own progress.
+    const std::string carol = switchTo("dev-carol");
+    ASSERT_NE(carol, alice);
+    const Seen fresh{1, PlayerDataHandler::FirstRunData().TotalCoins, 1, 1, {}, {}};
+    expectRecord(fresh);
+    PlayerDataHandler::UpdateCurrentLevel(2);
+    PlayerDataHandler::UpdateTargetLevel(2);
+    PlayerDataHandler::UpdateTotalCoin(610);
+    PlayerDataHandler::UpdateStar(1, 1);
+    PlayerDataHandler::UpdateHammerCount(2);
+    ASSERT_TRUE(uploaded());
+    const Seen carols{2, 610, 1, 3, {{1, 1}}, {}};
+    expectCopy(copyOf("dev-carol"), carols);
+    expectCopy(copyOf("dev-alice"), alices);
+
+    // Back to Alice: her progress is where she left it; Carol's stays hers.
+    ASSERT_EQ(switchTo("dev-alice"), alice);
+    expectRecord(alices);
+    ASSERT_TRUE(uploaded());
+    expectCopy(copyOf("dev-alice"), alices);
+    expectCopy(copyOf("dev-carol"), carols);
+
+    // And to Carol once more.
+    ASSERT_EQ(switchTo("dev-carol"), carol);
+    expectRecord(carols);
+    ASSERT_TRUE(uploaded());
+    expectCopy(copyOf("dev-carol"), carols);
+    expectCopy(copyOf("dev-alice"), alices);
+}
+
 }  // namespace
 }  // namespace online
 #endif

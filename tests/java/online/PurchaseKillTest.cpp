@@ -9,6 +9,13 @@
 //
 // QUILLORY_PURCHASE_SOAK_KILLS sets the number of kills over all steps (`make soak`); the default is
 // one kill at each step.
+//
+// The reinstall cases remove the profile after the purchase (the account's cloud copy stays on the
+// server) while the store still lists every purchase it approved, and start a fresh install on the
+// same account: whatever was killed, lost or cut, every paid purchase is granted exactly once. They
+// run against the project's server as it answers, and with its answers to repeated calls scripted
+// into the refusal another server might give ("paid" at most once per purchase token, anything else
+// an error).
 #if defined(QUILLORY_DEVSERVICES_EXE) && defined(QUILLORY_SERVER_EXE)
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +50,8 @@
 #include "online/auth/GoogleIdSignInBridge.h"
 #include "online/auth/ILoginProvider.h"
 #include "online/billing/IPlatformBilling.h"
+#include "online/cloudsave/CloudSaveService.h"
+#include "online/cloudsave/ICloudSaveAdapter.h"
 #include "online/commerce/CachedOrderStore.h"
 #include "online/commerce/IGameRewardAdapter.h"
 #include "online/commerce/RechargeProductCatalog.h"
@@ -111,6 +121,20 @@ void Die(Step here) {
     if (here == killAt)
         ::raise(SIGKILL);
 }
+
+// What becomes of the first submit's answer in a start of the app.
+enum class Answer {
+    Delivered,
+    TimedOut,  // the transport gives up before the answer arrives
+    CutBody,   // the connection closes in the middle of the body
+};
+Answer firstSubmitAnswer = Answer::Delivered;
+// Repeated submits and recovers are refused with a business error instead of "already_paid".
+bool strictRefusal = false;
+// The purchases the store keeps listing (inherited by a start of the app from the test); a start
+// reports each purchase the store approves to the test through this pipe.
+std::vector<PlatformPurchaseRecord> stillListed;
+int approvedPipe = -1;
 
 // One HTTP exchange on the app's transport, JSON in and out; the callback gets null on failure.
 void Exchange(engine::Component* runner, HttpNetworkClient& client, std::string url, std::string method,
@@ -192,9 +216,15 @@ class DevStoreBilling final : public IPlatformBilling {
             runner, client_, devUrl_ + "/store/purchases", "POST",
             Json{{"product_id", definition->ProductIdOrEmpty()}, {"account", tag}, {"outcome", "approve"}},
             [callback](const Json& answer) {
+                const bool approved = answer.is_object() && answer.value("response_code", -1) == 0;
+                if (approved && approvedPipe >= 0) {
+                    const std::string line = answer["purchase"].dump() + "\n";
+                    if (::write(approvedPipe, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                        ::_exit(6);
+                }
                 Die(Step::AfterStoreAnswer);
                 PlatformPurchaseResult r;
-                if (answer.is_object() && answer.value("response_code", -1) == 0) {
+                if (approved) {
                     r.Success = true;
                     r.Purchase = ReadPurchase(answer["purchase"]);
                 } else {
@@ -205,14 +235,18 @@ class DevStoreBilling final : public IPlatformBilling {
             });
     }
     void RestorePurchases(engine::Component* runner, RestoreCallback callback) override {
-        Exchange(runner, client_, devUrl_ + "/store/purchases?account=", "GET", Json(),
-                 [callback](const Json& a) {
-                     std::vector<PlatformPurchaseRecord> held;
-                     if (a.is_object() && a.contains("purchases"))
-                         for (const auto& p : a["purchases"])
-                             held.push_back(ReadPurchase(p));
-                     callback(held);
-                 });
+        Exchange(
+            runner, client_, devUrl_ + "/store/purchases?account=", "GET", Json(), [callback](const Json& a) {
+                std::vector<PlatformPurchaseRecord> held;
+                if (a.is_object() && a.contains("purchases"))
+                    for (const auto& p : a["purchases"])
+                        held.push_back(ReadPurchase(p));
+                for (const auto& listed : stillListed)
+                    if (std::none_of(held.begin(), held.end(),
+                                     [&](const auto& h) { return h.PurchaseToken == listed.PurchaseToken; }))
+                        held.push_back(listed);
+                callback(held);
+            });
     }
 
   private:
@@ -226,19 +260,37 @@ class StepTransport final : public INetworkClient {
     engine::Routine Send(NetworkRequest request, NetworkCallback callback) override {
         const bool create = request.Url.find("/api/v1/recharge/create") != std::string::npos;
         const bool submit = request.Url.find("/api/v1/recharge/submit") != std::string::npos;
+        const bool repeatable = submit || request.Url.find("/api/v1/recharge/recover") != std::string::npos;
         if (submit)
             Die(Step::AfterCacheWrite);
-        return inner_.Send(std::move(request), [callback, create, submit](const NetworkResponse& r) {
-            if (create)
-                Die(Step::AfterCreate);
-            if (submit)
-                Die(Step::AfterSubmitSent);
-            callback(r);
-        });
+        const bool lose = submit && !lostOne_ && firstSubmitAnswer != Answer::Delivered;
+        lostOne_ = lostOne_ || lose;
+        return inner_.Send(
+            std::move(request), [callback, create, submit, repeatable, lose](const NetworkResponse& r) {
+                if (create)
+                    Die(Step::AfterCreate);
+                if (submit)
+                    Die(Step::AfterSubmitSent);
+                NetworkResponse answer = r;
+                if (lose) {
+                    // The server has done its work; its answer never reaches the app.
+                    answer = {};
+                    answer.ErrorMessage =
+                        firstSubmitAnswer == Answer::TimedOut
+                            ? "Operation timed out after 30000 milliseconds with 0 bytes received"
+                            : "transfer closed with 68 bytes remaining to read";
+                } else if (repeatable && strictRefusal &&
+                           answer.Body.find("\"already_paid\"") != std::string::npos) {
+                    answer.Body =
+                        R"({"code":40901,"message":"This purchase has already been delivered.","data":null})";
+                }
+                callback(answer);
+            });
     }
 
   private:
     HttpNetworkClient inner_;
+    bool lostOne_ = false;
 };
 
 class CoinAdapter final : public IGameRewardAdapter {
@@ -253,6 +305,42 @@ class CoinAdapter final : public IGameRewardAdapter {
         prefs.flush();
         Die(Step::DuringGrant);
         return true;
+    }
+};
+
+// The coins as the cloud copy carries them: the larger balance of the two copies wins.
+class CoinCloud final : public ICloudSaveAdapter {
+  public:
+    GameCloudSaveData BuildSnapshot() override {
+        GameCloudSaveData d;
+        d.total_coins = std::stoi(Prefs().getString(CoinsKey, "0"));
+        return d;
+    }
+    std::optional<GameCloudSaveData> Merge(const std::optional<GameCloudSaveData>& local,
+                                           const std::optional<GameCloudSaveData>& remote) override {
+        if (!local || !remote)
+            return local ? local : remote;
+        GameCloudSaveData m = *local;
+        m.total_coins = std::max(local->total_coins, remote->total_coins);
+        return m;
+    }
+    void ApplySnapshot(const std::optional<GameCloudSaveData>& snapshot) override {
+        if (snapshot) {
+            Prefs().set(CoinsKey, std::to_string(snapshot->total_coins));
+            Prefs().flush();
+        }
+    }
+    std::string Serialize(const std::optional<GameCloudSaveData>& snapshot) override {
+        return snapshot.value_or(GameCloudSaveData{}).ToJsonText();
+    }
+    std::optional<GameCloudSaveData> Deserialize(std::string_view json) override {
+        std::string error;
+        return GameCloudSaveData::FromJsonText(json, error);
+    }
+
+  private:
+    static engine::Preferences& Prefs() {
+        return engine::World::current()->services().get<engine::Preferences>();
     }
 };
 
@@ -302,6 +390,7 @@ class BaseCoinsResolver final : public IPurchaseRewardResolver {
         adapters.purchaseRewardResolver = [](const RewardService&) {
             return std::make_shared<BaseCoinsResolver>();
         };
+        adapters.cloudSaveAdapter = [] { return std::make_shared<CoinCloud>(); };
         GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
         PurchaseFlowHooks::billing = [devUrl](const GoogleSdkLocalConfig&) {
             return std::make_shared<DevStoreBilling>(devUrl);
@@ -329,8 +418,15 @@ class BaseCoinsResolver final : public IPurchaseRewardResolver {
             if (!runUntil([&] { return !flow->IsPurchaseFlowRunning(); }))
                 code = 5;
         }
-        // Retry sequences and answers still under way.
+        // Retry sequences, answers and uploads still under way.
+        const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         world.seconds(4.0);
+        CloudSaveService* cloud = flow->CloudSave();
+        while (cloud && (cloud->IsSaving() || (cloud->IsDirty() && flow->CanUseOnlineFeatures())) &&
+               std::chrono::steady_clock::now() < settled) {
+            world.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         world->destroy(&flow->object());
         world.frame();
     }
@@ -358,22 +454,48 @@ class PurchaseKillTest : public ::testing::Test {
         serverUrl = "http://127.0.0.1:" + std::to_string(port);
     }
     void TearDown() override {
+        stillListed.clear();
+        strictRefusal = false;
         server.stop();
         devservices.stop();
         if (!folder.empty())
             fs::remove_all(folder);
     }
 
-    // Runs one start of the app in a child; its wait status.
-    int Start(Step step, bool buy) {
+    // Runs one start of the app in a child; its wait status. The purchases the store approved in it
+    // join the ones the store keeps listing.
+    int Start(Step step, bool buy, Answer answer = Answer::Delivered) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return -1;
         const pid_t child = ::fork();
         if (child == 0) {
+            ::close(fds[0]);
+            approvedPipe = fds[1];
             killAt = step;
+            firstSubmitAnswer = answer;
             RunApp(profile(), serverUrl, devUrl, buy);
         }
+        ::close(fds[1]);
         int status = 0;
         ::waitpid(child, &status, 0);
+        std::string lines;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            lines.append(buffer, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+        for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1)
+            stillListed.push_back(ReadPurchase(Json::parse(lines.substr(at, end - at))));
         return status;
+    }
+    // The app removed with its data; the account's cloud copy stays on the server.
+    void Uninstall() {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(profile().string() + suffix);
+    }
+    int Coins() {
+        auto prefs = engine::SqlitePreferences::open(profile());
+        return prefs ? std::stoi(prefs->getString(CoinsKey, "0")) : -1;
     }
     fs::path profile() const { return folder / "profile" / "preferences.sqlite3"; }
 
@@ -450,6 +572,65 @@ TEST_F(PurchaseKillTest, EveryApprovedPurchaseIsGrantedExactlyOnceWhereverTheApp
     std::printf("purchase kills by step: %s\n", figures.c_str());
     RecordProperty("kills", figures);
 }
+
+struct ReinstallCase {
+    const char* name;
+    Step killAt;
+    Answer firstSubmit;
+};
+const ReinstallCase ReinstallCases[] = {
+    {"answer timed out, retried while running", Step::None, Answer::TimedOut},
+    {"answer cut, retried while running", Step::None, Answer::CutBody},
+    {"answer lost with the app killed", Step::AfterSubmitSent, Answer::Delivered},
+    {"killed once paid was read", Step::AfterPaid, Answer::Delivered},
+    {"killed during the grant", Step::DuringGrant, Answer::Delivered},
+    {"killed after the store's answer", Step::AfterStoreAnswer, Answer::Delivered},
+    {"granted and uploaded", Step::None, Answer::Delivered},
+    {"killed in the sheet (never paid)", Step::InTheSheet, Answer::Delivered},
+};
+
+class PurchaseReinstallTest : public PurchaseKillTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PurchaseReinstallTest, AFreshInstallOnTheSameAccountGrantsEveryPaidPurchaseExactlyOnce) {
+    strictRefusal = GetParam();
+    int expectedCoins = 0;
+    for (const ReinstallCase& c : ReinstallCases) {
+        SCOPED_TRACE(c.name);
+        const int bought = Start(c.killAt, true, c.firstSubmit);
+        if (c.killAt == Step::None) {
+            ASSERT_TRUE(WIFEXITED(bought) && WEXITSTATUS(bought) == 0) << "status " << bought;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(bought) && WTERMSIG(bought) == SIGKILL) << "status " << bought;
+        }
+        if (Approved(c.killAt))
+            expectedCoins += 150;
+        if (c.killAt == Step::None) {
+            EXPECT_EQ(Coins(), expectedCoins) << "a lost answer is recovered while the game runs";
+        }
+
+        // The store lists every purchase it ever approved; the profile is gone.
+        Uninstall();
+        const int reinstalled = Start(Step::None, false);
+        ASSERT_TRUE(WIFEXITED(reinstalled) && WEXITSTATUS(reinstalled) == 0) << "status " << reinstalled;
+        EXPECT_EQ(Coins(), expectedCoins) << "granted exactly once";
+        // And once more on the same install: nothing changes.
+        ASSERT_EQ(Start(Step::None, false), 0);
+        EXPECT_EQ(Coins(), expectedCoins);
+        auto prefs = engine::SqlitePreferences::open(profile());
+        ASSERT_TRUE(prefs);
+        const auto cache = PreferencesJsonStore::Load<CachedOrderStore>(*prefs, CachedOrderStore::CacheKey);
+        EXPECT_TRUE(cache.pendingPurchases.empty());
+        prefs.reset();
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(expectedCoins, 150 * 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PurchaseReinstallTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& tried) {
+                             return tried.param ? std::string("StrictRefusal") : std::string("ProjectServer");
+                         });
 
 }  // namespace
 }  // namespace online
