@@ -470,6 +470,7 @@ TEST_F(CloudSaveEndToEndTest, TwoAccountsOnOneDeviceKeepTheirOwnProgressBothWays
         EXPECT_TRUE(net.StepUntil([&] { return switched.has_value(); }, 15.0));
         EXPECT_TRUE(switched.value_or(false));
         EXPECT_TRUE(atHomeAs(before)) << "home again as " << account;
+        engine::testing::recordSecretUsed(flow()->Session()->Token);
         Quillory::PlayerDataHandler::ResetCaches();
         return flow()->Session()->UserId;
     };
@@ -511,6 +512,7 @@ TEST_F(CloudSaveEndToEndTest, TwoAccountsOnOneDeviceKeepTheirOwnProgressBothWays
     signInAs("dev-alice");
     ASSERT_NE(StartGameAtHome(), nullptr);
     ASSERT_TRUE(atHomeAs(""));
+    engine::testing::recordSecretUsed(flow()->Session()->Token);
     const std::string alice = flow()->Session()->UserId;
     PlayerDataHandler::UpdateCurrentLevel(4);
     PlayerDataHandler::UpdateTargetLevel(4);

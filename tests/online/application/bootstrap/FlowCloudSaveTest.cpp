@@ -14,6 +14,8 @@
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/cloudsave/ICloudSaveAdapter.h"
+#include "online/commerce/GrantedPurchaseLedger.h"
+#include "online/support/AccountScope.h"
 #include "online/support/BootstrapFakes.h"
 #include "support/SecretsUsed.h"
 #include "support/SteppedWorld.h"
@@ -155,6 +157,53 @@ TEST_F(FlowCloudSaveTest, TheStartUpSyncsOnceAndTheGamesRequestsUploadThroughThe
     EXPECT_EQ(network.Count(SavePath), 1);
     sw.seconds(1.1);
     EXPECT_EQ(network.Count(SavePath), 2) << "a marked change goes up ten seconds later";
+}
+
+TEST_F(FlowCloudSaveTest, ASessionRefusedDuringCloudSaveSignsInAgainOnceAndTheQuitUploadGoesUp) {
+    ASSERT_TRUE(StartUp());
+    EXPECT_EQ(login.silentCalls, 1);
+    // The server stopped accepting the session: the upload is refused once.
+    network.Queue(SavePath, RoutedNetworkClient::Reply(401, R"({"code":401,"message":"unauthorized"})"));
+    adapter->progress.total_coins = 1350;
+    GoogleSdkRuntime::SaveCloudSaveNow("level_complete");
+    sw.seconds(5);
+    EXPECT_EQ(login.silentCalls, 2) << "signed in again, silently";
+    ASSERT_EQ(network.Count(SavePath), 2) << "and the same upload sent again";
+    EXPECT_TRUE(GoogleSdkRuntime::CanUseOnlineFeatures()) << "cloud save stays on";
+    EXPECT_NE(network.Last(SavePath)->Body.find("1350"), std::string::npos);
+
+    // The quit-time upload still goes up.
+    sw->applicationQuit();
+    sw.frames(3);
+    EXPECT_EQ(network.Count(SavePath), 3);
+}
+
+TEST_F(FlowCloudSaveTest, AnotherAccountsProgressIsPutAsideBeforeTheFirstSync) {
+    engine::Preferences& prefs = sw->services().get<engine::Preferences>();
+    prefs.set(AccountScope::OwnerKey, "u-0");
+    prefs.set("game_record", "u-0's progress");
+    GrantedPurchaseLedger earlier;
+    earlier.Record("tok-of-u-0", "o-of-u-0");
+    GrantedPurchaseLedger::Save(prefs, earlier);
+    int entered = 0;
+    GoogleSdkGameAdapters adapters;
+    adapters.cloudSaveAdapter = [this] { return adapter; };
+    adapters.accountKeys = {"game_record"};
+    adapters.accountEntered = [&] {
+        ++entered;
+        EXPECT_EQ(network.Count(LoadPath), 0) << "before the first sync reads the progress";
+    };
+    GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+    ASSERT_TRUE(StartUp());
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(AccountScope::Owner(prefs), "u-1");
+    EXPECT_FALSE(prefs.has("game_record"));
+    EXPECT_TRUE(GrantedPurchaseLedger::Load(prefs).Empty()) << "u-0's grants are not u-1's";
+    EXPECT_EQ(prefs.getString(AccountScope::KeptKey("game_record", "u-0")), "u-0's progress");
+    GoogleSdkRuntime::SaveCloudSaveNow("level_complete");
+    sw.frames(3);
+    ASSERT_EQ(network.Count(SavePath), 1);
+    EXPECT_EQ(network.Last(SavePath)->Body.find("o-of-u-0"), std::string::npos);
 }
 
 TEST_F(FlowCloudSaveTest, WithoutASessionNothingIsSyncedOrUploaded) {

@@ -628,6 +628,38 @@ TEST_F(FlowPurchaseTest, ASecond401OnSubmitKeepsThePurchaseForTheNextStartWhichG
     EXPECT_EQ(rewards->granted.size(), 1u);
 }
 
+TEST_F(FlowPurchaseTest, APurchaseLeftByAServerThatWentDownIsGrantedOnResumeWithoutARestart) {
+    ASSERT_TRUE(StartUp());
+    network.defaults[CreatePath] = Created("A-2");
+    network.defaults[SubmitPath] = RoutedNetworkClient::Reply(503, "down");
+    network.defaults[QueryPath] = RoutedNetworkClient::Reply(503, "down");
+    NextToken("purchase-token-server-down-4c7e91a0b2d3");
+    store->script = Bought();
+    engine::log::LogCapture log;
+    Flow()->StartPurchase(&definition, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return !Flow()->IsPurchaseFlowRunning(); }));
+    sw.seconds(5.0);
+    EXPECT_EQ(Tips(log), std::vector<std::string>{RecoveryTip});
+    EXPECT_TRUE(rewards->granted.empty());
+    ASSERT_TRUE(Flow()->OrderRecovery()->IsRetryingInBackground()) << "the game keeps trying";
+
+    // The server is back; the player switches away and returns: granted at once, once.
+    network.defaults[SubmitPath] = Paid();
+    const int submits = network.Count(SubmitPath);
+    sw->applicationPause(true);
+    sw->applicationPause(false);
+    sw.seconds(2.0);
+    EXPECT_EQ(network.Count(SubmitPath), submits + 1);
+    EXPECT_EQ(rewards->granted.size(), 1u);
+    EXPECT_EQ(Cache(), CachedOrderStore{});
+    EXPECT_FALSE(Flow()->OrderRecovery()->IsRetryingInBackground());
+    sw->applicationPause(true);
+    sw->applicationPause(false);
+    sw.seconds(OrderRecoveryService::RetryBackoffMaxSeconds);
+    EXPECT_EQ(network.Count(SubmitPath), submits + 1) << "nothing is left to try";
+    EXPECT_EQ(rewards->granted.size(), 1u);
+}
+
 // --- Prices and tokens in the log
 
 TEST_F(FlowPurchaseTest, ThePriceIsTheStoresOrTheFallbackWhenItHasNone) {
