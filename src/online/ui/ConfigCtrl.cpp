@@ -17,6 +17,8 @@ const std::map<std::string, std::string, std::less<>>& ConfigCtrl::TextByKey() {
         {"loading_error_message", "Unable to continue. Please try again."},
         {"loading_error_tip", "Check the network connection, then retry."},
         {"loading_retry_button", "Retry"},
+        {"loading_overdue_message",
+         "The server is taking longer than usual. Still trying; you can retry now."},
         {"loading_quit_button", "Quit"},
         {"loading_tip_1", "Connect online services to protect your progress."},
         {"loading_tip_2", "Purchases are delivered after server verification."},

@@ -18,6 +18,7 @@ struct CustomLanguageKey {
     static constexpr const char* LoadingErrorMessage = "loading_error_message";
     static constexpr const char* LoadingErrorTip = "loading_error_tip";
     static constexpr const char* LoadingRetryButton = "loading_retry_button";
+    static constexpr const char* LoadingOverdueMessage = "loading_overdue_message";
     static constexpr const char* LoadingQuitButton = "loading_quit_button";
 
     static constexpr const char* GoogleLoginTitle = "google_login_title";

@@ -100,8 +100,8 @@ class ScriptedLogin final : public ILoginProvider {
     bool holdNext = false;
 };
 
-// Answers on the frame after the send: from the queue of a path the URL contains, else that path's
-// default, else 503. A queued nullopt never answers.
+// Answers on the frame after the send (or `lateSeconds` of its path later): from the queue of a path
+// the URL contains, else that path's default, else 503. A queued nullopt never answers.
 class RoutedNetworkClient final : public INetworkClient {
   public:
     static NetworkResponse Reply(std::int64_t status, std::string body) {
@@ -142,15 +142,22 @@ class RoutedNetworkClient final : public INetworkClient {
             queue.pop_front();
             break;
         }
-        return Run(std::move(answer), std::move(callback));
+        double late = 0.0;
+        for (const auto& [path, seconds] : lateSeconds)
+            if (request.Url.find(path) != std::string::npos)
+                late = seconds;
+        return Run(std::move(answer), std::move(callback), late);
     }
     std::map<std::string, std::deque<std::optional<NetworkResponse>>> routes;
+    std::map<std::string, double> lateSeconds;
     std::map<std::string, NetworkResponse> defaults;
     std::vector<NetworkRequest> sent;
 
   private:
-    static engine::Routine Run(std::optional<NetworkResponse> answer, NetworkCallback callback) {
+    static engine::Routine Run(std::optional<NetworkResponse> answer, NetworkCallback callback, double late) {
         co_await engine::NextFrame{};
+        if (late > 0.0)
+            co_await engine::WaitForSeconds{static_cast<float>(late)};
         while (!answer)
             co_await engine::NextFrame{};
         if (callback)

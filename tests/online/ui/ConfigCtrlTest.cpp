@@ -43,6 +43,7 @@ TEST(ConfigCtrlTest, EveryNamedKeyAndTipHasAText) {
         CustomLanguageKey::LoadingErrorMessage,
         CustomLanguageKey::LoadingErrorTip,
         CustomLanguageKey::LoadingRetryButton,
+        CustomLanguageKey::LoadingOverdueMessage,
         CustomLanguageKey::LoadingQuitButton,
         CustomLanguageKey::GoogleLoginTitle,
         CustomLanguageKey::GoogleLoginDescription,

@@ -29,6 +29,7 @@
 #include "online/support/AccountScope.h"
 #include "online/support/TextCase.h"
 #include "online/ui/ConfigCtrl.h"
+#include "online/ui/CustomLanguageKey.h"
 #include "online/ui/ViewManager.h"
 
 namespace online {
@@ -147,9 +148,30 @@ double GoogleSdkBootstrapFlow::ServerWaitSeconds() const {
 }
 
 engine::WaitUntil GoogleSdkBootstrapFlow::ServerAnswerWait(std::function<bool()> arrived) {
-    const double deadline = Now() + ServerWaitSeconds();
+    const double asked = Now();
+    const double deadline = asked + ServerWaitSeconds();
+    // Behind the start-up's card, a late answer offers Retry at once; the call keeps its time-out.
+    const bool startingUp = bootstrapStarted && !bootstrapCompleted;
     return engine::WaitUntil::owning(
-        [arrived = std::move(arrived), this, deadline] { return arrived() || Now() >= deadline; });
+        [arrived = std::move(arrived), this, asked, deadline, startingUp, overdueShown = false]() mutable {
+            const bool done = arrived() || Now() >= deadline || (startingUp && startupRetryRequested);
+            LoadingView* view = startingUp ? LoadingView::Instance() : nullptr;
+            if (view && !done && !overdueShown && Now() - asked >= ServerAnswerOverdueSeconds) {
+                overdueShown = true;
+                engine::log::info("GoogleSdkBootstrapFlow: a server answer is overdue; Retry is offered.");
+                engine::Ref<GoogleSdkBootstrapFlow> self(this);
+                view->ShowOverdue(
+                    TextOr(CustomLanguageKey::LoadingOverdueMessage,
+                           "The server is taking longer than usual. Still trying; you can retry now."),
+                    [self] {
+                        if (GoogleSdkBootstrapFlow* flow = self.get())
+                            flow->startupRetryRequested = true;
+                    });
+            }
+            if (view && done && overdueShown)
+                view->HideOverdue();
+            return done;
+        });
 }
 
 std::string GoogleSdkBootstrapFlow::TextOr(std::string_view key, std::string_view fallback) {
@@ -205,6 +227,7 @@ engine::Routine GoogleSdkBootstrapFlow::BootstrapRoutine() {
     bootstrapStarted = true;
     bootstrapFatalMessage.clear();
     interactiveAuthFatal = false;
+    startupRetryRequested = false;
     loginProvider->Initialize();
 
     UpdateLoading(0.24f, "loading_status_checking_google");
@@ -218,6 +241,11 @@ engine::Routine GoogleSdkBootstrapFlow::BootstrapRoutine() {
 
     if (config.HasGoogleClientConfig() && config.HasGameServerConfig() && !authReady) {
         bootstrapCompleted = false;
+        if (startupRetryRequested) {
+            // The player chose to start over rather than wait for a late answer.
+            RetryBootstrapFromLoadingError();
+            co_return;
+        }
         ShowBlockingLoadingError(bootstrapFatalMessage);
         bootstrapStarted = false;
         co_return;
@@ -309,6 +337,10 @@ engine::Routine GoogleSdkBootstrapFlow::EnsureJwtSessionReadyRoutine(bool allowI
         auto wait = ServerAnswerWait([legal] { return legal->value.has_value(); });
         co_await wait;
     }
+    if (startupRetryRequested && !legal->value) {
+        callback(false);
+        co_return;
+    }
     const ServiceResult<LoginLegalBundleResponseData> result =
         legal->value ? *legal->value : ServiceResult<LoginLegalBundleResponseData>::Fail(NoAnswerText, 0, "");
 
@@ -342,7 +374,7 @@ engine::Routine GoogleSdkBootstrapFlow::EnsureJwtSessionReadyRoutine(bool allowI
             engine::Routine step = TrySilentGoogleAuth(bundle, record);
             co_await std::move(step);
         }
-        if (!outcome->value.value_or(false) && allowInteractive) {
+        if (!outcome->value.value_or(false) && allowInteractive && !startupRetryRequested) {
             outcome->value.reset();
             {
                 engine::Routine step = WaitForInteractiveGoogleAuth(record, bundle, legalStatusMessage);

@@ -64,6 +64,9 @@ class GoogleSdkBootstrapFlow : public engine::Component {
     static constexpr double SignOutWaitSeconds = 40.0;
     static constexpr double ServerWaitMarginSeconds = 10.0;
     static constexpr double ServiceWaitSeconds = 90.0;
+    // A server answer during start-up not come after this long is overdue: the loading card offers
+    // Retry while the call goes on with its own, longer time-out.
+    static constexpr double ServerAnswerOverdueSeconds = 8.0;
 
     GoogleSdkBootstrapFlow();
     ~GoogleSdkBootstrapFlow() override;
@@ -213,6 +216,9 @@ class GoogleSdkBootstrapFlow : public engine::Component {
     bool authFlowRunning = false;
     bool purchaseFlowRunning = false;
     bool interactiveAuthFatal = false;
+    // The player pressed the late answer's Retry: the running start-up gives up its waits and starts
+    // over.
+    bool startupRetryRequested = false;
     std::vector<Completion> pendingBootstrapCompleted;
     std::string bootstrapFatalMessage;
 

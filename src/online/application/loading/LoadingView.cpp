@@ -99,7 +99,10 @@ bool LoadingView::loadProperties(const nlohmann::ordered_json& props, std::strin
            readString(props, "percentText", percentTextPath_, error) &&
            readString(props, "tipText", tipTextPath_, error) &&
            readString(props, "errorText", errorTextPath_, error) &&
-           readString(props, "errorTipText", errorTipTextPath_, error);
+           readString(props, "errorTipText", errorTipTextPath_, error) &&
+           readString(props, "overduePanel", overduePanelPath_, error) &&
+           readString(props, "overdueText", overdueTextPath_, error) &&
+           readString(props, "overdueRetryButton", overdueRetryButtonPath_, error);
 }
 
 void LoadingView::awake() {
@@ -113,6 +116,12 @@ void LoadingView::awake() {
         retryButton = ComponentAt<engine::ui::Button>(root, retryButtonPath_);
     if (!quitButton)
         quitButton = ComponentAt<engine::ui::Button>(root, quitButtonPath_);
+    if (!overduePanel && !overduePanelPath_.empty())
+        overduePanel = root.find(overduePanelPath_);
+    if (!overdueText)
+        overdueText = ComponentAt<engine::ui::Label>(root, overdueTextPath_);
+    if (!overdueRetryButton)
+        overdueRetryButton = ComponentAt<engine::ui::Button>(root, overdueRetryButtonPath_);
     FindTexts();
 
     _targetProgress = _displayedProgress = 0.0f;
@@ -123,7 +132,11 @@ void LoadingView::awake() {
         b->onClick.add([this] { OnRetryPressed(); }, this);
     if (auto* b = quitButton.get())
         b->onClick.add([this] { OnQuitPressed(); }, this);
+    if (auto* b = overdueRetryButton.get())
+        b->onClick.add([this] { OnOverdueRetryPressed(); }, this);
     if (auto* panel = errorPanel.get())
+        panel->setActive(false);
+    if (auto* panel = overduePanel.get())
         panel->setActive(false);
 
     SetLabel(loadingText.get(), Text(CustomLanguageKey::LoadingTitle));
@@ -131,6 +144,7 @@ void LoadingView::awake() {
     SetLabel(errorTipText.get(), Text(CustomLanguageKey::LoadingErrorTip));
     SetLabel(Caption(retryButton.get()), Text(CustomLanguageKey::LoadingRetryButton));
     SetLabel(Caption(quitButton.get()), Text(CustomLanguageKey::LoadingQuitButton));
+    SetLabel(Caption(overdueRetryButton.get()), Text(CustomLanguageKey::LoadingRetryButton));
     SetStatusText("");
     RefreshBar();
 }
@@ -143,6 +157,8 @@ void LoadingView::onDestroy() {
     if (auto* b = retryButton.get())
         b->onClick.removeAll(this);
     if (auto* b = quitButton.get())
+        b->onClick.removeAll(this);
+    if (auto* b = overdueRetryButton.get())
         b->onClick.removeAll(this);
 }
 
@@ -204,12 +220,36 @@ void LoadingView::ShowError(std::string_view message, std::function<void()> onRe
                             std::function<void()> onQuit) {
     _onRetry = std::move(onRetry);
     _onQuit = std::move(onQuit);
+    HideOverdue();
     FindTexts();
     if (auto* panel = errorPanel.get())
         panel->setActive(true);
     SetLabel(errorText.get(),
              message.empty() ? Text(CustomLanguageKey::LoadingErrorMessage) : std::string(message));
     SetLabel(errorTipText.get(), Text(CustomLanguageKey::LoadingErrorTip));
+}
+
+void LoadingView::ShowOverdue(std::string_view message, std::function<void()> onRetry) {
+    _onOverdueRetry = std::move(onRetry);
+    SetLabel(overdueText.get(), std::string(message));
+    if (auto* panel = overduePanel.get())
+        panel->setActive(true);
+    // The line takes the tip's place.
+    if (auto* tip = tipText.get())
+        tip->object().setActive(false);
+}
+
+void LoadingView::HideOverdue() {
+    _onOverdueRetry = nullptr;
+    if (auto* panel = overduePanel.get())
+        panel->setActive(false);
+    if (auto* tip = tipText.get())
+        tip->object().setActive(true);
+}
+
+bool LoadingView::OverdueShowing() const {
+    const engine::Object* panel = overduePanel.get();
+    return panel && panel->activeSelf();
 }
 
 std::string LoadingView::PercentText(float shown) {
@@ -264,6 +304,13 @@ void LoadingView::OnRetryPressed() {
         auto retry = _onRetry;
         retry();
     }
+}
+
+void LoadingView::OnOverdueRetryPressed() {
+    auto retry = std::move(_onOverdueRetry);
+    HideOverdue();
+    if (retry)
+        retry();
 }
 
 void LoadingView::OnQuitPressed() {

@@ -8,6 +8,10 @@
 // Slider), "errorPanel", "retryButton" and "quitButton" (Buttons), and optionally the texts; a text
 // not named there is looked up at its usual places ("Card/StatusText", then "Content/StatusText", ...).
 // Missing parts are skipped; the card still keeps its state.
+//
+// A start-up whose answer is late shows a Retry on the card itself ("overduePanel" with its
+// "overdueText" and "overdueRetryButton", in place of the tip) while the bar, the dots and the status
+// go on, so the player sees it is still trying and may start over before the call gives up.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -49,6 +53,12 @@ class LoadingView : public engine::Component {
     // message when empty).
     void ShowError(std::string_view message, std::function<void()> onRetry, std::function<void()> onQuit);
 
+    // Shows the late-answer line and its Retry in place of the tip; the card keeps moving. A press
+    // hides them and invokes `onRetry`.
+    void ShowOverdue(std::string_view message, std::function<void()> onRetry);
+    void HideOverdue();
+    bool OverdueShowing() const;
+
     // The percentage for a shown value: value x 100 to the nearest whole number, halves to even.
     static std::string PercentText(float shown);
 
@@ -64,6 +74,9 @@ class LoadingView : public engine::Component {
     engine::Ref<engine::Object> errorPanel;
     engine::Ref<engine::ui::Label> errorText, errorTipText;
     engine::Ref<engine::ui::Button> retryButton, quitButton;
+    engine::Ref<engine::Object> overduePanel;
+    engine::Ref<engine::ui::Label> overdueText;
+    engine::Ref<engine::ui::Button> overdueRetryButton;
 
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
 
@@ -80,12 +93,14 @@ class LoadingView : public engine::Component {
     void ShowTip();
     void OnRetryPressed();
     void OnQuitPressed();
+    void OnOverdueRetryPressed();
 
     static engine::Object* myView;
     static LoadingView* _instance;
 
     std::function<void()> _onRetry;
     std::function<void()> _onQuit;
+    std::function<void()> _onOverdueRetry;
     float _targetProgress = 0.0f;
     float _displayedProgress = 0.0f;
     float _dotTimer = 0.0f;
@@ -95,7 +110,8 @@ class LoadingView : public engine::Component {
     std::string _status;
 
     // Paths of the parts named in the asset, resolved when the card wakes.
-    std::string progressBarPath_, errorPanelPath_, retryButtonPath_, quitButtonPath_;
+    std::string progressBarPath_, errorPanelPath_, retryButtonPath_, quitButtonPath_, overduePanelPath_,
+        overdueTextPath_, overdueRetryButtonPath_;
     std::string loadingTextPath_, statusTextPath_, percentTextPath_, tipTextPath_, errorTextPath_,
         errorTipTextPath_;
 };

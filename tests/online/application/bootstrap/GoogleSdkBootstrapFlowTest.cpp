@@ -377,6 +377,72 @@ TEST_F(BootstrapFlowTest, RetryStartsOverFromZeroAndNotifiesTheFirstCallers) {
     EXPECT_EQ(network.Count(LegalPath), 2);
 }
 
+// A hung server at start: the card offers Retry as soon as the first answer is overdue, keeps
+// moving meanwhile, and the call itself keeps its time-out.
+TEST_F(BootstrapFlowTest, AnOverdueFirstAnswerOffersRetryOnTheMovingCardAndRetryStartsOver) {
+    AcceptStoredConsent();
+    network.Queue(LegalPath, std::nullopt);  // the first call never answers
+    Begin();
+    const double overdue = GoogleSdkBootstrapFlow::ServerAnswerOverdueSeconds;
+    sw.seconds(overdue - 0.5);
+    LoadingView* view = LoadingView::Instance();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->OverdueShowing()) << "not yet overdue";
+    sw.seconds(0.6);
+    ASSERT_TRUE(view->OverdueShowing());
+    EXPECT_FALSE(view->ErrorShowing()) << "the card is not blocked";
+    ASSERT_TRUE(view->overdueText && view->overdueRetryButton);
+    EXPECT_EQ(view->overdueText->text, Text("loading_overdue_message"));
+    EXPECT_FALSE(view->tipText->object().activeSelf()) << "the line takes the tip's place";
+    EXPECT_EQ(view->Status(), Text("loading_status_fetching_legal"));
+    const int dots = view->DotCount();
+    const float shown = view->DisplayedProgress();
+    sw.seconds(0.4);
+    EXPECT_NE(view->DotCount(), dots) << "the card keeps moving";
+    EXPECT_GE(view->DisplayedProgress(), shown);
+    // The call was sent with the configured time-out, which the offer leaves as it is.
+    ASSERT_NE(network.Last(LegalPath), nullptr);
+    EXPECT_EQ(network.Last(LegalPath)->TimeoutSeconds, OnlineConfig().timeoutSeconds);
+    EXPECT_EQ(network.Count(LegalPath), 1);
+
+    view->overdueRetryButton->onClick();
+    EXPECT_FALSE(view->OverdueShowing());
+    sw.frame();
+    EXPECT_EQ(network.Count(LegalPath), 2) << "the start-up starts over at once";
+    EXPECT_LT(view->DisplayedProgress(), 0.1f) << "the bar starts over";
+    ASSERT_TRUE(StepUntil([&] { return completions > 0; }));
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(view->ErrorShowing());
+    EXPECT_EQ(login.silentCalls, 1) << "the given-up attempt signed in nobody";
+}
+
+TEST_F(BootstrapFlowTest, ALateAnswerThatComesTakesTheRetryAwayAndTheStartUpGoesOn) {
+    AcceptStoredConsent();
+    network.lateSeconds[LegalPath] = GoogleSdkBootstrapFlow::ServerAnswerOverdueSeconds + 3.0;
+    Begin();
+    sw.seconds(GoogleSdkBootstrapFlow::ServerAnswerOverdueSeconds + 1.0);
+    ASSERT_NE(LoadingView::Instance(), nullptr);
+    EXPECT_TRUE(LoadingView::Instance()->OverdueShowing());
+    ASSERT_TRUE(StepUntil([&] { return completions > 0; }));
+    EXPECT_EQ(network.Count(LegalPath), 1);
+    ASSERT_NE(LoadingView::Instance(), nullptr);
+    EXPECT_FALSE(LoadingView::Instance()->OverdueShowing());
+    EXPECT_TRUE(LoadingView::Instance()->tipText->object().activeSelf());
+}
+
+TEST_F(BootstrapFlowTest, WithoutARetryTheHungCallStillEndsInTheBlockingErrorAfterItsFullWait) {
+    AcceptStoredConsent();
+    network.Queue(LegalPath, std::nullopt);
+    Begin();
+    const double wait = OnlineConfig().timeoutSeconds + GoogleSdkBootstrapFlow::ServerWaitMarginSeconds;
+    sw.seconds(wait - 0.5);
+    EXPECT_EQ(ErrorShown(), "<no error>");
+    EXPECT_TRUE(LoadingView::Instance()->OverdueShowing());
+    sw.seconds(1.0);
+    EXPECT_EQ(ErrorShown(), Text("google_login_legal_failed"));
+    EXPECT_FALSE(LoadingView::Instance()->OverdueShowing()) << "one Retry at a time";
+}
+
 TEST_F(BootstrapFlowTest, ACancelledSignInLeavesTheScreenUpForAnotherTry) {
     login.interactive.push_back(ScriptedLogin::Cancelled());
     Begin();
