@@ -47,7 +47,7 @@ constexpr int kUsageError = 2;
 constexpr const char* kUsage = R"(usage: quillory [options]
 
   --profile DIR      keep the player's progress, settings and log in DIR (default: the user data
-                     folder); exits 1 when DIR cannot be used
+                     folder); when DIR cannot be used, says so, plays without saving and exits 1
   --scene NAME       open the scene NAME instead of the home scene (names below)
   --level N          play level N (1 to {last}) with its HUD, as if chosen on the level map
   --preview N        show the board of level N alone, still
@@ -211,28 +211,43 @@ int main(int argc, char** argv) {
         return failed ? 1 : 0;
     }
 
+    // A profile folder that cannot be used ends the run with exit status 1, after the window has told
+    // the player too (a phone has no terminal); without a window it ends at once.
     std::string folderError;
+    bool profileUnusable = false;
     if (!options.profile.empty()) {
         engine::setUserDataDirOverride(options.profile);
         if (!folderUsable(options.profile, folderError)) {
             std::fprintf(stderr, "quillory: the profile folder \"%s\" cannot be used: %s\n",
                          options.profile.c_str(), folderError.c_str());
-            return 1;
+            profileUnusable = true;
         }
     }
     auto& notices = world.services().get<engine::PlayerNotices>();
-    const bool usable = folderUsable(engine::userDataDir(), folderError);
+    const bool usable = !profileUnusable && folderUsable(engine::userDataDir(), folderError);
     if (usable)
         engine::log::openFile((engine::userDataDir() / "quillory.log").string());
     world.services().set<engine::CredentialStore>(engine::FileCredentialStore::createInUserDataDir());
     engine::log::info("Quillory: started. dataDir={}", engine::userDataDir().string());
     engine::Preferences* store = nullptr;
-    if (usable) {
+    // A folder that is there but takes no new file (a full disk) may still hold a store that reads:
+    // its progress is played and saved as soon as there is room again.
+    std::error_code folderEc;
+    const bool folderThere =
+        !profileUnusable && std::filesystem::is_directory(engine::userDataDir(), folderEc);
+    if (usable || folderThere) {
         auto opened = engine::SqlitePreferences::openOrRecover(engine::SqlitePreferences::defaultFile());
         if (opened.setAside)
             notices.post(engine::PlayerNotices::DamagedProgress);
-        if (opened.store)
+        if (opened.store) {
             store = &world.services().set<engine::Preferences>(std::move(opened.store));
+            notices.watchSaving(*store, !usable);
+            if (!usable)
+                engine::log::error(
+                    "Quillory: the data folder takes no new file; progress is kept and saved once there "
+                    "is room. dataDir={} error={}",
+                    engine::userDataDir().string(), folderError);
+        }
     }
     if (!store) {
         engine::log::error(
@@ -270,6 +285,7 @@ int main(int argc, char** argv) {
         engine::log::error("Quillory: the window could not be opened. error={}", error);
         return 1;
     }
+    const int exitStatus = profileUnusable ? 1 : 0;
 
     // Opening the sound card can take a while (long when it fails), so the first frame goes up
     // before it and the new device takes over what the game asked of the silent one meanwhile.
@@ -321,5 +337,5 @@ int main(int argc, char** argv) {
     if (options.stats)
         engine::log::info("Quillory: frame times. {}", app.frameTimes().summary());
     engine::log::info("Quillory: stopped.");
-    return 0;
+    return exitStatus;
 }

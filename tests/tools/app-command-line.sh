@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The game's command line: --help, usage errors (exit 2 with the usage), a profile folder that cannot
-# be used (exit 1), and `make run` without a display. None of these open a window.
+# be used (exit 1, after a few frames without a display that show the player the message too), and
+# `make run` without a display. None of these open a window on the display.
 set -u
 app="$1"
 makefile_dir="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+headless=
 
 expect() {
     local code="$1" pattern="$2"
     shift 2
     local out rc
-    out="$("$app" "$@" 2>&1)"
+    out="$(${headless:+env -u DISPLAY -u WAYLAND_DISPLAY} "$app" "$@" 2>&1)"
     rc=$?
     if [ "$rc" -ne "$code" ] || ! grep -q -- "$pattern" <<<"$out"; then
         echo "FAIL: quillory $* -> exit $rc (expected $code, output matching '$pattern')"
@@ -35,8 +37,17 @@ expect 2 "--level needs a value" --level
 expect 2 "--preview needs a level number" --preview x
 expect 2 'unknown scene "Nope"; the scenes are: Home, Level, Ingame, Loading' --scene Nope
 touch "$work/file"
-expect 1 "profile folder \"$work/file/sub\" cannot be used" --profile "$work/file/sub"
-expect 1 "cannot be used" --profile /proc/quillory
+# The game also tells the player in its window (a desktop test looks at it): a few frames here.
+headless=1
+expect 1 "profile folder \"$work/file/sub\" cannot be used" --profile "$work/file/sub" --frames 3
+expect 1 "cannot be used" --profile /proc/quillory --frames 3
+out="$(env -u DISPLAY -u WAYLAND_DISPLAY "$app" --profile "$work/file/sub" --frames 3 2>&1 >/dev/null)"
+if [ "$(grep -vc "^ALSA\|XDG_RUNTIME_DIR" <<<"$out")" -ne 1 ]; then
+    echo "FAIL: an unusable profile folder should say so in one line on standard error, got:"
+    echo "$out" | head -5
+    failures=$((failures + 1))
+fi
+headless=
 
 out="$(env -u DISPLAY -u WAYLAND_DISPLAY make -s -C "$makefile_dir" run -o build-release 2>&1)"
 rc=$?

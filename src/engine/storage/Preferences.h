@@ -9,6 +9,7 @@
 // Several save points can be made durable together: while a FlushHold is open, flush() writes
 // nothing and answers true, and the last hold to close flushes once. A change that must never be
 // half-made on disk (a reward together with the record of what it paid for) is made under one hold.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,11 +58,26 @@ class Preferences {
     };
     bool flushHeld() const { return holdDepth_ > 0; }
 
+    // Told the outcome of every flush that tried to write (true: on disk); one observer at a time.
+    // A backend that can fail keeps what it could not write and tries it again with the next flush.
+    void setFlushObserver(std::function<void(bool written)> observer) {
+        flushObserver_ = std::move(observer);
+    }
+
     // Headless default: kept in memory for the life of the process.
     static std::unique_ptr<Preferences> createDefault();
 
+  protected:
+    // Backends end a flush that tried to write with `return flushed(ok);`.
+    bool flushed(bool written) {
+        if (flushObserver_)
+            flushObserver_(written);
+        return written;
+    }
+
   private:
     int holdDepth_ = 0;
+    std::function<void(bool)> flushObserver_;
 };
 
 }  // namespace engine

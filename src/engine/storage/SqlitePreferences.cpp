@@ -91,6 +91,8 @@ SqlitePreferences::SqlitePreferences(sqlite3* db, std::filesystem::path file)
     : db_(db), file_(std::move(file)) {}
 
 SqlitePreferences::~SqlitePreferences() {
+    // Whoever watched the flushes may be gone before the store.
+    setFlushObserver(nullptr);
     // Under a hold the changes are half of something; they are dropped rather than half-written.
     if (!flushHeld())
         flush();
@@ -147,7 +149,7 @@ bool SqlitePreferences::flush() {
     if (pending_.empty())
         return true;
     if (!exec(db_, "BEGIN IMMEDIATE;"))
-        return false;
+        return flushed(false);
     Statement upsert(db_,
                      "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value;");
@@ -167,14 +169,14 @@ bool SqlitePreferences::flush() {
         log::error("Preferences: flush failed, changes kept for the next try. path={} error={}",
                    file_.string(), sqlite3_errmsg(db_));
         exec(db_, "ROLLBACK;");
-        return false;
+        return flushed(false);
     }
     if (!exec(db_, "COMMIT;")) {
         exec(db_, "ROLLBACK;");
-        return false;
+        return flushed(false);
     }
     pending_.clear();
-    return true;
+    return flushed(true);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/storage/MemoryPreferences.h"
+#include "engine/storage/PlayerNotices.h"
 #include "engine/storage/Preferences.h"
 #include "game/progress/CoinManager.h"
 
@@ -117,6 +118,9 @@ PlayerData PlayerDataHandler::Recover(engine::Preferences& store, const std::str
         "PlayerDataHandler: stored player data cannot be read; it is kept aside and a new record is started. "
         "key={} backupKey={} error={}",
         PLAYER_DATA, backupKey, error);
+    // The player is told once the start-up has had its chance to restore the record from the account.
+    if (engine::World* world = engine::World::current())
+        world->services().get<engine::PlayerNotices>().post(engine::PlayerNotices::DamagedProgress);
     const PlayerData fresh = FirstRunData();
     // The save flushes the kept copy with the fresh record: it is the only trace of that progress.
     SaveData(fresh);

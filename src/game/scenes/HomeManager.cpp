@@ -15,8 +15,7 @@ bool HomeManager::EnsureTessivanePlayerData() {
 void HomeManager::awake() {
     EnsureTessivanePlayerData();
     world().setTargetFrameRate(MireloProjectStartupAdapter::TargetFrameRate);
-    if (!object().getComponent<PlayerNoticeController>())
-        object().addComponent<PlayerNoticeController>();
+    PlayerNoticeController::Ensure(world());
     MireloOnlineBootstrapper::BeginFromHome(this);
 }
 

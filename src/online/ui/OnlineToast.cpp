@@ -41,7 +41,7 @@ engine::ui::Canvas& ToastCanvas(engine::World& world) {
 
 }  // namespace
 
-engine::Object* OnlineToast::Show(std::string_view message) {
+engine::Object* OnlineToast::Show(std::string_view message, float seconds) {
     engine::World* current = engine::World::current();
     if (!current)
         return nullptr;
@@ -76,7 +76,7 @@ engine::Object* OnlineToast::Show(std::string_view message) {
     const float height = std::max(MinHeight, label->preferredHeightForWidth(MaxTextWidth) + PaddingY);
     panelRect.sizeDelta = {width, height};
 
-    panel->addComponent<ToastLife>();
+    panel->addComponent<ToastLife>()->seconds = seconds;
     return panel;
 }
 

@@ -26,8 +26,8 @@ class OnlineToast {
 
     OnlineToast() = delete;
 
-    // Shows the message in the current world; returns its panel (none without a world).
-    static engine::Object* Show(std::string_view message);
+    // Shows the message in the current world for `seconds`; returns its panel (none without a world).
+    static engine::Object* Show(std::string_view message, float seconds = LifeSeconds);
 };
 
 }  // namespace online

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "engine/storage/Paths.h"
+#include "engine/storage/PlayerNotices.h"
 #include "engine/storage/SqlitePreferences.h"
 
 using namespace engine;
@@ -120,6 +122,95 @@ TEST_F(SqlitePreferencesTest, AKilledWriterNeverLeavesAHalfWrittenOrLostValue) {
     const int counter = std::stoi(p->getString("counter", "0"));
     EXPECT_GE(counter, acknowledged);  // nothing flushed is lost (the writer may have run ahead of the pipe)
     EXPECT_EQ(p->get("payload"), payloadFor(counter));  // the pair is from one flush, whole
+}
+
+// A full disk, made for one child process by a file size limit of 0 (no write may land anywhere):
+// flushes fail and say so while it lasts, every change is kept, and the first flush once there is
+// room again writes them all, so nothing is lost.
+TEST_F(SqlitePreferencesTest, OnAFullDiskFlushesFailKeepTheChangesAndWriteThemAllOnceThereIsRoom) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        auto p = SqlitePreferences::open(file);
+        if (!p)
+            ::_exit(3);
+        p->set("before", "1");
+        if (!p->flush())
+            ::_exit(4);
+        std::string outcomes;
+        p->setFlushObserver([&outcomes](bool written) { outcomes += written ? 'w' : '-'; });
+        rlimit room{};
+        ::getrlimit(RLIMIT_FSIZE, &room);
+        rlimit full = room;
+        full.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        p->set("coins", payloadFor(7));
+        p->remove("before");
+        if (p->flush())
+            ::_exit(5);
+        p->set("level", "4");
+        if (p->flush())
+            ::_exit(6);
+        if (p->get("coins") != payloadFor(7) || p->has("before"))
+            ::_exit(7);  // play goes on with what is in memory
+        ::setrlimit(RLIMIT_FSIZE, &room);
+        p->set("stars", "3");
+        if (!p->flush())
+            ::_exit(8);
+        if (outcomes != "--w")
+            ::_exit(9);
+        ::_exit(0);  // no close: only what the flush wrote is on disk
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child's step that went wrong";
+    auto p = SqlitePreferences::open(file);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->get("coins"), payloadFor(7));
+    EXPECT_EQ(p->get("level"), "4");
+    EXPECT_EQ(p->get("stars"), "3");
+    EXPECT_FALSE(p->has("before"));
+}
+
+// The player hears of a failing store once per spell of failures.
+TEST(PlayerNoticesTest, FailingFlushesAreToldOnceUntilOneSucceeds) {
+    struct Case {
+        const char* name;
+        bool failingAtStart;
+        const char* flushes;  // '-' fails, 'w' writes
+        int told;
+    };
+    const Case cases[] = {
+        {"all written", false, "www", 0},
+        {"one spell", false, "w---", 1},
+        {"two spells", false, "--w-w", 2},
+        {"failing from the start", true, "--w", 1},
+        {"failing from the start, then again", true, "w-", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A store whose flushes write or fail as the case says.
+        struct Scripted final : Preferences {
+            bool has(std::string_view) const override { return false; }
+            std::optional<std::string> get(std::string_view) const override { return std::nullopt; }
+            void set(std::string_view, std::string_view) override {}
+            void remove(std::string_view) override {}
+            bool flush() override { return flushed(writes); }
+            bool writes = true;
+        } store;
+        PlayerNotices notices;
+        notices.watchSaving(store, c.failingAtStart);
+        int told = static_cast<int>(notices.take().size());
+        for (const char* f = c.flushes; *f; ++f) {
+            store.writes = *f == 'w';
+            store.flush();
+            for (const std::string& m : notices.take())
+                told += m == PlayerNotices::CannotSaveNow ? 1 : 0;
+        }
+        EXPECT_EQ(told, c.told);
+    }
 }
 
 TEST(PathsTest, UserDataDirFollowsTheOverride) {
