@@ -31,6 +31,14 @@ std::uint32_t DecodeAt(std::string_view s, std::size_t at, std::size_t& length) 
 
 }  // namespace
 
+std::size_t UnicodeWhiteSpaceAt(std::string_view text, std::size_t at) {
+    if (at >= text.size())
+        return 0;
+    std::size_t length = 0;
+    const std::uint32_t c = DecodeAt(text, at, length);
+    return length != 0 && IsSpace(c) ? length : 0;
+}
+
 std::string_view TrimUnicodeWhiteSpace(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {

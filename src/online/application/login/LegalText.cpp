@@ -6,37 +6,13 @@
 #include <optional>
 #include <utility>
 
+#include "online/support/UnicodeSpace.h"
+
 namespace online {
 namespace {
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// The length in bytes of the white-space character that starts at `at` (ASCII white space, the
-// next-line character, the no-break space and the other Unicode spaces and separators), or 0.
-std::size_t WhiteSpaceAt(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) {
-        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
-    };
-    const unsigned b0 = byte(0);
-    if (b0 < 0x80)
-        return IsSpace(static_cast<char>(b0)) ? 1 : 0;
-    if (b0 == 0xC2)  // U+0085, U+00A0
-        return byte(1) == 0x85 || byte(1) == 0xA0 ? 2 : 0;
-    if (b0 == 0xE1)  // U+1680
-        return byte(1) == 0x9A && byte(2) == 0x80 ? 3 : 0;
-    if (b0 == 0xE2) {
-        const unsigned b1 = byte(1), b2 = byte(2);
-        if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
-            return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-        if (b1 == 0x81 && b2 == 0x9F)
-            return 3;  // U+205F
-        return 0;
-    }
-    if (b0 == 0xE3)  // U+3000
-        return byte(1) == 0x80 && byte(2) == 0x80 ? 3 : 0;
-    return 0;
 }
 
 char Lower(char c) {
@@ -347,7 +323,7 @@ std::string LegalText::SanitizeDisplayText(std::string_view text) {
         spaces = 0;
     };
     for (std::size_t i = 0; i < decoded.size();) {
-        if (const std::size_t n = WhiteSpaceAt(decoded, i)) {
+        if (const std::size_t n = UnicodeWhiteSpaceAt(decoded, i)) {
             if (spaces++ == 0)
                 firstSpace = std::string_view(decoded).substr(i, n);
             i += n;
