@@ -143,6 +143,35 @@ class CloudSaveEndToEndTest : public ::testing::Test {
         engine::testing::recordSecretUsed(profile.session.Token);
     }
 
+    // The terms the server shows at sign-in, accepted on `profile`'s device.
+    void AcceptTheServersTerms(Profile& profile) {
+        GameServerApi api(localConfig, *net.client, profile.session);
+        std::optional<ServiceResult<LoginLegalBundleResponseData>> bundle;
+        api.GetLoginLegalBundle(net.host, "en-US", [&](const auto& r) { bundle = r; });
+        ASSERT_TRUE(net.StepUntil([&] { return bundle.has_value(); }, 15.0));
+        ASSERT_TRUE(bundle->Success && bundle->Data) << bundle->ErrorMessage;
+        LoginLegalConsentStore::SetAccepted(&*bundle->Data, true);
+    }
+    // The platform's next silent sign-in answers with a real ID token of `account`.
+    void QueueSignIn(testing::ScriptedLogin& login, const std::string& account) {
+        PlatformSignInResult r;
+        r.Success = true;
+        r.Nonce = "nonce-" + account + "-" + GameServerApi::NewRequestId();
+        r.IdToken = IdToken(account, r.Nonce);
+        r.DisplayName = account;
+        login.silent.push_back(r);
+    }
+    // The game's own start-up goes online against the test's server, signing in through `login`.
+    void StartOnlineWith(testing::ScriptedLogin& login) {
+        GoogleSdkServiceOverrides online;
+        online.config = localConfig;
+        online.config->googleWebClientId = WebClient;
+        online.loginProvider = [&login](const GoogleSdkLocalConfig&) -> std::unique_ptr<ILoginProvider> {
+            return std::make_unique<testing::LoginPassThrough>(login);
+        };
+        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(online));
+    }
+
     // The document stored on the server for this app, read through `profile`'s session.
     std::optional<GameCloudSaveData> ServerCopy(Profile& profile) { return ServerCopy(profile.session); }
     std::optional<GameCloudSaveData> ServerCopy(JwtSession& session) {
@@ -325,6 +354,17 @@ TEST_F(CloudSaveEndToEndTest, AGiftCodeMadeOnTheServerIsClaimedOnceFromTheHomeVi
     Quillory::PlayerDataHandler::ResetCaches();
     EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 650) << "granted once";
 
+    // Keys by item id, by synonym and padded, in the order the server sends them (this server keeps
+    // a code's reward members sorted by name); a blank key names nothing.
+    const std::string byId = std::string("'") + QUILLORY_SERVER_EXE + "' codes add SPRING-3 --reward " +
+                             R"('{"rewards":{"saw":1," 1 ":5,"gold":2,"  ":9}}' --db 'sqlite:)" +
+                             (folder / "server.sqlite").string() + "' > /dev/null";
+    ASSERT_EQ(std::system(byId.c_str()), 0);
+    claim("SPRING-3");
+    EXPECT_TRUE(log.contains("OnlineToast: Redeemed successfully: Coins x7, Saw x1"));
+    Quillory::PlayerDataHandler::ResetCaches();
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 657);
+
     GiftCodeView::CloseView();
     GiftCodeRedeemService::CurrentBackend() = {};
 }
@@ -355,28 +395,10 @@ TEST_F(CloudSaveEndToEndTest, TheGamesOwnStartUpSyncsAndAGiftCodeGoesUpThroughTh
     Profile install;
     Use(install);
     Quillory::PlayerDataHandler::SaveData(Record(12, 940));
-    {
-        GameServerApi api(localConfig, *net.client, install.session);
-        std::optional<ServiceResult<LoginLegalBundleResponseData>> bundle;
-        api.GetLoginLegalBundle(net.host, "en-US", [&](const auto& r) { bundle = r; });
-        ASSERT_TRUE(net.StepUntil([&] { return bundle.has_value(); }, 15.0));
-        ASSERT_TRUE(bundle->Success && bundle->Data) << bundle->ErrorMessage;
-        LoginLegalConsentStore::SetAccepted(&*bundle->Data, true);
-    }
+    AcceptTheServersTerms(install);
     testing::ScriptedLogin login;
-    PlatformSignInResult signedIn;
-    signedIn.Success = true;
-    signedIn.Nonce = "nonce-start-up-" + GameServerApi::NewRequestId();
-    signedIn.IdToken = IdToken("dev-alice", signedIn.Nonce);
-    signedIn.DisplayName = "Alice Dev";
-    login.silent = {signedIn};
-    GoogleSdkServiceOverrides online;
-    online.config = localConfig;
-    online.config->googleWebClientId = WebClient;
-    online.loginProvider = [&login](const GoogleSdkLocalConfig&) -> std::unique_ptr<ILoginProvider> {
-        return std::make_unique<testing::LoginPassThrough>(login);
-    };
-    GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(online));
+    QueueSignIn(login, "dev-alice");
+    StartOnlineWith(login);
 
     // The start-up signs in, syncs and enters home with the larger progress.
     Quillory::HomeViewController* home = StartGameAtHome();
@@ -420,30 +442,10 @@ TEST_F(CloudSaveEndToEndTest, TheGamesOwnStartUpSyncsAndAGiftCodeGoesUpThroughTh
 TEST_F(CloudSaveEndToEndTest, TwoAccountsOnOneDeviceKeepTheirOwnProgressBothWays) {
     Profile device;
     Use(device);
-    {
-        GameServerApi api(localConfig, *net.client, device.session);
-        std::optional<ServiceResult<LoginLegalBundleResponseData>> bundle;
-        api.GetLoginLegalBundle(net.host, "en-US", [&](const auto& r) { bundle = r; });
-        ASSERT_TRUE(net.StepUntil([&] { return bundle.has_value(); }, 15.0));
-        ASSERT_TRUE(bundle->Success && bundle->Data) << bundle->ErrorMessage;
-        LoginLegalConsentStore::SetAccepted(&*bundle->Data, true);
-    }
+    AcceptTheServersTerms(device);
     testing::ScriptedLogin login;
-    auto signInAs = [&](const std::string& account) {
-        PlatformSignInResult r;
-        r.Success = true;
-        r.Nonce = "nonce-" + account + "-" + GameServerApi::NewRequestId();
-        r.IdToken = IdToken(account, r.Nonce);
-        r.DisplayName = account;
-        login.silent.push_back(r);
-    };
-    GoogleSdkServiceOverrides online;
-    online.config = localConfig;
-    online.config->googleWebClientId = WebClient;
-    online.loginProvider = [&login](const GoogleSdkLocalConfig&) -> std::unique_ptr<ILoginProvider> {
-        return std::make_unique<testing::LoginPassThrough>(login);
-    };
-    GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(online));
+    auto signInAs = [&](const std::string& account) { QueueSignIn(login, account); };
+    StartOnlineWith(login);
     const std::string product = *Quillory::MireloCloudSaveAdapter::KnownProductIds().begin();
 
     auto flow = [] { return GoogleSdkRuntime::BootstrapFlow(); };

@@ -118,6 +118,14 @@ class OrderRecoveryServiceTest : public testing::SessionFixture {
         return bag;
     }
 
+    // No cache, no coins, no ledger, nothing sent: the next case of a table starts from nothing.
+    void StartOver() {
+        preferences.remove(CachedOrderStore::CacheKey);
+        preferences.remove(CoinsKey);
+        preferences.remove(GrantedPurchaseLedger::Key);
+        client.sent.clear();
+    }
+
     std::vector<std::string> Paths() const {
         std::vector<std::string> out;
         for (const auto& r : client.sent)
@@ -323,10 +331,7 @@ TEST_F(OrderRecoveryServiceTest, RetryStopsAtTheFirstPaidAnswerGrantedOrNot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        preferences.remove(CachedOrderStore::CacheKey);
-        preferences.remove(CoinsKey);
-        preferences.remove(GrantedPurchaseLedger::Key);
-        client.sent.clear();
+        StartOver();
         // Without a catalogue entry the base reward is absent: only the server's reward counts.
         const auto product =
             c.coins ? Catalogue()[0] : Product("zz", "com.tessivane.unknown", RechargeType::Normal, 0);
@@ -501,10 +506,7 @@ TEST_F(OrderRecoveryServiceTest, AnAnswerNotPaidIsFollowedByTheQueryOfTheOrderAn
     const auto gp99 = Catalogue()[0];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        preferences.remove(CachedOrderStore::CacheKey);
-        preferences.remove(CoinsKey);
-        preferences.remove(GrantedPurchaseLedger::Key);
-        client.sent.clear();
+        StartOver();
         if (c.ledgerKnows) {
             GrantedPurchaseLedger known;
             known.Record("tok-1", "A1");
