@@ -1,5 +1,7 @@
 # Entry points. `make run` and `make test` install what is missing, configure, build, then run.
 JOBS ?= $(shell nproc)
+# Most tests wait on something (a JVM starting, a server answering, Xvfb): twice as many as cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # Tests that open a window run under a virtual X server when there is no display.
 XRUN := $(if $(DISPLAY),,$(shell command -v xvfb-run >/dev/null 2>&1 && echo xvfb-run -a -s \"-screen 0 1280x1024x24\"))
 
@@ -18,8 +20,9 @@ all: build-debug
 deps:
 	@bash scripts/install-deps
 
+# CMAKE_ARGS: extra settings for the first configure of a preset's folder.
 build-%: deps
-	@test -f build/$*/build.ninja || cmake --preset $*
+	@test -f build/$*/build.ninja || cmake --preset $* $(CMAKE_ARGS)
 	cmake --build --preset $* -j $(JOBS)
 
 # The game with the online stack on loopback: development identity provider and store, the game
@@ -35,13 +38,14 @@ load: build-release
 	bash scripts/load-test build/release
 
 test: build-debug
-	$(XRUN) ctest --preset debug -j $(JOBS)
+	$(XRUN) ctest --preset debug -j $(TEST_JOBS)
 
 test-asan: build-asan
-	$(XRUN) ctest --preset asan -j $(JOBS)
+	$(XRUN) ctest --preset asan -j $(TEST_JOBS)
 
+# The fuzz targets are built by the sanitizer preset, beside the suite (one build for both).
 fuzz: deps
-	@test -f build/fuzz/build.ninja || cmake --preset fuzz
+	@test -f build/asan/build.ninja || cmake --preset asan
 	cmake --build --preset fuzz -j $(JOBS)
 	bash scripts/fuzz $(FUZZ_SECONDS)
 

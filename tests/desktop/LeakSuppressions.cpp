@@ -1,5 +1,6 @@
-// Leak checking in the desktop tests (sanitizer builds): the display, GL driver and D-Bus libraries
-// keep a few allocations of their own until the process ends; those are not ours to report.
+// Leak checking in the desktop tests (sanitizer builds): the display, GL driver and D-Bus libraries,
+// and the JVM of the window tests that start the Java stand-ins, keep allocations of their own until
+// the process ends; those are not ours to report.
 #include <dlfcn.h>
 
 #include <initializer_list>
@@ -13,7 +14,13 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libgallium\n"
            "leak:_dri.so\n"
            "leak:libLLVM\n"
-           "leak:libglapi\n";
+           "leak:libglapi\n"
+           "leak:libjvm.so\n"
+           "leak:libjli.so\n"
+           "leak:libjava.so\n"
+           "leak:libnet.so\n"
+           "leak:libnio.so\n"
+           "leak:libzip.so\n";
 }
 
 namespace {

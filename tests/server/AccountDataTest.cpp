@@ -70,7 +70,7 @@ TEST_F(AccountDataTest, GiftCodesRewardOncePerAccountWithClearMessages) {
 
     const auto ok = redeem(alice, " welcome ");
     ASSERT_EQ(ok.code(), 0) << ok.message();
-    EXPECT_EQ(ok.data()["reward"], json::parse(R"({"rewards":{"coins":100,"saw":2}})"));
+    EXPECT_EQ(ok.data()["reward"], nlohmann::ordered_json::parse(R"({"rewards":{"coins":100,"saw":2}})"));
     EXPECT_TRUE(redeem(alice, "ONEUSE").data()["reward"].is_array());
     struct Case {
         std::string session;
