@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,6 +173,51 @@ TEST_F(SqlitePreferencesTest, OnAFullDiskFlushesFailKeepTheChangesAndWriteThemAl
     EXPECT_EQ(p->get("level"), "4");
     EXPECT_EQ(p->get("stars"), "3");
     EXPECT_FALSE(p->has("before"));
+}
+
+// Another process holding the store's write lock: the flush fails (after the store's short wait for
+// the lock) and keeps its changes, which the first flush after the lock is released writes.
+TEST_F(SqlitePreferencesTest, AStoreLockedByAnotherProcessKeepsItsChangesUntilTheLockIsGone) {
+    auto p = SqlitePreferences::open(file);
+    ASSERT_TRUE(p);
+    std::string outcomes;
+    p->setFlushObserver([&outcomes](bool written) { outcomes += written ? 'w' : '-'; });
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        char go = 0;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ::_exit(3);
+        if (::write(toParent[1], "l", 1) != 1 || ::read(toChild[0], &go, 1) != 1)
+            ::_exit(4);
+        sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ::_exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(toParent[0], &locked, 1), 1);
+    p->set("coins", "650");
+    EXPECT_FALSE(p->flush());
+    EXPECT_EQ(p->get("coins"), "650");
+    ASSERT_EQ(::write(toChild[1], "u", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    p->set("level", "4");
+    EXPECT_TRUE(p->flush());
+    EXPECT_EQ(outcomes, "-w");
+    p.reset();
+    auto reread = SqlitePreferences::open(file);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->get("coins"), "650");
+    EXPECT_EQ(reread->get("level"), "4");
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
 }
 
 // The player hears of a failing store once per spell of failures.
