@@ -7,6 +7,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -87,6 +89,12 @@ void BM_GlesFrame(benchmark::State& state) {
     }
     buildFullBoard(world, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     app.frame(1.0 / 60.0);  // uploads
+    if (const char* folder = std::getenv("QUILLORY_BENCH_SHOTS")) {
+        app.requestScreenshot(
+            std::filesystem::path(folder) /
+            ("board-" + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + ".png"));
+        app.frame(1.0 / 60.0);
+    }
     for (auto _ : state) {
         app.frame(1.0 / 60.0);
         glFinish();

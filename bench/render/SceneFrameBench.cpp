@@ -21,10 +21,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchGame.h"
 #include "engine/app/DesktopApp.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -43,82 +46,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double medianOf(std::vector<double> v) {
-    if (v.empty())
-        return 0.0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
-// Processor time of the whole process so far, every thread, in milliseconds.
-double processCpuMs() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    return ms(u.ru_utime) + ms(u.ru_stime);
-}
-
-double trianglesOf(const engine::RenderFrame& f) {
-    double t = 0.0;
-    for (const auto* list : {&f.opaque, &f.transparent})
-        for (const engine::MeshBatch& b : *list)
-            t += static_cast<double>(b.mesh->indices.size() / 3 * b.instances.size());
-    for (const engine::QuadBatch& q : f.quads)
-        t += static_cast<double>(q.quadCount() * 2);
-    for (const engine::OverlayLayer& l : f.overlay)
-        t += static_cast<double>(l.quads.size() * 2);
-    return t;
-}
-
-// The game on a fresh in-memory profile whose player stands at `level`, its online start-up without
-// a game server (an empty configuration completes it at once, offline): otherwise the start-up's
-// error dialog would cover the frame being measured.
-struct Game {
-    engine::World world;
-    engine::DesktopApp app{world};
-    bool open = false;
-    std::string error;
-
-    explicit Game(int level) {
-        engine::DesktopOptions options;
-        options.vsync = false;
-        open = app.open(options, error);
-        if (!open)
-            return;
-        Quillory::InputManager::Reset();
-        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
-        Quillory::PlayerDataHandler::SetStore(nullptr);
-        Quillory::PlayerData d = Quillory::PlayerDataHandler::FirstRunData(500);
-        d.CurrentLevel = level;
-        d.TargetLevel = level;
-        d.WatchedTutorial = true;
-        Quillory::PlayerDataHandler::SaveData(d);
-        online::GoogleSdkServiceOverrides overrides;
-        overrides.config = online::GoogleSdkLocalConfig{};
-        online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
-        Quillory::GameSetup::Install(world);
-        frames(2);
-    }
-    ~Game() {
-        online::GoogleSdkBootstrapHooks::SetServiceOverrides({});
-        Quillory::PlayerDataHandler::ResetCaches();
-        Quillory::InputManager::Reset();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            app.frame(1.0 / 60.0);
-    }
-    double timedFrame() {
-        const auto start = Clock::now();
-        app.frame(1.0 / 60.0);
-        glFinish();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    }
-};
+using bench::Clock;
+using bench::Game;
+using bench::medianOf;
+using bench::processCpuMs;
+using bench::trianglesOf;
 
 // As many unit cubes as the level draws meshes, in a grid filling the view, one material.
 struct CubeFrame {
@@ -155,6 +87,7 @@ void BM_LevelFrameAgainstCubes(benchmark::State& state) {
     }
     game.world.scenes().loadScene(Quillory::GameSetup::IngameScene);
     game.frames(60);
+    game.shot("level-" + std::to_string(state.range(0)));
     engine::GlesRenderDevice& gl = game.app.renderer();
     const engine::RenderFrame& level = gl.lastFrame();
     const double triangles = trianglesOf(level);
@@ -207,6 +140,7 @@ void BM_MapFrame(benchmark::State& state) {
     }
     game.world.scenes().loadScene(Quillory::GameSetup::LevelScene);
     game.frames(90);
+    game.shot("map");
     std::vector<double> ms;
     const double cpu0 = processCpuMs();
     for (auto _ : state) {

@@ -479,6 +479,80 @@ TEST_F(DesktopAppTest, MultisamplingIsLeftToTheGpuAndSmoothsEdgesWithoutChanging
     }
 }
 
+TEST_F(DesktopAppTest, SparedFramesDrawOnlyWhatChangedAndLookLikeWholeOnes) {
+    centredBox({1, 0, 0, 1});
+    world.createObject("Light")->addComponent<DirectionalLight>();
+    auto* backdrop = world.createObject("Backdrop")->addComponent<BackgroundGradient>();
+    backdrop->material->setColor("_TopColor", {0, 0, 1, 1});
+    auto mesh = std::make_shared<Mesh>();
+    MeshBuilder(*mesh).box({0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    Object* mover = world.createObject("Mover");
+    mover->setPosition({1.2f, 1.5f, 0});
+    mover->addComponent<MeshRenderer>(mesh, Material::create("Lit", Shading::Lit, {0.2f, 0.8f, 0.3f, 1}));
+    glm::vec4 label{1, 1, 1, 1};
+    auto step = [&] {
+        OverlayQuad quad;
+        quad.corners[0] = {10, 10};
+        quad.corners[1] = {60, 10};
+        quad.corners[2] = {60, 40};
+        quad.corners[3] = {10, 40};
+        quad.color = label;
+        world.services().get<OverlayQueue>().layer(0).quads.push_back(quad);
+        frame();
+    };
+    GlesRenderDevice& gl = app->renderer();
+    gl.setSkipUnchanged(true);
+    step();
+    const Image first = app->capture();
+    const std::int64_t whole = static_cast<std::int64_t>(first.width) * first.height;
+    EXPECT_TRUE(gl.drewLastFrame());
+    EXPECT_EQ(gl.stats().pixelsDrawn, whole);
+
+    // Nothing changed: nothing is drawn or presented, and the kept picture is the same.
+    const int skipped = gl.stats().framesSkipped;
+    step();
+    EXPECT_FALSE(gl.drewLastFrame());
+    EXPECT_EQ(gl.stats().framesSkipped, skipped + 1);
+    EXPECT_EQ(app->capture().rgba, first.rgba);
+
+    // A box moved and a label recoloured: only around them, and the picture is what a whole frame
+    // draws (but for the last bit, where a software rasteriser's faster paths for whole tiles round
+    // differently).
+    mover->setPosition({1.1f, 1.3f, 0});
+    label = {1, 1, 0, 1};
+    step();
+    EXPECT_TRUE(gl.drewLastFrame());
+    EXPECT_LT(gl.stats().pixelsDrawn, whole / 4);
+    const Image partial = app->capture();
+    gl.setSkipUnchanged(false);
+    step();
+    EXPECT_EQ(gl.stats().pixelsDrawn, whole);
+    EXPECT_LE(largestDifference(partial, app->capture()), 1);
+    expectNear(pixelAt(partial, 30, 30), {255, 255, 0}, 3, "the recoloured label");
+
+    // A screenshot, or the window shown again, has the frame drawn whole though nothing changed.
+    gl.setSkipUnchanged(true);
+    step();
+    step();
+    EXPECT_FALSE(gl.drewLastFrame());
+    const auto file =
+        std::filesystem::temp_directory_path() / ("quillory-spared-" + std::to_string(::getpid()) + ".png");
+    app->requestScreenshot(file);
+    step();
+    EXPECT_TRUE(gl.drewLastFrame());
+    EXPECT_EQ(gl.stats().pixelsDrawn, whole);
+    std::filesystem::remove(file);
+    SDL_Event shown{};
+    shown.type = SDL_WINDOWEVENT;
+    shown.window.event = SDL_WINDOWEVENT_EXPOSED;
+    shown.window.windowID = SDL_GetWindowID(app->window());
+    SDL_PushEvent(&shown);
+    step();
+    EXPECT_TRUE(gl.drewLastFrame());
+    EXPECT_EQ(gl.stats().pixelsDrawn, whole);
+    gl.setSkipUnchanged(false);
+}
+
 TEST_F(DesktopAppTest, FrameTimesAreKeptAndF3ShowsThemAsAGraph) {
     frames(3);
     EXPECT_EQ(app->frameTimes().count(), 3u);

@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -71,6 +72,17 @@ class DesktopFixture : public ::testing::Test {
                                static_cast<std::size_t>(x)) *
                               4;
         return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
+    }
+
+    // The largest difference of one channel between two pictures of the same size (256 when the
+    // sizes differ).
+    static int largestDifference(const Image& a, const Image& b) {
+        if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size())
+            return 256;
+        int most = 0;
+        for (std::size_t i = 0; i < a.rgba.size(); ++i)
+            most = std::max(most, std::abs(static_cast<int>(a.rgba[i]) - static_cast<int>(b.rgba[i])));
+        return most;
     }
 
     World world;

@@ -14,6 +14,8 @@
 #include "DesktopFixture.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
+#include "engine/render/gles/GlesRenderDevice.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "game/board/BlockController.h"
 #include "game/board/ColorMarks.h"
@@ -217,6 +219,42 @@ TEST_F(PlayScreensTest, ALevelWonByThePointer) {
     ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::ENDGAME_VIEW);
     const engine::Image won = shoot("quillory-endgame-won");
     (void)won;
+}
+
+TEST_F(PlayScreensTest, ADragIsDrawnEveryFrameOverABoardDrawnOnlyWhereItChanges) {
+    PlayShowBoard(120.0f);
+    engine::GlesRenderDevice& gl = app->renderer();
+    gl.setSkipUnchanged(true);
+    frames(2);
+    // Still, the board is drawn only where something moves (the doors' arrows, the clock).
+    const std::int64_t whole = static_cast<std::int64_t>(world.services().get<engine::Screen>().width) *
+                               world.services().get<engine::Screen>().height;
+    int partial = 0;
+    for (int i = 0; i < 30; ++i) {
+        frame();
+        if (!gl.drewLastFrame() || gl.stats().pixelsDrawn < whole / 4)
+            ++partial;
+    }
+    EXPECT_GT(partial, 20);
+    // Every frame of a drag moves the piece and is drawn.
+    const glm::ivec2 a = WindowPointOf({2, 1}), b = WindowPointOf({3, 1});
+    Mouse(SDL_MOUSEBUTTONDOWN, a);
+    frames(3);
+    for (int k = 1; k <= 6; ++k) {
+        Mouse(SDL_MOUSEMOTION, a + (b - a) * k / 12);
+        frame();
+        EXPECT_TRUE(gl.drewLastFrame()) << "motion " << k;
+    }
+    // What was drawn piece by piece is the picture a whole frame draws of the same moment (a frame
+    // that advances no time), but for the last bit a software rasteriser's faster paths for whole
+    // tiles may round differently.
+    const engine::Image spared = app->capture();
+    gl.setSkipUnchanged(false);
+    app->frame(0.0);
+    EXPECT_LE(largestDifference(spared, app->capture()), 1);
+    Mouse(SDL_MOUSEBUTTONUP, a + (b - a) / 2);
+    frames(2);
+    gl.setSkipUnchanged(false);
 }
 
 TEST_F(PlayScreensTest, ALevelLostThroughTheReviveOffer) {

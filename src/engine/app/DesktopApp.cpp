@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/app/PartialPresent.h"
 #include "engine/core/Log.h"
 #include "engine/input/ScriptedPointer.h"
 #include "engine/input/sdl/SdlPointer.h"
@@ -118,6 +119,7 @@ bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
         return false;
     }
     const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer->setPartialPresent(canPresentParts());
     renderer->setSamples(chooseSamples(options.multisample, rendererName ? rendererName : ""));
     renderer_ = renderer.get();
     world_.services().set<RenderDevice>(std::move(renderer));
@@ -227,8 +229,13 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
 
 void DesktopApp::beginFrame(World&) {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PollEvent(&e)) {
+        eventsThisFrame_ = true;
+        // Shown, exposed or resized: what the window holds may be gone, so the frame is drawn anew.
+        if (e.type == SDL_WINDOWEVENT)
+            renderer_->redraw();
         handleEvent(e);
+    }
     if (frameGraph_)
         frameTimes_.drawGraph(world_.services().get<OverlayQueue>(),
                               world_.services().get<Screen>().pixelRatio);
@@ -247,6 +254,9 @@ void DesktopApp::frame(double dt) {
         return;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    eventsThisFrame_ = false;
+    if (!screenshotRequest_.empty())
+        renderer_->redraw();
     world_.step(dt);
     if (!screenshotRequest_.empty()) {
         const std::filesystem::path file = std::exchange(screenshotRequest_, {});
@@ -257,7 +267,13 @@ void DesktopApp::frame(double dt) {
             log::error("DesktopApp: screenshot could not be written. file={}", file.string());
         }
     }
-    SDL_GL_SwapWindow(window_);
+    // An unchanged frame was not drawn: the one on screen stays up. One drawn where it changed
+    // goes up only there when the window can show parts of its back buffer.
+    if (renderer_->drewLastFrame() && !renderer_->presentAreas().empty()) {
+        presentParts(renderer_->presentAreas());
+    } else if (renderer_->drewLastFrame()) {
+        SDL_GL_SwapWindow(window_);
+    }
     const auto end = Clock::now();
     frameTimes_.record(std::chrono::duration<double, std::milli>(end - start).count());
     if (firstFrameMs_ < 0.0) {
@@ -267,12 +283,31 @@ void DesktopApp::frame(double dt) {
 }
 
 int DesktopApp::run(int maxFrames, bool fixedStep) {
+    return loop(maxFrames, fixedStep, -1.0);
+}
+
+int DesktopApp::runFor(double seconds) {
+    return loop(-1, false, seconds);
+}
+
+double DesktopApp::nextWait(double target, int stillFrames) {
+    return stillFrames >= kStillFramesBeforeIdle ? std::max(target, kIdleFrameTime) : target;
+}
+
+int DesktopApp::loop(int maxFrames, bool fixedStep, double maxSeconds) {
     using Clock = std::chrono::steady_clock;
     int frames = 0;
-    auto last = Clock::now();
+    const auto begin = Clock::now();
+    auto last = begin;
+    // Paced, the frames that would draw what is already on screen are spared, and a screen that
+    // stays still is looked at less often, until an event or a change brings the full rate back.
+    renderer_->setSkipUnchanged(!fixedStep);
+    int still = 0;
     while (window_ && !world_.quitRequested() && (maxFrames < 0 || frames < maxFrames)) {
         const double target = 1.0 / std::max(1, world_.targetFrameRate());
         const auto start = Clock::now();
+        if (maxSeconds >= 0.0 && std::chrono::duration<double>(start - begin).count() >= maxSeconds)
+            break;
         double dt = target;
         if (!fixedStep)
             dt = std::clamp(std::chrono::duration<double>(start - last).count(), 0.0, 0.1);
@@ -280,11 +315,16 @@ int DesktopApp::run(int maxFrames, bool fixedStep) {
         frame(frames == 0 && !fixedStep ? target : dt);
         ++frames;
         if (!fixedStep) {
-            const double spent = std::chrono::duration<double>(Clock::now() - start).count();
-            if (spent < target)
-                SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
+            still = renderer_->drewLastFrame() || eventsThisFrame_ ? 0 : still + 1;
+            const double wait =
+                nextWait(target, still) - std::chrono::duration<double>(Clock::now() - start).count();
+            if (wait > 0.0 && still >= kStillFramesBeforeIdle)
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));  // a touch ends it
+            else if (wait > 0.0)
+                SDL_Delay(static_cast<Uint32>(wait * 1000.0));
         }
     }
+    renderer_->setSkipUnchanged(false);
     return frames;
 }
 

@@ -51,7 +51,17 @@ class DesktopApp final : public World::FrameHook {
     // Frames until the world asks to quit, or `maxFrames` frames when it is not negative. Paced at
     // the world's target frame rate; with fixedStep every frame advances the world by exactly one
     // target frame time and nothing waits (screenshots and tests).
+    // Paced, a frame that would draw the picture already on screen is neither drawn nor presented,
+    // and after kStillFramesBeforeIdle such frames in a row without an event the world is stepped
+    // kIdleFrameTime apart instead of at the target rate, the wait ending at the first event; a
+    // frame that draws something new brings the full rate back.
     int run(int maxFrames = -1, bool fixedStep = false);
+    // Paced frames for `seconds` of wall time (or until the world asks to quit).
+    int runFor(double seconds);
+    static constexpr int kStillFramesBeforeIdle = 6;
+    static constexpr double kIdleFrameTime = 1.0 / 15.0;
+    // Seconds from one paced frame's start to the next's.
+    static double nextWait(double target, int stillFrames);
 
     // The next drawn frame goes to this PNG file (F12 asks for one too, into the user data folder's
     // "screenshots", as the next quillory-N.png that is not there yet).
@@ -86,6 +96,7 @@ class DesktopApp final : public World::FrameHook {
     void installUiInput();
     void updateMetrics();
     void setPaused(bool paused);
+    int loop(int maxFrames, bool fixedStep, double maxSeconds);
 
     World& world_;
     SDL_Window* window_ = nullptr;
@@ -101,6 +112,7 @@ class DesktopApp final : public World::FrameHook {
     double firstFrameMs_ = -1.0;
     std::future<void> fontBake_;  // the built-in font, baked while the window opens
     std::vector<EventHandler> handlers_;
+    bool eventsThisFrame_ = false;
 };
 
 }  // namespace engine

@@ -87,4 +87,20 @@ struct RenderFrame {
     const MeshBatch* batchOf(const Object* object) const;
 };
 
+// Where two frames differ on screen: nowhere, only inside `areas`, or anywhere (a change of camera,
+// light, background, size, of what is drawn with what, or of how many meshes and overlay quads are
+// drawn). A mesh instance, world quad or overlay quad that moved or changed colour damages the
+// screen bounds of both its places, with a pixel of margin; areas that overlap or nearly touch are
+// merged, and at most kMostAreas are kept (the two whose union grows least merge first). Meshes and
+// images are compared as objects: one changed in place (a new version) is for the caller to notice,
+// as what it uploaded tells it.
+struct FrameDamage {
+    enum class Kind { None, Area, Whole };
+    static constexpr std::size_t kMostAreas = 8;
+    Kind kind = Kind::None;
+    std::vector<glm::ivec4> areas;  // pixels, bottom-left origin: x0, y0 inclusive, x1, y1 exclusive
+    static std::vector<glm::ivec4> merged(std::vector<glm::ivec4> areas);
+};
+FrameDamage damageBetween(const RenderFrame& before, const RenderFrame& after);
+
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/render/gles/GlesRenderDevice.h"
 
 #include <epoxy/gl.h>
+#include <glm/common.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -213,6 +215,7 @@ struct MeshUpload {
     std::uint32_t version = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    glm::vec3 lo{0.0f}, hi{0.0f};  // the mesh's bounds
 };
 
 struct TextureUpload {
@@ -270,6 +273,14 @@ class OverlayAtlas {
         upload(*img, it->second);
         ++uploads;
         return slotOf(it->second);
+    }
+
+    // Whether the image's slot holds its current version; absent when it has none.
+    std::optional<bool> current(const Image& img) const {
+        const auto it = entries_.find(img.id);
+        if (it == entries_.end())
+            return std::nullopt;
+        return it->second.version == img.version;
     }
 
     // Lets go of the slots of images that no longer exist.
@@ -473,28 +484,36 @@ struct GlesRenderDevice::Gpu {
     OverlayAtlas atlas;
     int width = 0, height = 0;
     int frame = 0;
-    // Multisampled drawing goes to an offscreen target resolved into the window at the end.
+    // Multisampled drawing goes to an offscreen target resolved into the window at the end; so
+    // does drawing that spares unchanged pixels, for the target keeps the last frame whole (a
+    // window's back buffer need not survive being presented).
     int samples = 0;
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
-    int msaaWidth = 0, msaaHeight = 0;
+    int msaaWidth = 0, msaaHeight = 0, msaaSamples = 0;
     bool msaaResolved = false;
+    bool keptFrame = false;  // the offscreen target holds the frame drawn last
 
     void releaseMsaa() {
         glDeleteFramebuffers(1, &msaaFbo);
         glDeleteRenderbuffers(1, &msaaColor);
         glDeleteRenderbuffers(1, &msaaDepth);
         msaaFbo = msaaColor = msaaDepth = 0;
-        msaaWidth = msaaHeight = 0;
+        msaaWidth = msaaHeight = msaaSamples = 0;
         msaaResolved = false;
+        keptFrame = false;
     }
 
-    // Binds the target of this frame: the multisampled one when it can be had, else the window.
-    void bindTarget(int w, int h) {
-        if (samples <= 1) {
+    // Binds the target of this frame: an offscreen one (multisampled, or kept for drawing only
+    // what changed) when it is wanted and can be had, else the window; true for the offscreen one.
+    bool bindTarget(int w, int h, bool keep) {
+        const int wanted = samples > 1 ? samples : 0;
+        if (wanted == 0 && !keep) {
+            if (msaaFbo)
+                releaseMsaa();
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            return;
+            return false;
         }
-        if (!msaaFbo || msaaWidth != w || msaaHeight != h) {
+        if (!msaaFbo || msaaWidth != w || msaaHeight != h || msaaSamples != wanted) {
             releaseMsaa();
             glGenFramebuffers(1, &msaaFbo);
             glGenRenderbuffers(1, &msaaColor);
@@ -505,28 +524,30 @@ struct GlesRenderDevice::Gpu {
             glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK,
                                                   GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
             glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, w,
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, w,
                                              h);
             glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, GL_DEPTH_COMPONENT24, w, h);
             glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-                log::warning("GlesRenderDevice: no multisampled target; drawing without. samples={}",
-                             samples);
+                log::warning("GlesRenderDevice: no offscreen target; drawing without. samples={}", wanted);
                 releaseMsaa();
                 samples = 0;
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                return;
+                return false;
             }
             msaaWidth = w;
             msaaHeight = h;
+            msaaSamples = wanted;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+        return true;
     }
 
-    void resolveTarget() {
+    // The offscreen frame into the window: whole, or only the given areas.
+    void resolveTarget(const std::vector<glm::ivec4>* areas = nullptr) {
         if (!msaaFbo)
             return;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
@@ -536,14 +557,18 @@ struct GlesRenderDevice::Gpu {
         if (check)
             while (glGetError() != GL_NO_ERROR) {
             }
-        glBlitFramebuffer(0, 0, msaaWidth, msaaHeight, 0, 0, msaaWidth, msaaHeight, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        if (areas)
+            for (const glm::ivec4& a : *areas)
+                glBlitFramebuffer(a.x, a.y, a.z, a.w, a.x, a.y, a.z, a.w, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        else
+            glBlitFramebuffer(0, 0, msaaWidth, msaaHeight, 0, 0, msaaWidth, msaaHeight, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
         const GLenum error = check ? glGetError() : GL_NO_ERROR;
         msaaResolved = true;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (error != GL_NO_ERROR) {
             log::warning(
-                "GlesRenderDevice: the multisampled frame cannot be resolved; drawing without. "
+                "GlesRenderDevice: the offscreen frame cannot be resolved; drawing without. "
                 "error={}",
                 error);
             releaseMsaa();
@@ -584,6 +609,8 @@ struct GlesRenderDevice::Gpu {
         u.source = m;
         u.version = m->version;
         u.indexCount = static_cast<GLsizei>(m->indices.size());
+        u.lo = m->boundsMin();
+        u.hi = m->boundsMax();
         glBindVertexArray(u.vao);
         glBindBuffer(GL_ARRAY_BUFFER, u.vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(Vertex)),
@@ -621,6 +648,56 @@ struct GlesRenderDevice::Gpu {
         glBindVertexArray(0);
         ++stats.meshUploads;
         return u;
+    }
+
+    // Whether the mesh or image is uploaded as it stands now (else drawing it changes its pixels
+    // even where the frame itself did not change).
+    bool current(const Mesh& m) const {
+        const auto it = meshes.find(m.id);
+        return it != meshes.end() && it->second.vao && it->second.version == m.version;
+    }
+    bool current(const Image& img) const {
+        const auto it = textures.find(img.id);
+        const bool own = it != textures.end() && it->second.texture && it->second.version == img.version;
+        const std::optional<bool> paged = atlas.current(img);
+        return paged ? *paged && (own || it == textures.end()) : own;
+    }
+
+    // What the frame draws from uploads that are out of date changes where it is drawn: a mesh or
+    // scene texture anywhere, an overlay image where its quads lie.
+    void widenForUploads(const RenderFrame& f, FrameDamage& damage) const {
+        const FrameDamage whole{FrameDamage::Kind::Whole, {{0, 0, f.width, f.height}}};
+        for (const auto* list : {&f.opaque, &f.transparent})
+            for (const MeshBatch& b : *list)
+                if ((b.mesh && !current(*b.mesh)) ||
+                    (b.material && b.material->texture && !current(*b.material->texture))) {
+                    damage = whole;
+                    return;
+                }
+        for (const QuadBatch& q : f.quads)
+            if (q.texture && !current(*q.texture)) {
+                damage = whole;
+                return;
+            }
+        glm::vec2 lo(static_cast<float>(f.width), static_cast<float>(f.height)), hi(0.0f);
+        for (const OverlayLayer& layer : f.overlay)
+            for (const OverlayQuad& q : layer.quads)
+                if (q.texture && !current(*q.texture))
+                    for (const glm::vec2& c : q.corners) {
+                        lo = glm::min(lo, c);
+                        hi = glm::max(hi, c);
+                    }
+        if (lo.x > hi.x || lo.y > hi.y)
+            return;
+        const glm::ivec4 r{std::max(0, static_cast<int>(std::floor(lo.x)) - 1),
+                           std::max(0, static_cast<int>(std::floor(lo.y)) - 1),
+                           std::min(f.width, static_cast<int>(std::ceil(hi.x)) + 2),
+                           std::min(f.height, static_cast<int>(std::ceil(hi.y)) + 2)};
+        if (damage.kind == FrameDamage::Kind::Whole)
+            return;
+        damage.kind = FrameDamage::Kind::Area;
+        damage.areas.push_back(r);
+        damage.areas = FrameDamage::merged(std::move(damage.areas));
     }
 
     GLuint texture(const std::shared_ptr<const Image>& img, Stats& stats) {
@@ -803,232 +880,303 @@ void GlesRenderDevice::render(World& world) {
     if (OverlayQueue* overlay = world.services().find<OverlayQueue>())
         overlay->clear();
     ++framesRendered_;
+    Gpu& g = *gpu_;
+    const RenderFrame& f = last_;
+    // Sparing unchanged pixels: against the frame the kept target holds, what differs is drawn
+    // (the whole scene and overlay, clipped to the damaged area), or nothing at all.
+    const FrameDamage whole{FrameDamage::Kind::Whole, {{0, 0, f.width, f.height}}};
+    FrameDamage damage = whole;
+    if (skipUnchanged_ && !redraw_ && g.keptFrame) {
+        damage = damageBetween(drawn_, f);
+        g.widenForUploads(f, damage);
+        if (damage.kind == FrameDamage::Kind::None) {
+            drewLast_ = false;
+            ++stats_.framesSkipped;
+            return;
+        }
+    }
+    redraw_ = false;
+    drewLast_ = true;
+    ++stats_.framesDrawn;
     stats_.drawCalls = 0;
     stats_.triangles = 0;
     stats_.overlayDrawCalls = 0;
     stats_.overlayQuads = 0;
-    Gpu& g = *gpu_;
-    const RenderFrame& f = last_;
     g.width = f.width;
     g.height = f.height;
-    g.bindTarget(f.width, f.height);
+    const bool offscreen = g.bindTarget(f.width, f.height, skipUnchanged_);
+    if (!offscreen)
+        damage = whole;
+    const bool partial = damage.kind == FrameDamage::Kind::Area;
+    stats_.pixelsDrawn = 0;
+    for (const glm::ivec4& a : damage.areas)
+        stats_.pixelsDrawn += static_cast<std::int64_t>(a.z - a.x) * static_cast<std::int64_t>(a.w - a.y);
+    // The frame is drawn once per damaged area, bounded by it, the clear included; an overlay clip
+    // narrows it further.
+    glm::ivec4 area = damage.areas.front();
+    auto scissorTo = [&](bool clipped, const glm::vec4& clip) {
+        if (!clipped && !partial) {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        glm::ivec4 r = area;
+        if (clipped)
+            r = {std::max(r.x, static_cast<int>(std::floor(clip.x))),
+                 std::max(r.y, static_cast<int>(std::floor(clip.y))),
+                 std::min(r.z, static_cast<int>(std::ceil(clip.z))),
+                 std::min(r.w, static_cast<int>(std::ceil(clip.w)))};
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.x, r.y, std::max(0, r.z - r.x), std::max(0, r.w - r.y));
+    };
 
     glViewport(0, 0, f.width, f.height);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(f.clearColor.x, f.clearColor.y, f.clearColor.z, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);
+    for (const glm::ivec4& pass : damage.areas) {
+        area = pass;
+        scissorTo(false, {});
+        glDepthMask(GL_TRUE);
+        glClearColor(f.clearColor.x, f.clearColor.y, f.clearColor.z, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_CULL_FACE);
 
-    // The background behind whatever the opaque meshes cover: where they drew, it is not shaded.
-    auto drawGradient = [&](bool behindMeshes) {
-        if (!f.hasGradient)
-            return;
-        if (behindMeshes) {
+        // The background behind whatever the opaque meshes cover: where they drew, it is not shaded.
+        auto drawGradient = [&](bool behindMeshes) {
+            if (!f.hasGradient)
+                return;
+            if (behindMeshes) {
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_DEPTH_TEST);
+            }
+            glDisable(GL_BLEND);
+            glUseProgram(g.gradientProgram);
+            glUniform4fv(g.gradTop, 1, glm::value_ptr(f.gradientTop));
+            glUniform4fv(g.gradBottom, 1, glm::value_ptr(f.gradientBottom));
+            glBindVertexArray(g.emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.drawCalls;
+            ++stats_.triangles;
+        };
+        if (!f.hasCamera)
+            drawGradient(false);
+
+        if (f.hasCamera) {
+            const glm::mat4 viewProj = f.projection * f.view;
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            const glm::vec3 lightColor = f.light.color * f.light.intensity;
+            const glm::vec3 toLight = -f.light.direction;
+            auto useMesh = [&](bool lit, bool textured) {
+                Gpu::MeshProgram& p = g.meshPrograms[(lit ? 2 : 0) + (textured ? 1 : 0)];
+                glUseProgram(p.id);
+                if (p.frameSet == framesRendered_)
+                    return;
+                p.frameSet = framesRendered_;
+                glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+                glUniform3fv(p.toLight, 1, glm::value_ptr(toLight));
+                glUniform3fv(p.lightColor, 1, glm::value_ptr(lightColor));
+                glUniform3fv(p.ambient, 1, glm::value_ptr(f.light.ambient));
+                glUniform3fv(p.eye, 1, glm::value_ptr(f.cameraPosition));
+                glUniform1i(p.texture, 0);
+            };
+            std::vector<InstanceGpu> instances;
+            // Opaque meshes go front to back (batches by their instances' mean depth, instances by
+            // their own): the depth test then spares the shading of what is hidden behind.
+            const glm::vec3 forward(f.view[0][2], f.view[1][2], f.view[2][2]);
+            auto depthOf = [&](const glm::mat4& model) {
+                return glm::dot(glm::vec3(model[3]) - f.cameraPosition, forward);
+            };
+            std::vector<std::pair<float, const DrawInstance*>> sorted;
+            // Drawing one damaged area, what lies wholly outside it is left out: the scissor would keep
+            // its pixels anyway, but a software rasteriser would still transform and bin it.
+            auto inArea = [&](const MeshUpload& u, const glm::mat4& model) {
+                if (!partial)
+                    return true;
+                const glm::mat4 m = viewProj * model;
+                glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+                for (int c = 0; c < 8; ++c) {
+                    const glm::vec4 p = m * glm::vec4(c & 1 ? u.hi.x : u.lo.x, c & 2 ? u.hi.y : u.lo.y,
+                                                      c & 4 ? u.hi.z : u.lo.z, 1.0f);
+                    if (!(p.w > 1e-4f))
+                        return true;
+                    const glm::vec2 px((p.x / p.w * 0.5f + 0.5f) * static_cast<float>(f.width),
+                                       (p.y / p.w * 0.5f + 0.5f) * static_cast<float>(f.height));
+                    lo = glm::min(lo, px);
+                    hi = glm::max(hi, px);
+                }
+                return hi.x + 1.0f >= static_cast<float>(area.x) &&
+                       lo.x - 1.0f <= static_cast<float>(area.z) &&
+                       hi.y + 1.0f >= static_cast<float>(area.y) && lo.y - 1.0f <= static_cast<float>(area.w);
+            };
+            auto drawBatch = [&](const MeshBatch& b, bool frontToBack) {
+                const MeshUpload& u = g.mesh(b.mesh, stats_);
+                instances.clear();
+                if (frontToBack) {
+                    sorted.clear();
+                    for (const DrawInstance& i : b.instances)
+                        if (inArea(u, i.model))
+                            sorted.emplace_back(depthOf(i.model), &i);
+                    std::stable_sort(sorted.begin(), sorted.end(),
+                                     [](const auto& a, const auto& c) { return a.first < c.first; });
+                    for (const auto& [depth, i] : sorted)
+                        instances.push_back({i->model, i->color});
+                } else {
+                    for (const DrawInstance& i : b.instances)
+                        if (inArea(u, i.model))
+                            instances.push_back({i.model, i.color});
+                }
+                if (instances.empty())
+                    return;
+                glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceGpu)),
+                             instances.data(), GL_STREAM_DRAW);
+                const GLuint tex = g.texture(b.material->texture, stats_);
+                useMesh(b.material->shading == Shading::Lit, tex != 0);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, tex);
+                glBindVertexArray(u.vao);
+                glDrawElementsInstanced(GL_TRIANGLES, u.indexCount, GL_UNSIGNED_INT, nullptr,
+                                        static_cast<GLsizei>(instances.size()));
+                ++stats_.drawCalls;
+                stats_.triangles +=
+                    static_cast<std::int64_t>(u.indexCount / 3) * static_cast<std::int64_t>(instances.size());
+            };
+            glDepthMask(GL_TRUE);
+            setBlend(BlendMode::Opaque);
+            // Opaque solids show their fronts only too: their back faces lie behind them, so skipping
+            // them spares the rasteriser half the triangles and the shading of what the front covers.
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(kFrontFace);
+            // A material's queue goes first: a surface that others stand on (a floor) draws after them,
+            // so that the pixels they cover are not shaded twice.
+            std::vector<std::pair<std::pair<int, float>, const MeshBatch*>> batches;
+            for (const MeshBatch& b : f.opaque) {
+                float sum = 0.0f;
+                for (const DrawInstance& i : b.instances)
+                    sum += depthOf(i.model);
+                const float mean = b.instances.empty() ? 0.0f : sum / static_cast<float>(b.instances.size());
+                batches.push_back({{b.material->renderQueue, mean}, &b});
+            }
+            std::stable_sort(batches.begin(), batches.end(),
+                             [](const auto& a, const auto& c) { return a.first < c.first; });
+            for (const auto& [depth, b] : batches)
+                drawBatch(*b, true);
+            glDisable(GL_CULL_FACE);
+            drawGradient(true);
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LEQUAL);
             glDepthMask(GL_FALSE);
-        } else {
+            // A see-through solid shows its front only: its far side would blend in a second time.
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(kFrontFace);
+            for (const MeshBatch& b : f.transparent) {
+                setBlend(b.material->blend);
+                drawBatch(b, false);
+            }
+            glDisable(GL_CULL_FACE);
+            for (const QuadBatch& q : f.quads) {
+                setBlend(q.blend == BlendMode::Opaque ? BlendMode::Transparent : q.blend);
+                g.drawQuads(q.vertices, g.texture(q.texture, stats_), q.kind == QuadKind::Particle ? 2 : 0,
+                            viewProj, stats_);
+            }
+            glDepthMask(GL_TRUE);
+        }
+
+        // Overlay: pixels with the origin at the bottom left, no depth, consecutive quads that share a
+        // texture (plain ones go with any) and a clip rectangle drawn together. Through the atlas most
+        // images share a page, so a run ends mostly where the clip changes.
+        if (!f.overlay.empty() && overlayDrawing_ != OverlayDrawing::Off) {
+            const int drawsBefore = stats_.drawCalls;
             glDisable(GL_DEPTH_TEST);
-        }
-        glDisable(GL_BLEND);
-        glUseProgram(g.gradientProgram);
-        glUniform4fv(g.gradTop, 1, glm::value_ptr(f.gradientTop));
-        glUniform4fv(g.gradBottom, 1, glm::value_ptr(f.gradientBottom));
-        glBindVertexArray(g.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-        ++stats_.triangles;
-    };
-    if (!f.hasCamera)
-        drawGradient(false);
-
-    if (f.hasCamera) {
-        const glm::mat4 viewProj = f.projection * f.view;
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        const glm::vec3 lightColor = f.light.color * f.light.intensity;
-        const glm::vec3 toLight = -f.light.direction;
-        auto useMesh = [&](bool lit, bool textured) {
-            Gpu::MeshProgram& p = g.meshPrograms[(lit ? 2 : 0) + (textured ? 1 : 0)];
-            glUseProgram(p.id);
-            if (p.frameSet == framesRendered_)
-                return;
-            p.frameSet = framesRendered_;
-            glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-            glUniform3fv(p.toLight, 1, glm::value_ptr(toLight));
-            glUniform3fv(p.lightColor, 1, glm::value_ptr(lightColor));
-            glUniform3fv(p.ambient, 1, glm::value_ptr(f.light.ambient));
-            glUniform3fv(p.eye, 1, glm::value_ptr(f.cameraPosition));
-            glUniform1i(p.texture, 0);
-        };
-        std::vector<InstanceGpu> instances;
-        // Opaque meshes go front to back (batches by their instances' mean depth, instances by
-        // their own): the depth test then spares the shading of what is hidden behind.
-        const glm::vec3 forward(f.view[0][2], f.view[1][2], f.view[2][2]);
-        auto depthOf = [&](const glm::mat4& model) {
-            return glm::dot(glm::vec3(model[3]) - f.cameraPosition, forward);
-        };
-        std::vector<std::pair<float, const DrawInstance*>> sorted;
-        auto drawBatch = [&](const MeshBatch& b, bool frontToBack) {
-            const MeshUpload& u = g.mesh(b.mesh, stats_);
-            instances.clear();
-            if (frontToBack) {
-                sorted.clear();
-                for (const DrawInstance& i : b.instances)
-                    sorted.emplace_back(depthOf(i.model), &i);
-                std::stable_sort(sorted.begin(), sorted.end(),
-                                 [](const auto& a, const auto& c) { return a.first < c.first; });
-                for (const auto& [depth, i] : sorted)
-                    instances.push_back({i->model, i->color});
-            } else {
-                for (const DrawInstance& i : b.instances)
-                    instances.push_back({i.model, i.color});
-            }
-            glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceGpu)),
-                         instances.data(), GL_STREAM_DRAW);
-            const GLuint tex = g.texture(b.material->texture, stats_);
-            useMesh(b.material->shading == Shading::Lit, tex != 0);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, tex);
-            glBindVertexArray(u.vao);
-            glDrawElementsInstanced(GL_TRIANGLES, u.indexCount, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(instances.size()));
-            ++stats_.drawCalls;
-            stats_.triangles +=
-                static_cast<std::int64_t>(u.indexCount / 3) * static_cast<std::int64_t>(instances.size());
-        };
-        glDepthMask(GL_TRUE);
-        setBlend(BlendMode::Opaque);
-        // Opaque solids show their fronts only too: their back faces lie behind them, so skipping
-        // them spares the rasteriser half the triangles and the shading of what the front covers.
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(kFrontFace);
-        // A material's queue goes first: a surface that others stand on (a floor) draws after them,
-        // so that the pixels they cover are not shaded twice.
-        std::vector<std::pair<std::pair<int, float>, const MeshBatch*>> batches;
-        for (const MeshBatch& b : f.opaque) {
-            float sum = 0.0f;
-            for (const DrawInstance& i : b.instances)
-                sum += depthOf(i.model);
-            const float mean = b.instances.empty() ? 0.0f : sum / static_cast<float>(b.instances.size());
-            batches.push_back({{b.material->renderQueue, mean}, &b});
-        }
-        std::stable_sort(batches.begin(), batches.end(),
-                         [](const auto& a, const auto& c) { return a.first < c.first; });
-        for (const auto& [depth, b] : batches)
-            drawBatch(*b, true);
-        glDisable(GL_CULL_FACE);
-        drawGradient(true);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_FALSE);
-        // A see-through solid shows its front only: its far side would blend in a second time.
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(kFrontFace);
-        for (const MeshBatch& b : f.transparent) {
-            setBlend(b.material->blend);
-            drawBatch(b, false);
-        }
-        glDisable(GL_CULL_FACE);
-        for (const QuadBatch& q : f.quads) {
-            setBlend(q.blend == BlendMode::Opaque ? BlendMode::Transparent : q.blend);
-            g.drawQuads(q.vertices, g.texture(q.texture, stats_), q.kind == QuadKind::Particle ? 2 : 0,
-                        viewProj, stats_);
-        }
-        glDepthMask(GL_TRUE);
-    }
-
-    // Overlay: pixels with the origin at the bottom left, no depth, consecutive quads that share a
-    // texture (plain ones go with any) and a clip rectangle drawn together. Through the atlas most
-    // images share a page, so a run ends mostly where the clip changes.
-    if (!f.overlay.empty() && overlayDrawing_ != OverlayDrawing::Off) {
-        const int drawsBefore = stats_.drawCalls;
-        glDisable(GL_DEPTH_TEST);
-        setBlend(BlendMode::Transparent);
-        const glm::mat4 ortho =
-            glm::ortho(0.0f, static_cast<float>(f.width), 0.0f, static_cast<float>(f.height));
-        std::vector<QuadVertex> run;
-        GLuint runTexture = 0;
-        bool runClipped = false;
-        glm::vec4 runClip(0.0f);
-        auto flush = [&] {
-            if (run.empty())
-                return;
-            if (runClipped) {
-                glEnable(GL_SCISSOR_TEST);
-                const int x0 = static_cast<int>(std::floor(runClip.x)),
-                          y0 = static_cast<int>(std::floor(runClip.y));
-                const int x1 = static_cast<int>(std::ceil(runClip.z)),
-                          y1 = static_cast<int>(std::ceil(runClip.w));
-                glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
-            } else {
-                glDisable(GL_SCISSOR_TEST);
-            }
-            g.drawQuads(run, runTexture, 0, ortho, stats_);
-            run.clear();
-        };
-        // Where each image is drawn from, asked once per image and frame (quads repeat images).
-        const Image* lastImage = nullptr;
-        OverlayAtlas::Slot lastSlot;
-        auto slotOf = [&](const OverlayQuad& q) {
-            if (q.texture.get() == lastImage)
+            setBlend(BlendMode::Transparent);
+            const glm::mat4 ortho =
+                glm::ortho(0.0f, static_cast<float>(f.width), 0.0f, static_cast<float>(f.height));
+            std::vector<QuadVertex> run;
+            GLuint runTexture = 0;
+            bool runClipped = false;
+            glm::vec4 runClip(0.0f);
+            auto flush = [&] {
+                if (run.empty())
+                    return;
+                scissorTo(runClipped, runClip);
+                g.drawQuads(run, runTexture, 0, ortho, stats_);
+                run.clear();
+            };
+            // Where each image is drawn from, asked once per image and frame (quads repeat images).
+            const Image* lastImage = nullptr;
+            OverlayAtlas::Slot lastSlot;
+            auto slotOf = [&](const OverlayQuad& q) {
+                if (q.texture.get() == lastImage)
+                    return lastSlot;
+                lastImage = q.texture.get();
+                std::optional<OverlayAtlas::Slot> placed;
+                if (overlayDrawing_ == OverlayDrawing::Atlas)
+                    placed = g.atlas.slot(q.texture, stats_.textureUploads);
+                lastSlot = placed ? *placed : OverlayAtlas::Slot{g.texture(q.texture, stats_)};
                 return lastSlot;
-            lastImage = q.texture.get();
-            std::optional<OverlayAtlas::Slot> placed;
-            if (overlayDrawing_ == OverlayDrawing::Atlas)
-                placed = g.atlas.slot(q.texture, stats_.textureUploads);
-            lastSlot = placed ? *placed : OverlayAtlas::Slot{g.texture(q.texture, stats_)};
-            return lastSlot;
-        };
-        auto inUnitSquare = [](const OverlayQuad& q) {
-            for (const glm::vec2& uv : q.uv)
-                if (uv.x < 0.0f || uv.x > 1.0f || uv.y < 0.0f || uv.y > 1.0f)
-                    return false;
-            return true;
-        };
-        // Runs carry on across layers: layers only order the quads, which drawing in sequence keeps.
-        for (const OverlayLayer& layer : f.overlay) {
-            stats_.overlayQuads += static_cast<std::int64_t>(layer.quads.size());
-            for (const OverlayQuad& q : layer.quads) {
-                OverlayAtlas::Slot slot;
-                if (q.texture) {
-                    slot = slotOf(q);
-                    // A slot reads like the image's own texture inside [0, 1] only: outside it the
-                    // neighbours in the page would show instead of the clamped edge.
-                    if (slot.inPage && !inUnitSquare(q)) {
-                        lastImage = nullptr;
-                        slot = OverlayAtlas::Slot{g.texture(q.texture, stats_)};
+            };
+            auto inUnitSquare = [](const OverlayQuad& q) {
+                for (const glm::vec2& uv : q.uv)
+                    if (uv.x < 0.0f || uv.x > 1.0f || uv.y < 0.0f || uv.y > 1.0f)
+                        return false;
+                return true;
+            };
+            // Runs carry on across layers: layers only order the quads, which drawing in sequence keeps.
+            for (const OverlayLayer& layer : f.overlay) {
+                stats_.overlayQuads += static_cast<std::int64_t>(layer.quads.size());
+                for (const OverlayQuad& q : layer.quads) {
+                    OverlayAtlas::Slot slot;
+                    if (q.texture) {
+                        slot = slotOf(q);
+                        // A slot reads like the image's own texture inside [0, 1] only: outside it the
+                        // neighbours in the page would show instead of the clamped edge.
+                        if (slot.inPage && !inUnitSquare(q)) {
+                            lastImage = nullptr;
+                            slot = OverlayAtlas::Slot{g.texture(q.texture, stats_)};
+                        }
                     }
+                    const GLuint tex = slot.texture;
+                    const bool textureFits = !tex || !runTexture || tex == runTexture;
+                    const bool sameRun = !run.empty() && textureFits && q.clipped == runClipped &&
+                                         (!q.clipped || q.clipRect == runClip);
+                    if (!sameRun) {
+                        flush();
+                        runTexture = 0;
+                        runClipped = q.clipped;
+                        runClip = q.clipRect;
+                    }
+                    if (tex)
+                        runTexture = tex;
+                    for (int i = 0; i < 4; ++i)
+                        run.push_back({glm::vec3(q.corners[i], 0.0f),
+                                       tex ? slot.offset + q.uv[i] * slot.scale : kPlainUv,
+                                       q.shaded && i >= 2 ? q.topColor : q.color});
                 }
-                const GLuint tex = slot.texture;
-                const bool textureFits = !tex || !runTexture || tex == runTexture;
-                const bool sameRun = !run.empty() && textureFits && q.clipped == runClipped &&
-                                     (!q.clipped || q.clipRect == runClip);
-                if (!sameRun) {
-                    flush();
-                    runTexture = 0;
-                    runClipped = q.clipped;
-                    runClip = q.clipRect;
-                }
-                if (tex)
-                    runTexture = tex;
-                for (int i = 0; i < 4; ++i)
-                    run.push_back({glm::vec3(q.corners[i], 0.0f),
-                                   tex ? slot.offset + q.uv[i] * slot.scale : kPlainUv,
-                                   q.shaded && i >= 2 ? q.topColor : q.color});
             }
+            flush();
+            glDisable(GL_SCISSOR_TEST);
+            stats_.overlayDrawCalls = stats_.drawCalls - drawsBefore;
         }
-        flush();
-        glDisable(GL_SCISSOR_TEST);
-        stats_.overlayDrawCalls = stats_.drawCalls - drawsBefore;
     }
     stats_.atlasPages = g.atlas.pages();
     glBindVertexArray(0);
-    g.resolveTarget();
+    glDisable(GL_SCISSOR_TEST);
+    // Where the window can show parts of its back buffer, only the damaged areas go there.
+    presentAreas_.clear();
+    if (partial && partialPresent_) {
+        g.resolveTarget(&damage.areas);
+        presentAreas_ = damage.areas;
+    } else {
+        g.resolveTarget();
+    }
+    g.keptFrame = offscreen && g.msaaFbo;
+    if (skipUnchanged_)
+        drawn_ = last_;
+    else
+        drawn_ = {};
     g.collect();
 }
 
@@ -1040,8 +1188,12 @@ Image GlesRenderDevice::readPixels() const {
     img.height = gpu_->height;
     const std::size_t row = static_cast<std::size_t>(img.width) * 4;
     std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(img.height));
+    // A kept single-sampled frame is whole where the window may hold only its damaged areas.
+    const bool kept = gpu_->keptFrame && gpu_->msaaSamples == 0 && gpu_->msaaFbo;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept ? gpu_->msaaFbo : 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     img.rgba.resize(bottomUp.size());
     for (int y = 0; y < img.height; ++y)
         std::copy_n(bottomUp.data() + static_cast<std::size_t>(img.height - 1 - y) * row, row,

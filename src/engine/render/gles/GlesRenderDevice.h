@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/Overlay.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/RenderFrame.h"
 
 namespace engine {
 
@@ -39,6 +41,22 @@ class GlesRenderDevice final : public RenderDevice {
     enum class OverlayDrawing { Atlas, PerImage, Off };
     void setOverlayDrawing(OverlayDrawing drawing) { overlayDrawing_ = drawing; }
     OverlayDrawing overlayDrawing() const { return overlayDrawing_; }
+    // Sparing unchanged pixels: while on, frames are drawn into an offscreen target that keeps
+    // them, and each frame draws only where it differs from the one drawn before
+    // (damageBetween), into the kept picture, which then goes to the window whole; a frame that
+    // differs nowhere is not drawn at all, and drewLastFrame() says so, for the caller to leave the
+    // presented frame up. The pixels are those a whole frame would have. redraw() has the next
+    // frame drawn whole whatever it holds (a window shown again, a screenshot).
+    void setSkipUnchanged(bool skip) { skipUnchanged_ = skip; }
+    bool skipUnchanged() const { return skipUnchanged_; }
+    void redraw() { redraw_ = true; }
+    bool drewLastFrame() const { return drewLast_; }
+    // Whether the caller can present parts of the window (copy areas of its back buffer to the
+    // screen). Then a frame drawn only where it changed puts only those areas into the window's back
+    // buffer, and presentAreas() names them (bottom-left origin: x0, y0, x1, y1); empty when the
+    // whole window is to be presented.
+    void setPartialPresent(bool available) { partialPresent_ = available; }
+    const std::vector<glm::ivec4>& presentAreas() const { return presentAreas_; }
     // Whether a GL_RENDERER string names a renderer that runs on the CPU.
     static bool isSoftwareRenderer(std::string_view renderer);
 
@@ -49,7 +67,10 @@ class GlesRenderDevice final : public RenderDevice {
         std::int64_t triangles = 0;  // of the last frame
         int overlayDrawCalls = 0;    // of the last frame, the overlay's share
         std::int64_t overlayQuads = 0;
-        int atlasPages = 0;  // overlay atlas pages held
+        int atlasPages = 0;            // overlay atlas pages held
+        int framesDrawn = 0;           // render() calls that drew
+        int framesSkipped = 0;         // and those that found the frame unchanged
+        std::int64_t pixelsDrawn = 0;  // of the last frame drawn: its damaged area
     };
     const Stats& stats() const { return stats_; }
 
@@ -59,6 +80,12 @@ class GlesRenderDevice final : public RenderDevice {
     std::unique_ptr<Gpu> gpu_;
     Stats stats_;
     OverlayDrawing overlayDrawing_ = OverlayDrawing::Atlas;
+    bool skipUnchanged_ = false;
+    bool redraw_ = true;
+    bool drewLast_ = false;
+    RenderFrame drawn_;  // what the kept target holds, while sparing
+    bool partialPresent_ = false;
+    std::vector<glm::ivec4> presentAreas_;
 };
 
 }  // namespace engine
