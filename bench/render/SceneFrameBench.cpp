@@ -1,8 +1,8 @@
 // Whole frames of the real game drawn by the GLES backend in a window (skipped without a display),
 // each beside a yardstick measured in the same process:
-//   BM_LevelFrameAgainstCubes/100  the play screen of a packaged level with its HUD, and a plain
-//                                  frame of as many lit cubes (one instanced draw) drawn and
-//                                  presented on the same context; `ratio` is level over cubes
+//   BM_LevelFrameAgainstCubes/100  the play screen of a packaged level with its HUD, and its
+//                                  yardstick (BoxFrame: the same board as plain unlit boxes) drawn
+//                                  and presented on the same context; `ratio` is level over boxes
 //                                  (medians)
 //   BM_MapFrame                    the level map as the player first sees it
 //   BM_HudOverlay/100              the play screen of a level drawn three ways in turn: the overlay
@@ -17,6 +17,7 @@
 
 #include <epoxy/gl.h>
 #include <sys/resource.h>
+#include <glm/gtx/matrix_decompose.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +35,8 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DirectionalLight.h"
+#include "engine/render/ImageFile.h"
+#include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
@@ -52,28 +55,46 @@ using bench::medianOf;
 using bench::processCpuMs;
 using bench::trianglesOf;
 
-// As many unit cubes as the level draws meshes, in a grid filling the view, one material.
-struct CubeFrame {
+// The yardstick of a frame: every mesh instance it draws (blocks, cups, tiles, borders, doors) as a
+// plain unlit box filling that mesh's bounds, seen by the same camera, without background, world
+// quads or overlay. It covers at least the screen area the frame's meshes cover, with the cheapest
+// shading there is, so the frame's time over the yardstick's measures shading, overdraw and the
+// HUD rather than how much of the screen the board takes.
+struct BoxFrame {
     engine::World world;
-    explicit CubeFrame(std::size_t count, const engine::Screen& screen) {
-        world.services().get<engine::Screen>() = screen;
-        const int side = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
+    BoxFrame(engine::World& level, const engine::RenderFrame& frame) {
+        world.services().get<engine::Screen>() = level.services().get<engine::Screen>();
+        const engine::Camera* seen = engine::Camera::main(level);
         engine::Object* cam = world.createObject("Camera");
-        cam->setPosition({0.0f, static_cast<float>(side) * 1.3f, -static_cast<float>(side) * 0.8f});
-        cam->setEulerAngles({58.0f, 0.0f, 0.0f});
-        cam->addComponent<engine::Camera>()->fieldOfView = 50.0f;
-        world.createObject("Light")->setEulerAngles({55.0f, -30.0f, 0.0f});
-        world.find("Light")->addComponent<engine::DirectionalLight>();
-        auto mesh = std::make_shared<engine::Mesh>();
-        engine::MeshBuilder(*mesh).box({0.0f, 0.0f, 0.0f}, {0.3f, 0.3f, 0.3f});
-        const auto mat = engine::Material::create("Cube", engine::Shading::Lit);
-        for (std::size_t i = 0; i < count; ++i) {
-            engine::Object* o = world.createObject("Cube");
-            const int x = static_cast<int>(i) % side, z = static_cast<int>(i) / side;
-            o->setPosition({static_cast<float>(x) - static_cast<float>(side - 1) * 0.5f, 0.0f,
-                            static_cast<float>(z) - static_cast<float>(side - 1) * 0.5f});
-            o->addComponent<engine::MeshRenderer>(mesh, mat);
-        }
+        cam->setPosition(seen->object().position());
+        cam->setRotation(seen->object().rotation());
+        engine::Camera* camera = cam->addComponent<engine::Camera>();
+        camera->fieldOfView = seen->fieldOfView;
+        camera->nearClip = seen->nearClip;
+        camera->farClip = seen->farClip;
+        camera->orthographic = seen->orthographic;
+        camera->orthographicSize = seen->orthographicSize;
+        camera->backgroundColor = seen->backgroundColor;
+        const auto material = engine::Material::create("Box", engine::Shading::Unlit);
+        for (const auto* list : {&frame.opaque, &frame.transparent})
+            for (const engine::MeshBatch& b : *list) {
+                auto box = std::make_shared<engine::Mesh>();
+                const glm::vec3 lo = b.mesh->boundsMin(), hi = b.mesh->boundsMax();
+                engine::MeshBuilder(*box).box((lo + hi) * 0.5f, hi - lo);
+                for (const engine::DrawInstance& i : b.instances) {
+                    glm::vec3 scale, at, skew;
+                    glm::quat turn;
+                    glm::vec4 perspective;
+                    glm::decompose(i.model, scale, turn, at, skew, perspective);
+                    engine::Object* o = world.createObject("Box");
+                    o->setPosition(at);
+                    o->setRotation(turn);
+                    o->setLocalScale(scale);
+                    engine::MaterialPropertyBlock colour;
+                    colour.setColor("_Color", i.color);
+                    o->addComponent<engine::MeshRenderer>(box, material)->setPropertyBlock(colour);
+                }
+            }
     }
 };
 
@@ -93,8 +114,11 @@ void BM_LevelFrameAgainstCubes(benchmark::State& state) {
     const double triangles = trianglesOf(level);
     const auto instances = level.meshInstanceCount();
     const int draws = gl.stats().drawCalls;
-    CubeFrame cubes(instances, game.world.services().get<engine::Screen>());
+    BoxFrame cubes(game.world, level);
     gl.render(cubes.world);  // uploads
+    if (const char* folder = std::getenv("QUILLORY_BENCH_SHOTS"))
+        engine::writePng(gl.readPixels(), std::filesystem::path(folder) /
+                                              ("yardstick-" + std::to_string(state.range(0)) + ".png"));
     std::vector<double> levelMs, cubeMs;
     double levelCpu = 0.0, cubeCpu = 0.0;
     for (auto _ : state) {
