@@ -1,8 +1,9 @@
 // quillory-server: the game server, and the gift-code tool working on the same database.
 //
 //   quillory-server [serve] [--config FILE] [--listen HOST:PORT] [--db URL] [--dev]
-//   quillory-server codes add CODE --reward JSON [--max-uses N] [--expires UNIX_SECONDS] [--config FILE |
-//   --db URL] quillory-server codes list|disable CODE [--config FILE | --db URL]
+//   quillory-server codes add CODE --reward JSON [--max-uses N] [--expires UNIX_SECONDS]
+//   quillory-server codes list|disable CODE          (codes take --config FILE or --db URL too)
+//   quillory-server --help
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -19,12 +20,19 @@ using namespace server;
 
 namespace {
 
+const char* const kUsage =
+    "usage: quillory-server [serve] [--config FILE] [--listen HOST:PORT] [--db URL] [--dev]\n"
+    "       quillory-server codes add CODE --reward JSON [--max-uses N] [--expires UNIX_SECONDS]\n"
+    "       quillory-server codes list\n"
+    "       quillory-server codes disable CODE\n"
+    "\n"
+    "--db URL is the database, over the config file's \"db\":\n"
+    "       sqlite:PATH                                   one SQLite file, one server process\n"
+    "       postgresql://USER[:PASSWORD]@HOST:PORT/NAME   PostgreSQL, shared by several servers\n"
+    "       (a password is better kept in ~/.pgpass or PGPASSFILE than on the command line)\n";
+
 int usage() {
-    std::cerr
-        << "usage: quillory-server [serve] [--config FILE] [--listen HOST:PORT] [--db URL] [--dev]\n"
-           "       quillory-server codes add CODE --reward JSON [--max-uses N] [--expires UNIX_SECONDS]\n"
-           "       quillory-server codes list\n"
-           "       quillory-server codes disable CODE\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -108,6 +116,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     std::map<std::string, std::string> options;
     bool dev = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--dev") {

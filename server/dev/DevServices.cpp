@@ -39,34 +39,6 @@ void writePrivateFile(const fs::path& path, const std::string& content) {
     fs::rename(temporary, path);
 }
 
-std::string percentDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else if (text[i] == '+') {
-            out.push_back(' ');
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::map<std::string, std::string> parseForm(std::string_view text) {
-    std::map<std::string, std::string> values;
-    while (!text.empty()) {
-        const auto amp = text.find('&');
-        const auto pair = text.substr(0, amp);
-        const auto eq = pair.find('=');
-        values[percentDecode(pair.substr(0, eq))] =
-            eq == std::string_view::npos ? "" : percentDecode(pair.substr(eq + 1));
-        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
-    }
-    return values;
-}
-
 json error(int& status, int code, const std::string& text) {
     status = code;
     return json{{"error", text}};
@@ -336,7 +308,7 @@ json DevServices::store(const server::HttpRequest& request, const std::string& p
     if (path == "/store/purchases" && request.method() == http::verb::get) {
         const std::string target(request.target());
         const auto q = target.find("account=");
-        const std::string account = q == std::string::npos ? "" : percentDecode(target.substr(q + 8));
+        const std::string account = q == std::string::npos ? "" : server::urlUnescape(target.substr(q + 8));
         json list = json::array();
         for (const auto& p : purchases_) {
             if (!p.consumed && !p.acknowledged && p.state != 3 && (account.empty() || p.account == account)) {
@@ -380,7 +352,7 @@ json DevServices::store(const server::HttpRequest& request, const std::string& p
         if (slash == std::string::npos) {
             return error(status, 404, "not found");
         }
-        const std::string token = percentDecode(path.substr(kPrefix.size(), slash - kPrefix.size()));
+        const std::string token = server::urlUnescape(path.substr(kPrefix.size(), slash - kPrefix.size()));
         const std::string action = path.substr(slash + 1);
         for (auto& p : purchases_) {
             if (p.token != token) {
@@ -412,7 +384,7 @@ json DevServices::storeServer(const server::HttpRequest& request, const std::str
         if (request.method() != http::verb::post) {
             return error(status, 405, "method not allowed");
         }
-        const auto form = parseForm(request.body());
+        const auto form = server::parseQueryString(request.body());
         const auto grant = form.find("grant_type");
         const auto assertion = form.find("assertion");
         if (grant == form.end() || grant->second != "urn:ietf:params:oauth:grant-type:jwt-bearer" ||
@@ -442,14 +414,14 @@ json DevServices::storeServer(const server::HttpRequest& request, const std::str
     if (path.rfind(kPrefix, 0) != 0 || tokens == std::string::npos) {
         return error(status, 404, "not found");
     }
-    const std::string productId = percentDecode(path.substr(kPrefix.size(), tokens - kPrefix.size()));
+    const std::string productId = server::urlUnescape(path.substr(kPrefix.size(), tokens - kPrefix.size()));
     std::string rest = path.substr(tokens + 8);
     std::string action;
     if (const auto colon = rest.rfind(':'); colon != std::string::npos) {
         action = rest.substr(colon + 1);
         rest = rest.substr(0, colon);
     }
-    const std::string token = percentDecode(rest);
+    const std::string token = server::urlUnescape(rest);
     for (auto& p : purchases_) {
         if (p.token != token || p.productId != productId) {
             continue;

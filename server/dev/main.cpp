@@ -16,13 +16,27 @@ int main(int argc, char** argv) {
     // The log goes to stderr; stdout carries only the "listening PORT" line for whoever started us.
     spdlog::set_default_logger(spdlog::stderr_color_mt("quillory"));
     devservices::DevOptions options;
+    const char* const usage =
+        "usage: quillory-devservices [--listen HOST:PORT] [--data DIR] [--client-id ID] [--issuer URL]\n"
+        "  --listen     loopback address to serve on (default 127.0.0.1:18481; port 0 picks a free one)\n"
+        "  --data       folder for the signing keys and the store's purchases\n"
+        "  --client-id  the web client id the ID tokens are issued for\n"
+        "  --issuer     the issuer written into ID tokens (default: this service's own address)\n"
+        "The game server points at these services with dev_services_url (or QUILLORY_DEVSERVICES_URL for\n"
+        "the game and its helpers) and --dev; its database is its own --db sqlite:PATH or\n"
+        "postgresql://USER@HOST:PORT/NAME.\n";
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::cout << usage;
+            return 0;
+        }
+    }
     std::map<std::string, std::string> flags;
     for (int i = 1; i + 1 < argc; i += 2) {
         flags[argv[i]] = argv[i + 1];
     }
     if (argc % 2 == 0) {
-        std::cerr << "usage: quillory-devservices [--listen HOST:PORT] [--data DIR] [--client-id ID] "
-                     "[--issuer URL]\n";
+        std::cerr << usage;
         return 2;
     }
     if (flags.count("--listen")) {

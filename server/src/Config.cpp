@@ -67,6 +67,11 @@ bool loadConfigFile(const std::string& path, ServerConfig& config, std::string& 
             return false;
         }
         read(doc, "threads", config.threads);
+        read(doc, "workers", config.workers);
+        read(doc, "queue_limit", config.queueLimit);
+        if (doc.contains("metrics")) {
+            read(doc["metrics"], "token", config.metricsToken);
+        }
         read(doc, "db", config.database);
         read(doc, "db_pool", config.databasePool);
         read(doc, "apps", config.appSecrets);

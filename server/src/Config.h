@@ -47,6 +47,13 @@ struct ServerConfig {
 
     int redeemPerMinute = 10;
 
+    // Work off the network threads: handler threads, and requests that may wait for one of them
+    // before the server answers 503.
+    int workers = 32;
+    std::size_t queueLimit = 512;
+    // The bearer token a metrics scraper sends; /metrics is not served without one.
+    std::string metricsToken;
+
     // Development only (honoured with --dev): the development services' address fills in the
     // identity and store settings, and a fault point for crash tests.
     std::string devServicesUrl;

@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 
 #include "Crypto.h"
+#include "HttpClient.h"
 #include "Products.h"
 
 namespace server {
@@ -21,6 +22,7 @@ struct GameServer::Call {
     std::map<std::string, std::string> query;
     json body;
     std::string accountId;
+    std::string route = "other";  // the metrics label: a known path, never the raw target
     int code = codes::kOk;
     std::string message;
     http::status status = http::status::ok;
@@ -38,36 +40,6 @@ namespace {
 constexpr std::size_t kMaxFieldLength = 8192;
 // The status of every submit or recover of a purchase after the one answered "paid".
 constexpr const char* kAlreadyPaid = "already_paid";
-
-std::string percentDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else if (text[i] == '+') {
-            out.push_back(' ');
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::map<std::string, std::string> parseQuery(std::string_view query) {
-    std::map<std::string, std::string> values;
-    while (!query.empty()) {
-        const auto amp = query.find('&');
-        const auto pair = query.substr(0, amp);
-        const auto eq = pair.find('=');
-        const auto key = percentDecode(pair.substr(0, eq));
-        const auto value = eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1));
-        values.emplace(key, value);
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    }
-    return values;
-}
 
 /// A string member of the request body: absent or null give "", any other type is refused.
 bool field(const json& body, const char* name, std::string& out) {
@@ -163,12 +135,14 @@ void CompletionWorker::wake() {
 
 int CompletionWorker::runOnce() {
     int confirmed = 0;
+    backlog_ = storage_.countPendingCompletions();
     for (const auto& due : storage_.dueCompletions(clock_.now(), 20)) {
         const bool ok = due.kind == "acknowledge" ? store_.acknowledge(due.productId, due.purchaseToken)
                                                   : store_.consume(due.productId, due.purchaseToken);
         if (ok) {
             storage_.completeCompletion(due.tokenHash, clock_.now());
             ++confirmed;
+            --backlog_;
         } else {
             // Back off 5 s, 10 s, 20 s ... up to 10 minutes between attempts; never give up.
             const std::int64_t delay =
@@ -194,13 +168,19 @@ HttpResponse GameServer::handle(const HttpRequest& request) {
     const auto started = std::chrono::steady_clock::now();
     const std::string_view target = request.target();
     const auto question = target.find('?');
-    Call call{request, std::string(target.substr(0, question)), {}, {}, {}, codes::kOk, {}, http::status::ok};
+    Call call{request,         std::string(target.substr(0, question)), {}, {}, {}, "other", codes::kOk, {},
+              http::status::ok};
     if (question != std::string_view::npos) {
-        call.query = parseQuery(target.substr(question + 1));
+        call.query = parseQueryString(target.substr(question + 1));
     }
     ordered_json data;
     try {
         data = dispatch(call);
+    } catch (const nlohmann::json::exception& e) {
+        // A body of a shape no handler expected: the caller's mistake, not the server's.
+        spdlog::warn("request refused path={} error={}", call.path, e.what());
+        data =
+            call.fail(codes::kBadRequest, "The request body has the wrong shape.", http::status::bad_request);
     } catch (const std::exception& e) {
         spdlog::error("request failed path={} error={}", call.path, e.what());
         data = call.fail(codes::kInternal, "Internal server error.", http::status::internal_server_error);
@@ -212,7 +192,12 @@ HttpResponse GameServer::handle(const HttpRequest& request) {
     HttpResponse response{call.status, request.version()};
     response.set(http::field::content_type, "application/json; charset=utf-8");
     response.set(http::field::cache_control, "no-store");
-    response.body() = envelope.dump();
+    if (call.path == "/metrics" && call.code == codes::kOk) {
+        response.set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
+        response.body() = metrics_.render();
+    } else {
+        response.body() = envelope.dump();
+    }
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
             .count();
@@ -220,6 +205,7 @@ HttpResponse GameServer::handle(const HttpRequest& request) {
     spdlog::info("request method={} path={} status={} code={} ms={:.2f} account={}",
                  std::string(request.method_string()), call.path, static_cast<int>(call.status), call.code,
                  static_cast<double>(micros) / 1000.0, call.accountId.empty() ? "-" : call.accountId);
+    metrics_.observe(call.route, static_cast<int>(call.status), static_cast<double>(micros) / 1e6);
     return response;
 }
 
@@ -242,7 +228,22 @@ ordered_json GameServer::dispatch(Call& call) {
         {"/api/v1/redeem", http::verb::post, true, &GameServer::redeem},
     };
     if (call.path == "/healthz") {
+        call.route = call.path;
         return health(call);
+    }
+    if (call.path == "/readyz") {
+        call.route = call.path;
+        return ready(call);
+    }
+    if (call.path == "/metrics") {
+        call.route = call.path;
+        // Only for the scraper that holds the token; without one configured there is nothing here.
+        const std::string authorization(call.request[http::field::authorization]);
+        if (config_.metricsToken.empty() ||
+            !constantTimeEquals(authorization, "Bearer " + config_.metricsToken)) {
+            return call.fail(codes::kNotFound, "Not found.", http::status::not_found);
+        }
+        return nullptr;
     }
     if (call.path == "/bench/bare" && config_.dev) {
         return bare(call);
@@ -256,6 +257,7 @@ ordered_json GameServer::dispatch(Call& call) {
     if (!endpoint) {
         return call.fail(codes::kNotFound, "Not found.", http::status::not_found);
     }
+    call.route = endpoint->path;
     if (call.request.method() != endpoint->verb) {
         return call.fail(codes::kNotFound, "Method not allowed.", http::status::method_not_allowed);
     }
@@ -319,9 +321,31 @@ bool GameServer::authorise(Call& call) {
     return false;
 }
 
+bool GameServer::answersWithoutDatabase(const HttpRequest& request) {
+    const std::string_view target = request.target();
+    const auto path = target.substr(0, target.find('?'));
+    return path == "/healthz" || path == "/metrics";
+}
+
+// Liveness: the process answers. It does not touch the database, so a database outage does not get
+// every node restarted; readiness is the question for that.
 ordered_json GameServer::health(Call&) {
     ordered_json data;
     data["status"] = "ok";
+    return data;
+}
+
+// Readiness: a small write goes through, so the node can serve saves and payments now.
+ordered_json GameServer::ready(Call& call) {
+    try {
+        storage_.probe();
+    } catch (const std::exception& e) {
+        spdlog::warn("not ready: the database refuses writes: {}", e.what());
+        return call.fail(codes::kInternal, "Not ready: the database cannot take writes.",
+                         http::status::service_unavailable);
+    }
+    ordered_json data;
+    data["status"] = "ready";
     data["schema_version"] = storage_.schemaVersion();
     return data;
 }
@@ -338,7 +362,9 @@ ordered_json GameServer::authGoogle(Call& call) {
          !call.body["accepted_terms"].is_null())) {
         return call.fail(codes::kBadRequest, "Malformed sign-in request.");
     }
-    const bool acceptedTerms = call.body.value("accepted_terms", false);
+    const bool acceptedTerms = call.body.contains("accepted_terms") &&
+                               call.body["accepted_terms"].is_boolean() &&
+                               call.body["accepted_terms"].get<bool>();
     if (idToken.empty() || nonce.empty()) {
         return call.fail(codes::kIdTokenRejected, "An ID token and its nonce are required.");
     }
@@ -675,16 +701,8 @@ ordered_json GameServer::gameDataLoad(Call& call) {
 }
 
 bool GameServer::allowRedeem(const std::string& accountId) {
-    std::lock_guard lock(rateMutex_);
-    const auto minute = clock_.now() / 60;
-    auto& window = redeemWindows_[accountId];
-    if (window.first != minute) {
-        window = {minute, 0};
-    }
-    if (redeemWindows_.size() > 100000) {
-        redeemWindows_.clear();  // bounded memory; a reset only forgives one minute
-    }
-    return ++window.second <= config_.redeemPerMinute;
+    // Counted in the database, so every server process on it shares one window per account.
+    return storage_.countAttempt("redeem", accountId, clock_.now() / 60) <= config_.redeemPerMinute;
 }
 
 ordered_json GameServer::redeem(Call& call) {

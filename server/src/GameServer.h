@@ -2,6 +2,7 @@
 // The game's HTTP API: request checks, sessions, sign-in, recharge, game data, gift codes, legal
 // documents. Every answer is the envelope {code, message, data}; business errors are HTTP 200
 // with a non-zero code; 401 only when an authorised call has no valid session.
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "HttpServer.h"
 #include "Jwt.h"
 #include "LegalLibrary.h"
+#include "Metrics.h"
 #include "Storage.h"
 #include "StoreVerifier.h"
 
@@ -58,6 +60,8 @@ class CompletionWorker {
     void wake();
     /// One pass over the due completions; returns how many the store confirmed.
     int runOnce();
+    /// Completions still to be confirmed, as of the last pass.
+    std::int64_t backlog() const { return backlog_.load(); }
 
   private:
     Storage& storage_;
@@ -67,6 +71,7 @@ class CompletionWorker {
     std::condition_variable cv_;
     bool stopping_ = false;
     bool woken_ = false;
+    std::atomic<std::int64_t> backlog_{0};
     std::thread thread_;
 };
 
@@ -77,6 +82,9 @@ class GameServer {
 
     HttpResponse handle(const HttpRequest& request);
     CompletionWorker& completions() { return completions_; }
+    Metrics& metrics() { return metrics_; }
+    /// Requests answered without the database (liveness, metrics): they need no worker.
+    static bool answersWithoutDatabase(const HttpRequest& request);
 
   private:
     struct Call;
@@ -96,6 +104,7 @@ class GameServer {
     nlohmann::ordered_json gameDataLoad(Call& call);
     nlohmann::ordered_json redeem(Call& call);
     nlohmann::ordered_json health(Call& call);
+    nlohmann::ordered_json ready(Call& call);
     nlohmann::ordered_json bare(Call& call);
 
     /// Verifies a purchase with the store and records it against `orderNo`; fills `data` for a
@@ -114,8 +123,7 @@ class GameServer {
     const LegalLibrary& legal_;
     const Clock& clock_;
     CompletionWorker completions_;
-    std::mutex rateMutex_;
-    std::map<std::string, std::pair<std::int64_t, int>> redeemWindows_;  // account -> (minute, attempts)
+    Metrics metrics_;
 };
 
 }  // namespace server

@@ -23,6 +23,11 @@ struct ParsedUrl {
 bool parseUrl(const std::string& url, ParsedUrl& out);
 /// Percent-encodes everything outside the unreserved set of RFC 3986.
 std::string urlEscape(std::string_view text);
+/// Decodes "%XX" escapes and "+" (as a space, the form encoding); an escape that is not two hex
+/// digits stays as it was written.
+std::string urlUnescape(std::string_view text);
+/// "a=1&b=2" into its decoded pairs; the first of a repeated name wins.
+std::map<std::string, std::string> parseQueryString(std::string_view text);
 bool isLoopbackHost(const std::string& host);
 
 HttpClientResponse httpRequest(const std::string& method, const std::string& url,

@@ -7,10 +7,13 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <set>
+
+#include "WorkQueue.h"
 
 namespace server {
 
@@ -40,10 +43,23 @@ struct HttpServer::Impl {
     std::unique_ptr<asio::ssl::context> tls;
     tcp::acceptor acceptor{ioc};
     std::vector<std::thread> threads;
+    std::unique_ptr<WorkQueue> work;
+    std::atomic<bool> started{false};
     std::atomic<bool> stopping{false};
+    std::mutex joinMutex;  // one joiner at a time
+    std::thread joiner;    // joins the threads when the stop came from one of them
     std::mutex stopMutex;
     std::condition_variable stopped;
     bool stopDone = false;
+
+    bool onOwnThread() const {
+        const auto self = std::this_thread::get_id();
+        return std::any_of(threads.begin(), threads.end(),
+                           [&](const std::thread& t) { return t.get_id() == self; }) ||
+               (work && work->onWorker());
+    }
+    void beginStop();
+    void joinAll();
 
     void accept();
     void track(const std::shared_ptr<SessionBase>& session) {
@@ -137,13 +153,36 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
             respond(plainError(http::status::bad_request, 11, "malformed request"));
             return;
         }
-        HttpRequest request = parser_->release();
-        HttpResponse response;
-        try {
-            response = server_.handler(request);
-        } catch (const std::exception&) {
-            response = plainError(http::status::internal_server_error, request.version(), "internal error");
+        auto request = std::make_shared<HttpRequest>(parser_->release());
+        if (!server_.work || (server_.options.runInline && server_.options.runInline(*request))) {
+            finish(*request, handle(*request));
+            return;
         }
+        // The guard keeps the network threads running while the answer is being made elsewhere.
+        auto task = [self = this->shared_from_this(), request,
+                     guard = asio::make_work_guard(server_.ioc)]() mutable {
+            auto response = std::make_shared<HttpResponse>(self->handle(*request));
+            asio::post(self->stream_.get_executor(),
+                       [self, request, response] { self->finish(*request, std::move(*response)); });
+            guard.reset();
+        };
+        if (!server_.work->tryPost(std::move(task))) {
+            auto busy = plainError(http::status::service_unavailable, request->version(), "server busy");
+            busy.set(http::field::retry_after, "1");
+            busy.keep_alive(request->keep_alive());
+            finish(*request, std::move(busy));
+        }
+    }
+
+    HttpResponse handle(const HttpRequest& request) {
+        try {
+            return server_.handler(request);
+        } catch (const std::exception&) {
+            return plainError(http::status::internal_server_error, request.version(), "internal error");
+        }
+    }
+
+    void finish(const HttpRequest& request, HttpResponse response) {
         response.version(request.version());
         response.keep_alive(request.keep_alive() && response.keep_alive() && !server_.stopping);
         response.prepare_payload();
@@ -237,45 +276,87 @@ void HttpServer::start() {
     impl_->acceptor.listen(asio::socket_base::max_listen_connections);
     port_ = impl_->acceptor.local_endpoint().port();
     impl_->accept();
+    if (o.workers > 0) {
+        impl_->work = std::make_unique<WorkQueue>(o.workers, o.queueLimit);
+    }
+    impl_->started = true;
     for (int i = 0; i < std::max(1, o.threads); ++i) {
         impl_->threads.emplace_back([this] { impl_->ioc.run(); });
     }
 }
 
-void HttpServer::stop() {
-    if (!impl_ || impl_->threads.empty()) {
+const WorkQueue* HttpServer::work() const {
+    return impl_->work.get();
+}
+
+std::size_t HttpServer::openConnections() const {
+    std::lock_guard lock(impl_->sessionsMutex);
+    return impl_->sessions.size();
+}
+
+void HttpServer::Impl::beginStop() {
+    if (stopping.exchange(true)) {
         return;
     }
-    if (!impl_->stopping.exchange(true)) {
-        asio::post(impl_->ioc, [this] {
-            beast::error_code ignored;
-            impl_->acceptor.close(ignored);
-        });
-        std::vector<std::shared_ptr<SessionBase>> live;
-        {
-            std::lock_guard lock(impl_->sessionsMutex);
-            for (const auto& weak : impl_->sessions) {
-                if (auto session = weak.lock()) {
-                    live.push_back(session);
-                }
+    asio::post(ioc, [this] {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+    });
+    std::vector<std::shared_ptr<SessionBase>> live;
+    {
+        std::lock_guard lock(sessionsMutex);
+        for (const auto& weak : sessions) {
+            if (auto session = weak.lock()) {
+                live.push_back(session);
             }
         }
-        for (const auto& session : live) {
-            session->closeIfIdle();
-        }
-        live.clear();
     }
-    for (auto& thread : impl_->threads) {
-        if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) {
+    for (const auto& session : live) {
+        session->closeIfIdle();
+    }
+}
+
+void HttpServer::Impl::joinAll() {
+    std::lock_guard lock(joinMutex);
+    for (auto& thread : threads) {
+        if (thread.joinable()) {
             thread.join();
         }
     }
-    impl_->threads.clear();
+    // The network threads are gone, so nothing new reaches the pool; what it holds still answers
+    // into sockets that are closing, and then its workers end.
+    if (work) {
+        work->stop();
+    }
+    {
+        std::lock_guard done(stopMutex);
+        stopDone = true;
+    }
+    stopped.notify_all();
+}
+
+void HttpServer::stop() {
+    if (!impl_ || !impl_->started) {
+        return;
+    }
+    impl_->beginStop();
+    if (impl_->onOwnThread()) {
+        // A thread cannot join itself: a thread of our own joins them all once this one returns.
+        std::lock_guard lock(impl_->stopMutex);
+        if (!impl_->joiner.joinable() && !impl_->stopDone) {
+            impl_->joiner = std::thread([impl = impl_.get()] { impl->joinAll(); });
+        }
+        return;
+    }
+    impl_->joinAll();
+    std::thread joiner;
     {
         std::lock_guard lock(impl_->stopMutex);
-        impl_->stopDone = true;
+        joiner = std::move(impl_->joiner);
     }
-    impl_->stopped.notify_all();
+    if (joiner.joinable()) {
+        joiner.join();
+    }
 }
 
 void HttpServer::wait() {

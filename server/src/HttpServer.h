@@ -1,7 +1,9 @@
 #pragma once
 // Asynchronous HTTP/1.1 server on Boost.Beast: one session per connection, keep-alive, limits on
 // header and body size, a time-out for slow clients, TLS when a certificate is configured.
-// The handler runs on one of the server's threads and may block (it talks to the database).
+// With workers configured the handler runs on a bounded pool of its own, off the network threads,
+// so it may block (it talks to the database); a full queue answers 503 at once. Requests the
+// `runInline` test picks (cheap ones such as liveness) run on the network thread that read them.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -30,7 +32,12 @@ struct HttpServerOptions {
     std::chrono::milliseconds idleTimeout{30000};  // keep-alive connection waiting for the next request
     std::string tlsCertificateFile;                // PEM chain; TLS is on when set
     std::string tlsPrivateKeyFile;
+    int workers = 0;               // 0: the handler runs on the network threads
+    std::size_t queueLimit = 256;  // requests waiting for a worker before the server answers 503
+    std::function<bool(const HttpRequest&)> runInline;
 };
+
+class WorkQueue;
 
 class HttpServer {
   public:
@@ -43,9 +50,16 @@ class HttpServer {
     void start();
     unsigned short port() const { return port_; }
     /// Stops accepting, lets requests in flight finish and answer, closes idle connections, joins.
+    /// From one of the server's own threads (a handler) it starts the stop and returns at once; the
+    /// threads are joined by a thread of its own, and wait() returns once they are.
     void stop();
     /// Blocks until stop() is called from elsewhere (for example a signal handler thread).
     void wait();
+
+    /// The handler pool, or null when the handler runs on the network threads.
+    const WorkQueue* work() const;
+    /// Connections open now, and requests answered 503 because the queue was full.
+    std::size_t openConnections() const;
 
     struct Impl;
 

@@ -1,5 +1,6 @@
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -8,6 +9,8 @@
 namespace server {
 
 namespace {
+
+std::atomic<std::uint64_t> replaced{0};
 
 // "?" placeholders become "$1", "$2", ... (no statement of ours has a "?" inside a literal).
 std::string toDollarPlaceholders(const std::string& sql) {
@@ -37,13 +40,50 @@ class PostgresConnection final : public SqlConnection {
     ~PostgresConnection() override { PQfinish(conn_); }
 
     SqlResult exec(const std::string& sql, const std::vector<SqlValue>& params) override {
-        if (PQstatus(conn_) != CONNECTION_OK) {
-            PQreset(conn_);
-            statements_.clear();
-            if (PQstatus(conn_) != CONNECTION_OK) {
-                throw StorageError(std::string("PostgreSQL connection lost: ") + PQerrorMessage(conn_));
+        // Outside a transaction a statement whose connection broke is run once more on a fresh one:
+        // after a database restart every pooled connection is stale, and each would fail one call.
+        const bool alone = PQtransactionStatus(conn_) == PQTRANS_IDLE || PQstatus(conn_) != CONNECTION_OK;
+        try {
+            return execOnce(sql, params);
+        } catch (const ConnectionLost&) {
+            if (!alone) {
+                throw;
             }
         }
+        return execOnce(sql, params);
+    }
+
+    void beginWrite() override {
+        try {
+            simple("BEGIN");
+        } catch (const ConnectionLost&) {
+            simple("BEGIN");
+        }
+    }
+    void commit() override { simple("COMMIT"); }
+    void rollback() override {
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+            PQclear(PQexec(conn_, "ROLLBACK"));
+        }
+    }
+    void lockForMigration() override { simple("SELECT pg_advisory_xact_lock(734091)"); }
+
+  private:
+    void ensureConnected() {
+        if (PQstatus(conn_) == CONNECTION_OK) {
+            return;
+        }
+        PQreset(conn_);
+        statements_.clear();
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            throw ConnectionLost(std::string("PostgreSQL connection lost: ") + PQerrorMessage(conn_));
+        }
+        ++replaced;
+        PQclear(PQexec(conn_, "SET client_min_messages TO warning"));
+    }
+
+    SqlResult execOnce(const std::string& sql, const std::vector<SqlValue>& params) {
+        ensureConnected();
         const std::string& name = prepare(sql);
         std::vector<std::string> texts(params.size());
         std::vector<const char*> values(params.size(), nullptr);
@@ -60,17 +100,10 @@ class PostgresConnection final : public SqlConnection {
         return collect(res);
     }
 
-    void beginWrite() override { simple("BEGIN"); }
-    void commit() override { simple("COMMIT"); }
-    void rollback() override {
-        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
-            PQclear(PQexec(conn_, "ROLLBACK"));
-        }
+    void simple(const char* sql) {
+        ensureConnected();
+        collect(PQexec(conn_, sql));
     }
-    void lockForMigration() override { simple("SELECT pg_advisory_xact_lock(734091)"); }
-
-  private:
-    void simple(const char* sql) { collect(PQexec(conn_, sql)); }
 
     SqlResult collect(PGresult* res) {
         const auto status = PQresultStatus(res);
@@ -79,6 +112,9 @@ class PostgresConnection final : public SqlConnection {
             const std::string code = state ? state : "";
             const std::string message = PQresultErrorMessage(res);
             PQclear(res);
+            if (PQstatus(conn_) != CONNECTION_OK) {
+                throw ConnectionLost("PostgreSQL connection lost: " + message);
+            }
             if (code == "23505") {
                 throw UniqueViolation(message);
             }
@@ -123,6 +159,10 @@ class PostgresConnection final : public SqlConnection {
 };
 
 }  // namespace
+
+std::uint64_t postgresReconnects() {
+    return replaced.load();
+}
 
 std::unique_ptr<SqlConnection> openPostgres(const std::string& url) {
     return std::make_unique<PostgresConnection>(url);

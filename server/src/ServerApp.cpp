@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "WorkQueue.h"
+
 namespace server {
 
 namespace {
@@ -15,6 +17,33 @@ class NoStore final : public StoreVerifier {
 };
 
 }  // namespace
+
+void addServerGauges(Metrics& metrics, const HttpServer& http, Storage& storage,
+                     const CompletionWorker& completions) {
+    metrics.addGauge("quillory_http_open_connections", "Client connections open now.",
+                     [&http] { return static_cast<double>(http.openConnections()); });
+    if (const auto* work = http.work()) {
+        metrics.addGauge("quillory_work_queue_depth", "Requests waiting for a handler thread.",
+                         [work] { return static_cast<double>(work->waiting()); });
+        metrics.addGauge("quillory_work_queue_limit", "Waiting requests beyond which the server answers 503.",
+                         [work] { return static_cast<double>(work->limit()); });
+        metrics.addGauge("quillory_work_busy_threads", "Handler threads working on a request now.",
+                         [work] { return static_cast<double>(work->busy()); });
+        metrics.addGauge("quillory_work_refused", "Requests answered 503 because the queue was full.",
+                         [work] { return static_cast<double>(work->refused()); });
+    }
+    metrics.addGauge("quillory_db_pool_size", "Database connections in the pool.",
+                     [&storage] { return static_cast<double>(storage.poolStats().size); });
+    metrics.addGauge("quillory_db_pool_in_use", "Database connections lent out now.",
+                     [&storage] { return static_cast<double>(storage.poolStats().inUse); });
+    metrics.addGauge("quillory_db_pool_waiting", "Callers waiting for a database connection.",
+                     [&storage] { return static_cast<double>(storage.poolStats().waiting); });
+    metrics.addGauge("quillory_db_reconnects", "Broken database connections replaced.",
+                     [&storage] { return static_cast<double>(storage.poolStats().reconnects); });
+    metrics.addGauge("quillory_store_completion_backlog",
+                     "Paid purchases whose completion with the store is not yet confirmed.",
+                     [&completions] { return static_cast<double>(completions.backlog()); });
+}
 
 ServerApp::ServerApp(ServerConfig config) : config_(std::move(config)) {}
 
@@ -58,6 +87,9 @@ bool ServerApp::start(std::string& error) {
     options.idleTimeout = std::chrono::milliseconds(config_.idleTimeoutMs);
     options.tlsCertificateFile = config_.tlsCertificateFile;
     options.tlsPrivateKeyFile = config_.tlsPrivateKeyFile;
+    options.workers = config_.workers;
+    options.queueLimit = config_.queueLimit;
+    options.runInline = &GameServer::answersWithoutDatabase;
     http_ = std::make_unique<HttpServer>(
         options, [this](const HttpRequest& request) { return game_->handle(request); });
     try {
@@ -66,6 +98,7 @@ bool ServerApp::start(std::string& error) {
         error = std::string("cannot listen: ") + e.what();
         return false;
     }
+    addServerGauges(game_->metrics(), *http_, *storage_, game_->completions());
     game_->completions().start();
     spdlog::info("quillory-server listening on {}:{} ({}), policy set {}", config_.listenAddress,
                  http_->port(), config_.tlsCertificateFile.empty() ? "http" : "https",

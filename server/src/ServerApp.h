@@ -9,6 +9,11 @@
 
 namespace server {
 
+/// The gauges of a running server: connections, the handler pool, the database pool, the store
+/// completion backlog.
+void addServerGauges(Metrics& metrics, const HttpServer& http, Storage& storage,
+                     const CompletionWorker& completions);
+
 class ServerApp {
   public:
     explicit ServerApp(ServerConfig config);

@@ -30,6 +30,10 @@ struct UniqueViolation : StorageError {
 struct RetryableConflict : StorageError {
     using StorageError::StorageError;
 };
+/// The connection broke before the statement's outcome was known; the next use opens it afresh.
+struct ConnectionLost : StorageError {
+    using StorageError::StorageError;
+};
 
 class SqlConnection {
   public:
@@ -65,15 +69,20 @@ class ConnectionPool {
     };
 
     Lease acquire();
+    PoolStats stats();
 
   private:
     void release(std::unique_ptr<SqlConnection> connection);
     std::mutex mutex_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<SqlConnection>> idle_;
+    int size_ = 0;
+    int waiting_ = 0;
 };
 
 std::unique_ptr<SqlConnection> openSqlite(const std::string& path);
+/// Broken PostgreSQL connections replaced in this process so far.
+std::uint64_t postgresReconnects();
 std::unique_ptr<SqlConnection> openPostgres(const std::string& url);
 
 }  // namespace server

@@ -3,6 +3,11 @@
 // connections and processes without relying on the isolation level.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
 #include "Crypto.h"
 #include "SqlConnection.h"
 
@@ -42,6 +47,11 @@ const std::vector<std::vector<std::string>> kMigrations = {
         "CREATE TABLE redemptions (code TEXT NOT NULL REFERENCES gift_codes(code), account_id TEXT NOT NULL,"
         " redeemed_at BIGINT NOT NULL, PRIMARY KEY (code, account_id))",
     },
+    {
+        // Limits counted per subject and time window, shared by every server on the database.
+        "CREATE TABLE rate_windows (name TEXT NOT NULL, subject TEXT NOT NULL, window_start BIGINT NOT NULL,"
+        " attempts BIGINT NOT NULL, PRIMARY KEY (name, subject))",
+    },
 };
 
 std::string text(const SqlRow& row, std::size_t i) {
@@ -73,11 +83,14 @@ LedgerEntry ledgerFrom(const SqlRow& row) {
 
 template <class F>
 auto writeTransaction(ConnectionPool& pool, F&& body) {
+    bool reconnected = false;
     for (int attempt = 0;; ++attempt) {
         auto c = pool.acquire();
+        bool committing = false;
         try {
             c->beginWrite();
             auto result = body(*c);
+            committing = true;
             c->commit();
             return result;
         } catch (const RetryableConflict&) {
@@ -85,6 +98,14 @@ auto writeTransaction(ConnectionPool& pool, F&& body) {
             if (attempt >= 8) {
                 throw;
             }
+        } catch (const ConnectionLost&) {
+            // Lost before the commit was sent: nothing of it happened, so it runs once more. A commit
+            // whose answer was lost may have happened, and only the caller can tell.
+            c->rollback();
+            if (committing || reconnected) {
+                throw;
+            }
+            reconnected = true;
         } catch (...) {
             c->rollback();
             throw;
@@ -94,7 +115,8 @@ auto writeTransaction(ConnectionPool& pool, F&& body) {
 
 class SqlStorage final : public Storage {
   public:
-    SqlStorage(ConnectionPool::Factory factory, int poolSize) : pool_(std::move(factory), poolSize) {}
+    SqlStorage(ConnectionPool::Factory factory, int poolSize, int committers)
+        : pool_(std::move(factory), poolSize), committers_(std::max(1, committers)) {}
 
     void migrate() override {
         writeTransaction(pool_, [](SqlConnection& c) {
@@ -113,6 +135,20 @@ class SqlStorage final : public Storage {
             }
             return 0;
         });
+    }
+
+    void probe() override {
+        writeTransaction(pool_, [](SqlConnection& c) {
+            c.exec("UPDATE schema_version SET version = version");
+            return 0;
+        });
+    }
+
+    PoolStats poolStats() override { return pool_.stats(); }
+
+    std::int64_t countPendingCompletions() override {
+        auto c = pool_.acquire();
+        return number(c->exec("SELECT COUNT(*) FROM completions WHERE done_at IS NULL").rows.at(0), 0);
     }
 
     int schemaVersion() override {
@@ -277,14 +313,34 @@ class SqlStorage final : public Storage {
             {nextAt, tokenHash});
     }
 
+    // Group commit: saves that arrive while others are being committed wait and go together in the
+    // next transaction, so many saves share one disk sync. A save returns only once its transaction
+    // committed. Up to `committers_` transactions run at once (one for SQLite, which has one writer).
     void saveGameData(const std::string& accountId, const std::string& key, const std::string& value,
                       std::int64_t now) override {
-        auto c = pool_.acquire();
-        c->exec(
-            "INSERT INTO game_data (account_id, data_key, value, updated_at) VALUES (?,?,?,?)"
-            " ON CONFLICT (account_id, data_key) DO UPDATE SET value = excluded.value, updated_at = "
-            "excluded.updated_at",
-            {accountId, key, value, now});
+        PendingSave mine{accountId, key, value, now, nullptr, false};
+        std::unique_lock lock(savesMutex_);
+        pendingSaves_.push_back(&mine);
+        while (!mine.done) {
+            if (activeCommitters_ < committers_ && !pendingSaves_.empty()) {
+                ++activeCommitters_;
+                std::vector<PendingSave*> batch;
+                batch.swap(pendingSaves_);
+                lock.unlock();
+                commitSaves(batch);
+                lock.lock();
+                --activeCommitters_;
+                for (auto* save : batch) {
+                    save->done = true;
+                }
+                savesDone_.notify_all();
+            } else {
+                savesDone_.wait(lock);
+            }
+        }
+        if (mine.error) {
+            std::rethrow_exception(mine.error);
+        }
     }
 
     std::optional<GameData> loadGameData(const std::string& accountId, const std::string& key) override {
@@ -297,6 +353,20 @@ class SqlStorage final : public Storage {
             return std::nullopt;
         }
         return GameData{text(rows[0], 0), number(rows[0], 1)};
+    }
+
+    std::int64_t countAttempt(const std::string& name, const std::string& subject,
+                              std::int64_t window) override {
+        auto c = pool_.acquire();
+        const auto rows =
+            c->exec(
+                 "INSERT INTO rate_windows (name, subject, window_start, attempts) VALUES (?,?,?,1)"
+                 " ON CONFLICT (name, subject) DO UPDATE SET attempts = CASE WHEN rate_windows.window_start ="
+                 " excluded.window_start THEN rate_windows.attempts + 1 ELSE 1 END,"
+                 " window_start = excluded.window_start RETURNING attempts",
+                 {name, subject, window})
+                .rows;
+        return rows.empty() ? 0 : number(rows[0], 0);
     }
 
     bool addGiftCode(const GiftCode& code) override {
@@ -344,6 +414,52 @@ class SqlStorage final : public Storage {
     }
 
   private:
+    struct PendingSave {
+        const std::string& accountId;
+        const std::string& key;
+        const std::string& value;
+        std::int64_t now;
+        std::exception_ptr error;
+        bool done;
+    };
+
+    static void saveOne(SqlConnection& c, const PendingSave& save) {
+        c.exec(
+            "INSERT INTO game_data (account_id, data_key, value, updated_at) VALUES (?,?,?,?)"
+            " ON CONFLICT (account_id, data_key) DO UPDATE SET value = excluded.value, updated_at = "
+            "excluded.updated_at",
+            {save.accountId, save.key, save.value, save.now});
+    }
+
+    void commitSaves(const std::vector<PendingSave*>& batch) {
+        try {
+            // In arrival order, so the later of two saves of one key is the one kept.
+            writeTransaction(pool_, [&](SqlConnection& c) {
+                for (const auto* save : batch) {
+                    saveOne(c, *save);
+                }
+                return 0;
+            });
+            return;
+        } catch (...) {
+            if (batch.size() == 1) {
+                batch[0]->error = std::current_exception();
+                return;
+            }
+        }
+        // One bad save must not fail the others: each on its own, to find out which.
+        for (auto* save : batch) {
+            try {
+                writeTransaction(pool_, [&](SqlConnection& c) {
+                    saveOne(c, *save);
+                    return 0;
+                });
+            } catch (...) {
+                save->error = std::current_exception();
+            }
+        }
+    }
+
     static std::string randomId() { return randomHex(16); }
     static std::string randomHex(int bytes) {
         return sha256Hex(randomToken(static_cast<std::size_t>(bytes)))
@@ -479,6 +595,11 @@ class SqlStorage final : public Storage {
     }
 
     ConnectionPool pool_;
+    const int committers_;
+    std::mutex savesMutex_;
+    std::condition_variable savesDone_;
+    std::vector<PendingSave*> pendingSaves_;
+    int activeCommitters_ = 0;
 };
 
 }  // namespace
@@ -490,9 +611,11 @@ std::unique_ptr<Storage> openStorage(const std::string& url, int poolSize) {
         if (path.empty()) {
             throw StorageError("sqlite: needs a file path");
         }
-        storage = std::make_unique<SqlStorage>([path] { return openSqlite(path); }, poolSize);
+        storage = std::make_unique<SqlStorage>([path] { return openSqlite(path); }, poolSize, 1);
     } else if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
-        storage = std::make_unique<SqlStorage>([url] { return openPostgres(url); }, poolSize);
+        // Several transactions at once: the database shares one WAL flush among the commits it finds.
+        storage = std::make_unique<SqlStorage>([url] { return openPostgres(url); }, poolSize,
+                                               std::max(1, poolSize / 2));
     } else {
         throw StorageError("unknown database address (expected sqlite:PATH or postgresql://...)");
     }

@@ -1,4 +1,8 @@
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -10,14 +14,27 @@ ConnectionPool::ConnectionPool(Factory factory, int size) {
     for (int i = 0; i < std::max(1, size); ++i) {
         idle_.push_back(factory());
     }
+    size_ = static_cast<int>(idle_.size());
 }
 
 ConnectionPool::Lease ConnectionPool::acquire() {
     std::unique_lock lock(mutex_);
+    ++waiting_;
     available_.wait(lock, [this] { return !idle_.empty(); });
+    --waiting_;
     auto connection = std::move(idle_.back());
     idle_.pop_back();
     return Lease(*this, std::move(connection));
+}
+
+PoolStats ConnectionPool::stats() {
+    std::lock_guard lock(mutex_);
+    PoolStats stats;
+    stats.size = size_;
+    stats.inUse = size_ - static_cast<int>(idle_.size());
+    stats.waiting = waiting_;
+    stats.reconnects = postgresReconnects();
+    return stats;
 }
 
 void ConnectionPool::release(std::unique_ptr<SqlConnection> connection) {
@@ -42,12 +59,27 @@ class SqliteConnection final : public SqlConnection {
             throw StorageError("cannot open SQLite database: " + message);
         }
         sqlite3_busy_timeout(db_, 10000);
+        // The database file is never memory-mapped (a mapped read of a failing file is a SIGBUS, not
+        // an error). The write-ahead log's shared index is a mapped file all the same, so every
+        // statement first checks that none of the files was made immutable under us: a mapped
+        // write into one is a SIGBUS too, and the caller gets an error instead.
+        exec("PRAGMA mmap_size=0", {});
         exec("PRAGMA journal_mode=WAL", {});
         exec("PRAGMA synchronous=FULL", {});
         exec("PRAGMA foreign_keys=ON", {});
+        exec("SELECT 1 FROM sqlite_master LIMIT 1", {});  // a read opens the log and its index
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const int fd = ::open((path + suffix).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                watched_.push_back(fd);
+            }
+        }
     }
 
     ~SqliteConnection() override {
+        for (const int fd : watched_) {
+            ::close(fd);
+        }
         for (auto& [sql, statement] : statements_) {
             sqlite3_finalize(statement);
         }
@@ -55,6 +87,7 @@ class SqliteConnection final : public SqlConnection {
     }
 
     SqlResult exec(const std::string& sql, const std::vector<SqlValue>& params) override {
+        refuseImmutableFiles();
         sqlite3_stmt* statement = prepare(sql);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
@@ -117,6 +150,16 @@ class SqliteConnection final : public SqlConnection {
     void lockForMigration() override {}
 
   private:
+    void refuseImmutableFiles() const {
+        for (const int fd : watched_) {
+            int flags = 0;
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+                throw StorageError("SQLite: a database file was made immutable; writes are refused");
+            }
+        }
+    }
+
     sqlite3_stmt* prepare(const std::string& sql) {
         if (auto it = statements_.find(sql); it != statements_.end()) {
             return it->second;
@@ -132,6 +175,7 @@ class SqliteConnection final : public SqlConnection {
 
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> statements_;
+    std::vector<int> watched_;  // the database, its log and the log's index, opened to read their flags
 };
 
 }  // namespace

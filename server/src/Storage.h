@@ -88,9 +88,24 @@ struct GameData {
     std::int64_t updatedAt = 0;
 };
 
+/// The connection pool as it stands; read without touching the database.
+struct PoolStats {
+    int size = 0;
+    int inUse = 0;
+    int waiting = 0;               // callers waiting for a connection
+    std::uint64_t reconnects = 0;  // broken connections replaced
+};
+
 class Storage {
   public:
     virtual ~Storage() = default;
+
+    /// A small write transaction: throws when the database cannot take writes now (gone, read-only,
+    /// full disk), which is what readiness reports.
+    virtual void probe() = 0;
+    virtual PoolStats poolStats() = 0;
+    /// Paid purchases whose completion with the store is still to be confirmed.
+    virtual std::int64_t countPendingCompletions() = 0;
 
     /// Brings the schema to the newest version; safe when several processes start at once.
     virtual void migrate() = 0;
@@ -134,6 +149,12 @@ class Storage {
     virtual void saveGameData(const std::string& accountId, const std::string& key, const std::string& value,
                               std::int64_t now) = 0;
     virtual std::optional<GameData> loadGameData(const std::string& accountId, const std::string& key) = 0;
+
+    /// Counts one attempt of `subject` against the limit `name` in the window `window` (for example
+    /// the minute) and returns the attempts in that window so far, this one included. A later window
+    /// starts again from one.
+    virtual std::int64_t countAttempt(const std::string& name, const std::string& subject,
+                                      std::int64_t window) = 0;
 
     /// False when the code exists already.
     virtual bool addGiftCode(const GiftCode& code) = 0;

@@ -105,6 +105,18 @@ int ChildProcess::wait(std::chrono::milliseconds limit) {
 }
 
 int runProgram(const std::string& program, const std::vector<std::string>& args, std::string& output) {
+    return runProgram(program, args, output, output);
+}
+
+int runProgram(const std::string& program, const std::vector<std::string>& args, std::string& output,
+               std::string& errors) {
+    const bool apart = &output != &errors;
+    // Standard error goes to a file when kept apart, so neither stream can fill up and stall the other.
+    char errorFile[] = "/tmp/quillory-stderr-XXXXXX";
+    const int errorFd = apart ? ::mkstemp(errorFile) : -1;
+    if (apart && errorFd < 0) {
+        return -1;
+    }
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         return -1;
@@ -113,7 +125,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::dup2(apart ? errorFd : pipeFds[1], STDERR_FILENO);
         ::close(pipeFds[0]);
         ::execv(program.c_str(), arguments.data());
         ::_exit(127);
@@ -127,6 +139,14 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (apart) {
+        ::lseek(errorFd, 0, SEEK_SET);
+        while ((n = ::read(errorFd, buffer, sizeof buffer)) > 0) {
+            errors.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(errorFd);
+        ::unlink(errorFile);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

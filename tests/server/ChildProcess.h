@@ -31,5 +31,8 @@ class ChildProcess {
 
 /// Runs a program to its end; its exit code and what it printed.
 int runProgram(const std::string& program, const std::vector<std::string>& args, std::string& output);
+/// The same with standard output and standard error apart.
+int runProgram(const std::string& program, const std::vector<std::string>& args, std::string& output,
+               std::string& errors);
 
 }  // namespace servertest

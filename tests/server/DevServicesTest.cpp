@@ -67,6 +67,31 @@ TEST_F(DevServicesTest, TheIdentityProviderSignsForItsAccountsAndPublishesItsKey
         400);
 }
 
+TEST_F(DevServicesTest, BadPercentEscapesAreTakenAsWrittenNotAnsweredWith500) {
+    struct Case {
+        const char* method;
+        const char* path;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"GET", "/store/purchases?account=%zz", 200},        {"GET", "/store/purchases?account=%4", 200},
+        {"GET", "/store/purchases?account=50%", 200},        {"POST", "/store/purchases/%g1/consume", 404},
+        {"GET", "/store/api/v1/products/%%/tokens/%x", 401},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto [status, body] = call(c.method, c.path);
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(body.is_object());
+    }
+    const auto form = server::httpRequest("POST", dev->baseUrl() + "/store/oauth/token",
+                                          {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                          "grant_type=%zz&assertion=%", std::chrono::seconds(5));
+    EXPECT_GE(form.status, 400);
+    EXPECT_LT(form.status, 500);
+    EXPECT_EQ(server::urlUnescape("a%41%zz%4+b%"), "aA%zz%4 b%");
+}
+
 TEST_F(DevServicesTest, TheStoreSellsTheNineProductsWithEveryOutcome) {
     const auto products = call("GET", "/store/products").second["products"];
     ASSERT_EQ(products.size(), 9u);

@@ -15,6 +15,7 @@
 
 #include "HttpClient.h"
 #include "HttpServer.h"
+#include "WorkQueue.h"
 
 namespace {
 
@@ -137,6 +138,69 @@ TEST_F(HttpLimitsTest, StopLetsTheRequestInFlightAnswer) {
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "finished");
     EXPECT_NE(server::httpRequest("GET", url(), {}, "", std::chrono::seconds(1)).status, 200);
+}
+
+TEST_F(HttpLimitsTest, AFullQueueAnswers503AtOnceWhileCheapRequestsStillAnswer) {
+    options.workers = 1;
+    options.queueLimit = 1;
+    options.runInline = [](const server::HttpRequest& request) { return request.target() == "/live"; };
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> first{true};
+    start([&](const server::HttpRequest& request) {
+        if (request.target() != "/live" && first.exchange(false)) {
+            entered.set_value();
+            released.wait();
+        }
+        server::HttpResponse response{http::status::ok, request.version()};
+        response.body() = "done";
+        return response;
+    });
+    // One request holds the only worker, a second waits in the queue; a third finds it full.
+    auto running = std::async(std::launch::async, [&] {
+        return server::httpRequest("GET", url(), {}, "", std::chrono::seconds(5));
+    });
+    entered.get_future().wait();
+    auto queued = std::async(std::launch::async, [&] {
+        return server::httpRequest("GET", url(), {}, "", std::chrono::seconds(5));
+    });
+    ASSERT_NE(server->work(), nullptr);
+    for (int spin = 0; spin < 5000 && server->work()->waiting() == 0; ++spin) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a bounded wait for the second to queue
+    }
+    ASSERT_EQ(server->work()->waiting(), 1u);
+    // Held instead of refused, it could only answer after the release below: past its time-out.
+    const auto refused = server::httpRequest("GET", url(), {}, "", std::chrono::seconds(5));
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_NE(refused.body.find("server busy"), std::string::npos);
+    const auto live =
+        server::httpRequest("GET", "http://127.0.0.1:" + std::to_string(server->port()) + "/live", {}, "",
+                            std::chrono::seconds(2));
+    EXPECT_EQ(live.status, 200);
+    EXPECT_GE(server->work()->refused(), 1u);
+    release.set_value();
+    EXPECT_EQ(running.get().status, 200);
+    EXPECT_EQ(queued.get().status, 200);
+}
+
+TEST_F(HttpLimitsTest, AHandlerMayStopTheServerItRunsOn) {
+    for (int workers : {0, 2}) {
+        SCOPED_TRACE(workers);
+        options.workers = workers;
+        start([&](const server::HttpRequest& request) {
+            server->stop();  // returns at once: the server's own thread cannot wait for itself
+            server::HttpResponse response{http::status::ok, request.version()};
+            response.body() = "stopping";
+            return response;
+        });
+        const auto response = server::httpRequest("GET", url(), {}, "", std::chrono::seconds(5));
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, "stopping");
+        auto waited = std::async(std::launch::async, [&] { server->wait(); });
+        EXPECT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        server.reset();
+    }
 }
 
 TEST(HttpServerStartTest, PlainHttpIsRefusedOffLoopback) {

@@ -78,6 +78,7 @@ PgCluster::PgCluster() {
                                     " -c shared_buffers=16MB";
         if (run(bin_ + "/pg_ctl -D " + data + " -w -t 30 -l " + (dir_ / "server.log").string() + " -o '" +
                 options + "' start") == 0) {
+            options_ = options;
             url_ = "postgresql://quillory@127.0.0.1:" + std::to_string(port_) + "/postgres";
         }
     }
@@ -92,6 +93,13 @@ PgCluster::~PgCluster() {
     }
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
+}
+
+bool PgCluster::restart() {
+    const std::string data = (dir_ / "data").string();
+    return run(bin_ + "/pg_ctl -D " + data + " -m immediate -w stop") == 0 &&
+           run(bin_ + "/pg_ctl -D " + data + " -w -t 30 -l " + (dir_ / "server.log").string() + " -o '" +
+               options_ + "' start") == 0;
 }
 
 std::string PgCluster::createDatabase() {

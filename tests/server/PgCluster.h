@@ -16,6 +16,9 @@ class PgCluster {
     bool running() const { return !url_.empty(); }
     /// A new empty database in the cluster; its address.
     std::string createDatabase();
+    /// Stops the cluster at once (as a crash would) and starts it again on the same port: every
+    /// connection open before is broken. False when it did not come back.
+    bool restart();
 
   private:
     PgCluster();
@@ -25,6 +28,7 @@ class PgCluster {
     std::string bin_;
     std::string asUser_;  // prefix that drops root, or ""
     unsigned short port_ = 0;
+    std::string options_;
     std::string url_;
     std::string error_;
     int databases_ = 0;

@@ -67,42 +67,53 @@ class ProcessTest : public ::testing::Test {
         return child;
     }
 
-    /// An account with a session and an order, written straight into the shared database.
-    void prepareOrder(const std::string& product) {
+    /// An account with a session, written straight into the shared database; the account's id.
+    std::string prepareSession() {
         auto storage = server::openStorage(database, 1);
         storage->migrate();
         bool created = false;
         const auto account = storage->ensureAccount("subject-p", "P", clock.now(), created);
         session = server::randomToken(32);
         storage->createSession(server::sha256Hex(session), account.id, clock.now(), clock.now() + 3600);
+        engine::testing::recordSecretUsed(session);
+        return account.id;
+    }
+
+    /// An account with a session and an order, written straight into the shared database.
+    void prepareOrder(const std::string& product) {
+        const std::string accountId = prepareSession();
         orderNo = "o-" + server::randomToken(12);
-        storage->createOrder({orderNo, account.id, product, "created", clock.now()});
+        server::openStorage(database, 1)->createOrder({orderNo, accountId, product, "created", clock.now()});
         const auto response = server::httpRequest(
             "POST", dev->baseUrl() + "/store/purchases", {},
             json{{"product_id", product}, {"account", orderNo}, {"outcome", "approve"}}.dump(),
             std::chrono::seconds(5));
         purchaseToken = json::parse(response.body)["purchase"]["purchase_token"];
-        engine::testing::recordSecretUsed(session);
         engine::testing::recordSecretUsed(purchaseToken);
     }
 
-    server::HttpClientResponse submit(unsigned short port) const {
+    /// A signed call with the session, as the game makes it.
+    server::HttpClientResponse signedCall(unsigned short port, const std::string& method,
+                                          const std::string& path, const json& body = nullptr) const {
         const std::string timestamp = std::to_string(clock.now());
+        const std::string sign = server::md5Hex(std::string(kAppId) + timestamp + kAppSecret);
         engine::testing::recordSecretUsed(kAppSecret);
-        engine::testing::recordSecretUsed(server::md5Hex(std::string(kAppId) + timestamp + kAppSecret));
-        return server::httpRequest("POST",
-                                   "http://127.0.0.1:" + std::to_string(port) + "/api/v1/recharge/submit",
+        engine::testing::recordSecretUsed(sign);
+        return server::httpRequest(method, "http://127.0.0.1:" + std::to_string(port) + path,
                                    {{"X-App-Id", kAppId},
                                     {"X-Timestamp", timestamp},
-                                    {"X-Sign", server::md5Hex(std::string(kAppId) + timestamp + kAppSecret)},
+                                    {"X-Sign", sign},
                                     {"Content-Type", "application/json"},
                                     {"Authorization", "Bearer " + session}},
-                                   json{{"order_no", orderNo},
-                                        {"product_id", "com.tessivane.gp99"},
-                                        {"purchase_token", purchaseToken},
-                                        {"order_id", "GPA"}}
-                                       .dump(),
-                                   std::chrono::seconds(10));
+                                   body.is_null() ? "" : body.dump(), std::chrono::seconds(10));
+    }
+
+    server::HttpClientResponse submit(unsigned short port) const {
+        return signedCall(port, "POST", "/api/v1/recharge/submit",
+                          json{{"order_no", orderNo},
+                               {"product_id", "com.tessivane.gp99"},
+                               {"purchase_token", purchaseToken},
+                               {"order_id", "GPA"}});
     }
 
     std::int64_t ledgerRows() const { return server::openStorage(database, 1)->countLedger(); }
@@ -235,6 +246,113 @@ TEST_F(ProcessTest, TheServerRefusesToStartWithoutItsSecretsOrOnPlainHttpOffLoop
     // Without --dev the development services' plain-http addresses are not trusted.
     EXPECT_EQ(runProgram(QUILLORY_SERVER_EXE, {"--config", writeConfig("s.json")}, out), 1);
     EXPECT_NE(out.find("https"), std::string::npos) << out;
+}
+
+TEST_F(ProcessTest, HelpGoesToStandardOutputAndNamesBothDatabaseForms) {
+    for (const char* program : {QUILLORY_SERVER_EXE, QUILLORY_DEVSERVICES_EXE}) {
+        SCOPED_TRACE(program);
+        for (const char* flag : {"--help", "-h"}) {
+            std::string out, errors;
+            EXPECT_EQ(runProgram(program, {flag}, out, errors), 0);
+            EXPECT_EQ(out.rfind("usage: ", 0), 0u) << out;
+            EXPECT_NE(out.find("postgresql://"), std::string::npos) << out;
+            EXPECT_NE(out.find("sqlite:"), std::string::npos) << out;
+            EXPECT_EQ(errors, "");
+        }
+    }
+    std::string out, errors;
+    EXPECT_EQ(runProgram(QUILLORY_SERVER_EXE, {"no-such-command"}, out, errors), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(errors.rfind("usage: ", 0), 0u) << errors;
+}
+
+// Saves from several clients, each of its own key with a rising counter, until the server is killed:
+// every save it acknowledged is in the database afterwards (or a later one of the same client).
+TEST_F(ProcessTest, EveryAcknowledgedSaveSurvivesAKill) {
+    for (const std::string backend : {"sqlite", "postgresql"}) {
+        SCOPED_TRACE(backend);
+        if (backend == "postgresql") {
+            auto& cluster = PgCluster::shared();
+            ASSERT_TRUE(cluster.running()) << cluster.error();
+            database = cluster.createDatabase();
+        }
+        const std::string accountId = prepareSession();
+        auto doomed = startServer(writeConfig(backend + ".json"));
+        const unsigned short port = doomed->waitListening();
+        ASSERT_NE(port, 0);
+        constexpr int kClients = 16;
+        std::vector<std::atomic<int>> acknowledged(kClients);
+        std::atomic<int> total{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&, c] {
+                for (int i = 1; i <= 5000; ++i) {
+                    const auto response =
+                        signedCall(port, "POST", "/api/v1/gamedata/save",
+                                   {{"key", "client" + std::to_string(c)}, {"value", std::to_string(i)}});
+                    const auto body = json::parse(response.body, nullptr, false);
+                    if (response.status != 200 || !body.is_object() || body["code"] != 0) {
+                        return;  // the server is gone
+                    }
+                    acknowledged[static_cast<std::size_t>(c)] = i;
+                    ++total;
+                }
+            });
+        }
+        for (int spin = 0; spin < 30000 && total < 600; ++spin) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // bounded: until enough saves are in
+        }
+        doomed->signal(SIGKILL);
+        for (auto& client : clients) {
+            client.join();
+        }
+        const int status = doomed->wait();
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_GE(total.load(), 600);
+        auto storage = server::openStorage(database, 1);
+        for (int c = 0; c < kClients; ++c) {
+            SCOPED_TRACE(c);
+            const int acked = acknowledged[static_cast<std::size_t>(c)];
+            const auto stored = storage->loadGameData(accountId, "client" + std::to_string(c));
+            ASSERT_EQ(stored.has_value(), acked > 0);
+            if (stored) {
+                EXPECT_GE(std::stoi(stored->value), acked);
+            }
+        }
+    }
+}
+
+TEST_F(ProcessTest, TheRedeemLimitHoldsAcrossTwoServersOnOnePostgres) {
+    auto& cluster = PgCluster::shared();
+    ASSERT_TRUE(cluster.running()) << cluster.error();
+    database = cluster.createDatabase();
+    prepareSession();
+    const auto config = writeConfig("pg.json");
+    auto one = startServer(config);
+    auto two = startServer(config);
+    const unsigned short ports[2] = {one->waitListening(), two->waitListening()};
+    ASSERT_NE(ports[0], 0);
+    ASSERT_NE(ports[1], 0);
+    // The window is the server's real minute: a round that straddles two minutes is run again.
+    for (int round = 0; round < 3; ++round) {
+        const std::int64_t minute = clock.now() / 60;
+        int allowed = 0;
+        int limited = 0;
+        for (int i = 0; i < 20; ++i) {
+            const auto response =
+                signedCall(ports[i % 2], "POST", "/api/v1/redeem", {{"code", "GUESS" + std::to_string(i)}});
+            const int code = json::parse(response.body).value("code", -1);
+            allowed += code == server::codes::kCodeUnknown;
+            limited += code == server::codes::kRateLimited;
+        }
+        if (clock.now() / 60 != minute) {
+            continue;
+        }
+        EXPECT_EQ(allowed, 10);  // the default of 10 a minute, for both servers together
+        EXPECT_EQ(limited, 10);
+        return;
+    }
+    FAIL() << "three rounds straddled a minute";
 }
 
 }  // namespace

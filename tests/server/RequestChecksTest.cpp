@@ -6,6 +6,7 @@
 #include "ServerHarness.h"
 
 using namespace servertest;
+using nlohmann::json;
 
 namespace {
 
@@ -125,6 +126,74 @@ TEST_F(RequestChecksTest, UnknownPathsMethodsAndBodiesGetEnvelopes) {
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(health.code(), 0);
     EXPECT_EQ(health.data()["status"], "ok");
+}
+
+TEST_F(RequestChecksTest, BodiesOfTheWrongShapeAreCallerErrorsNeverServerErrors) {
+    const std::string session = harness.signIn("dev-alice");
+    const std::string nonce = "nonce-shape";
+    const std::string token = harness.idToken("dev-bob", nonce);
+    struct Case {
+        const char* name;
+        const char* path;
+        json body;
+        bool authorised;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        // null is "not given": a newcomer who did not accept the terms is told so.
+        {"terms null",
+         "/api/v1/auth/google",
+         {{"id_token", token}, {"nonce", nonce}, {"accepted_terms", nullptr}},
+         false,
+         server::codes::kTermsNotAccepted},
+        {"terms text",
+         "/api/v1/auth/google",
+         {{"id_token", token}, {"nonce", nonce}, {"accepted_terms", "yes"}},
+         false,
+         server::codes::kBadRequest},
+        {"token number",
+         "/api/v1/auth/google",
+         {{"id_token", 5}, {"nonce", nonce}},
+         false,
+         server::codes::kBadRequest},
+        {"name list",
+         "/api/v1/auth/google",
+         {{"id_token", token}, {"nonce", nonce}, {"display_name", json::array()}},
+         false,
+         server::codes::kBadRequest},
+        {"key number",
+         "/api/v1/gamedata/save",
+         {{"key", 5}, {"value", "x"}},
+         true,
+         server::codes::kBadRequest},
+        {"value null",
+         "/api/v1/gamedata/save",
+         {{"key", "k"}, {"value", nullptr}},
+         true,
+         server::codes::kBadRequest},
+        {"code object", "/api/v1/redeem", {{"code", json::object()}}, true, server::codes::kBadRequest},
+        {"product number", "/api/v1/recharge/create", {{"product_id", 1}}, true, server::codes::kBadRequest},
+        {"order list",
+         "/api/v1/recharge/submit",
+         {{"order_no", json::array()}, {"purchase_token", "t"}},
+         true,
+         server::codes::kBadRequest},
+        {"trace number",
+         "/api/v1/recharge/recover",
+         {{"purchase_token", "t"}, {"client_trace_id", 3}},
+         true,
+         server::codes::kBadRequest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reply = harness.call("POST", c.path, c.body, c.authorised ? session : "");
+        EXPECT_NE(reply.status, 500);
+        EXPECT_EQ(reply.code(), c.code) << reply.message();
+    }
+    // The refused consent left the ID token usable.
+    const auto accepted = harness.call("POST", "/api/v1/auth/google",
+                                       {{"id_token", token}, {"nonce", nonce}, {"accepted_terms", true}});
+    EXPECT_EQ(accepted.code(), 0) << accepted.message();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "Crypto.h"
+#include "ServerApp.h"
 #include "support/SecretsUsed.h"
 
 namespace servertest {
@@ -107,9 +108,13 @@ ServerHarness::ServerHarness(const std::string& database, server::ServerConfig b
     http_options.bodyLimit = config.bodyLimitBytes;
     http_options.readTimeout = std::chrono::milliseconds(config.readTimeoutMs);
     http_options.idleTimeout = std::chrono::milliseconds(config.idleTimeoutMs);
+    http_options.workers = config.workers;
+    http_options.queueLimit = config.queueLimit;
+    http_options.runInline = &server::GameServer::answersWithoutDatabase;
     http = std::make_unique<server::HttpServer>(
         http_options, [this](const server::HttpRequest& r) { return game->handle(r); });
     http->start();
+    server::addServerGauges(game->metrics(), *http, *storage, game->completions());
 }
 
 ServerHarness::~ServerHarness() {

@@ -58,7 +58,7 @@ class StorageTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(StorageTest, MigrationIsVersionedAndRunsOnceWhenStartedTogether) {
-    EXPECT_EQ(storage->schemaVersion(), 1);
+    EXPECT_EQ(storage->schemaVersion(), 2);
     std::vector<std::thread> starts;
     std::atomic<int> failures{0};
     for (int i = 0; i < 4; ++i) {
@@ -74,7 +74,7 @@ TEST_P(StorageTest, MigrationIsVersionedAndRunsOnceWhenStartedTogether) {
         t.join();
     }
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(storage->schemaVersion(), 1);
+    EXPECT_EQ(storage->schemaVersion(), 2);
 }
 
 TEST_P(StorageTest, AccountsAreKeyedBySubjectEvenWhenCreatedConcurrently) {
@@ -247,6 +247,126 @@ TEST_P(StorageTest, GiftCodesKeepTheirLimitsUnderConcurrency) {
     EXPECT_EQ(listed[0].code, "FIVE");
     EXPECT_EQ(listed[0].uses, 5);
     EXPECT_TRUE(listed[1].disabled);
+}
+
+TEST_P(StorageTest, ConcurrentSavesAllLandWithTheLastValueOfEachKey) {
+    const std::string alice = account("saver");
+    constexpr int kThreads = 12;
+    constexpr int kSaves = 40;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 1; i <= kSaves; ++i) {
+                try {
+                    storage->saveGameData(alice, "k" + std::to_string(t), std::to_string(i), 300 + i);
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    for (int t = 0; t < kThreads; ++t) {
+        const auto stored = storage->loadGameData(alice, "k" + std::to_string(t));
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->value, std::to_string(kSaves));
+        EXPECT_EQ(stored->updatedAt, 300 + kSaves);
+    }
+}
+
+TEST_P(StorageTest, ASaveThatFailsFailsAloneAmongTheSavesCommittedWithIt) {
+    const std::string alice = account("good-saver");
+    std::atomic<int> goodFailures{0};
+    std::atomic<int> badSuccesses{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                if (t == 0) {
+                    // No such account: the foreign key refuses it, whichever transaction it is in.
+                    try {
+                        storage->saveGameData("u_missing", "k", "lost", 300);
+                        ++badSuccesses;
+                    } catch (const server::StorageError&) {
+                    }
+                    continue;
+                }
+                try {
+                    storage->saveGameData(alice, "k" + std::to_string(t), std::to_string(i), 300);
+                } catch (const std::exception&) {
+                    ++goodFailures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(goodFailures.load(), 0);
+    EXPECT_EQ(badSuccesses.load(), 0);
+    EXPECT_EQ(storage->loadGameData(alice, "k7")->value, "24");
+    EXPECT_FALSE(storage->loadGameData("u_missing", "k").has_value());
+}
+
+TEST_P(StorageTest, AttemptsAreCountedPerWindowAcrossEveryServerOnTheDatabase) {
+    // A second storage on the same database stands for a second server process.
+    auto other = server::openStorage(url, 2);
+    EXPECT_EQ(storage->countAttempt("redeem", "alice", 10), 1);
+    EXPECT_EQ(other->countAttempt("redeem", "alice", 10), 2);
+    EXPECT_EQ(storage->countAttempt("redeem", "alice", 10), 3);
+    EXPECT_EQ(other->countAttempt("redeem", "bob", 10), 1);
+    EXPECT_EQ(storage->countAttempt("other-limit", "alice", 10), 1);
+    EXPECT_EQ(other->countAttempt("redeem", "alice", 11), 1);  // the next minute starts again
+    EXPECT_EQ(storage->countAttempt("redeem", "alice", 11), 2);
+}
+
+TEST_P(StorageTest, TheProbeWritesAndThePoolReportsItself) {
+    EXPECT_NO_THROW(storage->probe());
+    const auto stats = storage->poolStats();
+    EXPECT_EQ(stats.size, 8);
+    EXPECT_EQ(stats.inUse, 0);
+    EXPECT_EQ(stats.waiting, 0);
+}
+
+TEST(PostgresRestartTest, PooledConnectionsBrokenByARestartAreReplacedWithoutFailingCalls) {
+    auto& cluster = PgCluster::shared();
+    ASSERT_TRUE(cluster.running()) << cluster.error();
+    auto storage = server::openStorage(cluster.createDatabase(), 4);
+    storage->migrate();
+    bool created = false;
+    const auto alice = storage->ensureAccount("restart-subject", "A", 100, created).id;
+    storage->saveGameData(alice, "k", "before", 100);
+    ASSERT_TRUE(cluster.restart());
+    // Every pooled connection is stale now; calls on all of them at once still answer.
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                try {
+                    if (storage->loadGameData(alice, "k")->value != "before") {
+                        ++failures;
+                    }
+                    storage->probe();
+                    storage->countAttempt("redeem", alice, 5);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_NO_THROW(storage->saveGameData(alice, "k", "after", 101));
+    EXPECT_EQ(storage->loadGameData(alice, "k")->value, "after");
+    EXPECT_GE(storage->poolStats().reconnects, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values("sqlite", "postgresql"),

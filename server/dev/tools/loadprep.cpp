@@ -1,6 +1,7 @@
 // quillory-loadprep: prepares a load run against a development stack. It signs in through the
 // development identity provider, makes and pays one order, saves one document, and writes one wrk
-// script per endpoint (signed headers and the session token inside, valid for the signature window).
+// script per endpoint (signed headers and the session token inside, valid for the signature window);
+// the save script sends a new value each time.
 //
 //   quillory-loadprep --server URL --dev URL --app-id ID --secret-file FILE --client-id ID --out DIR
 #include <sys/stat.h>
@@ -66,8 +67,11 @@ std::string luaQuote(const std::string& text) {
     return out + "\"";
 }
 
+// `fresh`: every request's body differs, "__N__" in it replaced by the connection's own counter and
+// "__K__" by one of 32 keys, so no save is skipped as unchanged and concurrent saves touch many rows.
 void writeScript(const std::string& name, const std::string& method, const std::string& path,
-                 const std::map<std::string, std::string>& headers, const std::string& body) {
+                 const std::map<std::string, std::string>& headers, const std::string& body,
+                 bool fresh = false) {
     const std::string file = flags["--out"] + "/" + name + ".lua";
     std::ofstream out(file);
     out << "wrk.method = " << luaQuote(method) << "\n";
@@ -75,7 +79,17 @@ void writeScript(const std::string& name, const std::string& method, const std::
     for (const auto& [key, value] : headers) {
         out << "wrk.headers[" << luaQuote(key) << "] = " << luaQuote(value) << "\n";
     }
-    if (!body.empty()) {
+    if (fresh) {
+        out << "local template = " << luaQuote(body) << "\n"
+            << "local id = tostring({}):sub(8)\n"
+            << "local n = 0\n"
+            << "request = function()\n"
+            << "  n = n + 1\n"
+            << "  local text = template:gsub(\"__N__\", id .. \"-\" .. n):gsub(\"__K__\", \"slot\" .. (n % "
+               "32))\n"
+            << "  return wrk.format(nil, nil, nil, text)\n"
+            << "end\n";
+    } else if (!body.empty()) {
         out << "wrk.body = " << luaQuote(body) << "\n";
     }
     out.close();
@@ -132,6 +146,11 @@ int main(int argc, char** argv) {
 
         const auto headers = signedHeaders(secret, session);
         writeScript("bare", "GET", "/bench/bare", {}, "");
+        writeScript("healthz", "GET", "/healthz", {}, "");
+        json freshProgress = progress;
+        freshProgress["n"] = "__N__";
+        writeScript("save-fresh", "POST", "/api/v1/gamedata/save", headers,
+                    json{{"key", "__K__"}, {"value", freshProgress.dump()}}.dump(), true);
         writeScript("query", "GET", "/api/v1/recharge/query?order_no=" + server::urlEscape(orderNo), headers,
                     "");
         writeScript("load", "GET", "/api/v1/gamedata/load?key=player_data", headers, "");

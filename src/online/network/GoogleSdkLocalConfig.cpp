@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -50,12 +53,58 @@ std::string WithoutQuotedInput(std::string message) {
     return message;
 }
 
+// The members the text names, over `config`; throws on a value of the wrong type.
+void Apply(const Json& j, GoogleSdkLocalConfig& config) {
+    readString(j, "gameServerBaseUrl", config.gameServerBaseUrl);
+    readString(j, "appId", config.appId);
+    readString(j, "appSecret", config.appSecret);
+    readInt32(j, "timeoutSeconds", config.timeoutSeconds);
+    readString(j, "cloudSaveDataKey", config.cloudSaveDataKey);
+    readString(j, "googleProjectId", config.googleProjectId);
+    readString(j, "googleWebClientId", config.googleWebClientId);
+    readString(j, "googleAndroidClientId", config.googleAndroidClientId);
+    readString(j, "uploadKeySha1", config.uploadKeySha1);
+    readString(j, "appSigningSha1", config.appSigningSha1);
+    readBool(j, "editorUseLegacyPurchase", config.editorUseLegacyPurchase);
+    readString(j, "editorFakeIdToken", config.editorFakeIdToken);
+    readString(j, "editorFakeDisplayName", config.editorFakeDisplayName);
+    readBool(j, "bypassLoginInEditor", config.bypassLoginInEditor);
+    readBool(j, "allowLoginWhenNoLegalDocument", config.allowLoginWhenNoLegalDocument);
+    readBool(j, "requireAgreementCheckbox", config.requireAgreementCheckbox);
+    readString(j, "googleCredentialBridgeClassName", config.googleCredentialBridgeClassName);
+}
+
 }  // namespace
 
 GoogleSdkLocalConfig GoogleSdkLocalConfig::Load() {
+    const char* overlay = std::getenv(OverlayVariable);
+    const std::string overlayPath = overlay ? overlay : "";
     if (engine::World* world = engine::World::current())
-        return Load(world->resources());
-    return Load(engine::Resources(engine::Resources::packagedRoot()));
+        return Load(world->resources(), overlayPath);
+    return Load(engine::Resources(engine::Resources::packagedRoot()), overlayPath);
+}
+
+GoogleSdkLocalConfig GoogleSdkLocalConfig::Load(const engine::Resources& resources,
+                                                const std::string& overlayPath) {
+    GoogleSdkLocalConfig config = Load(resources);
+    if (overlayPath.empty())
+        return config;
+    std::ifstream in(overlayPath, std::ios::binary);
+    if (!in)
+        return config;
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        const Json j = Json::parse(text.str());
+        if (!j.is_object())
+            throw std::invalid_argument("the overlay is not a JSON object");
+        GoogleSdkLocalConfig merged = config;
+        Apply(j, merged);
+        return merged;
+    } catch (const std::exception& e) {
+        engine::log::error("GoogleSdkLocalConfig overlay parse failed: {}", WithoutQuotedInput(e.what()));
+        return config;
+    }
 }
 
 GoogleSdkLocalConfig GoogleSdkLocalConfig::Load(const engine::Resources& resources) {
@@ -75,23 +124,7 @@ GoogleSdkLocalConfig GoogleSdkLocalConfig::FromJsonText(std::string_view text) {
             return config;
         if (!j.is_object())
             throw std::invalid_argument("the configuration is not a JSON object");
-        readString(j, "gameServerBaseUrl", config.gameServerBaseUrl);
-        readString(j, "appId", config.appId);
-        readString(j, "appSecret", config.appSecret);
-        readInt32(j, "timeoutSeconds", config.timeoutSeconds);
-        readString(j, "cloudSaveDataKey", config.cloudSaveDataKey);
-        readString(j, "googleProjectId", config.googleProjectId);
-        readString(j, "googleWebClientId", config.googleWebClientId);
-        readString(j, "googleAndroidClientId", config.googleAndroidClientId);
-        readString(j, "uploadKeySha1", config.uploadKeySha1);
-        readString(j, "appSigningSha1", config.appSigningSha1);
-        readBool(j, "editorUseLegacyPurchase", config.editorUseLegacyPurchase);
-        readString(j, "editorFakeIdToken", config.editorFakeIdToken);
-        readString(j, "editorFakeDisplayName", config.editorFakeDisplayName);
-        readBool(j, "bypassLoginInEditor", config.bypassLoginInEditor);
-        readBool(j, "allowLoginWhenNoLegalDocument", config.allowLoginWhenNoLegalDocument);
-        readBool(j, "requireAgreementCheckbox", config.requireAgreementCheckbox);
-        readString(j, "googleCredentialBridgeClassName", config.googleCredentialBridgeClassName);
+        Apply(j, config);
         return config;
     } catch (const std::exception& e) {
         engine::log::error("GoogleSdkLocalConfig parse failed: {}", WithoutQuotedInput(e.what()));

@@ -1,7 +1,9 @@
 #pragma once
 // The online configuration, read once at start from the packaged resource
 // "Config/GoogleSdkLocalConfig" and shared read-only afterwards. The JSON keys are the field names;
-// a missing key keeps its default, an unknown key is ignored.
+// a missing key keeps its default, an unknown key is ignored. The packaged file holds no secret: a
+// development overlay (a file of the same keys, named by QUILLORY_ONLINE_CONFIG; scripts/run-online
+// writes one) fills in the app secret of a development stack and overrides what else it names.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,8 +39,12 @@ class GoogleSdkLocalConfig {
 
     // From the current world's resources (the packaged ones when there is no world). Never fails:
     // a missing, "null" or malformed resource gives the defaults, the last with a logged error.
+    static constexpr const char* OverlayVariable = "QUILLORY_ONLINE_CONFIG";
     static GoogleSdkLocalConfig Load();
     static GoogleSdkLocalConfig Load(const engine::Resources& resources);
+    // The resource, then the overlay file over it when `overlayPath` names one that exists. A
+    // malformed overlay is logged (never quoted) and left out.
+    static GoogleSdkLocalConfig Load(const engine::Resources& resources, const std::string& overlayPath);
     // The same rules on a text that has already been read.
     static GoogleSdkLocalConfig FromJsonText(std::string_view text);
 

@@ -36,6 +36,9 @@ inline int StartGameServer(ChildProcess& server, const std::filesystem::path& fo
         {"legal", {{"folder", QUILLORY_LEGAL_DIR}}},
         {"store", {{"service_account_file", (folder / "dev" / "service-account.json").string()}}},
         {"dev_services_url", devUrl},
+        // Handlers on the network threads: the client's retries run on a stepped clock that races
+        // real-time answers, and a hand-off to the handler pool makes answers come frames later.
+        {"workers", 0},
     };
     std::ofstream(folder / "server.json") << config.dump();
     return server.start(

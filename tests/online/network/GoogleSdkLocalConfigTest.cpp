@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "online/network/GoogleSdkLocalConfig.h"
@@ -105,12 +110,59 @@ TEST_F(GoogleSdkLocalConfigTest, AParseErrorNeverQuotesTheSecret) {
     EXPECT_FALSE(log.contains("topsecret"));
 }
 
-TEST_F(GoogleSdkLocalConfigTest, ThePackagedConfigurationPointsAtTheLoopbackServer) {
+TEST_F(GoogleSdkLocalConfigTest, ThePackagedConfigurationPointsAtTheLoopbackServerAndHoldsNoSecret) {
     const auto c = GoogleSdkLocalConfig::Load(engine::Resources(engine::Resources::packagedRoot()));
-    EXPECT_TRUE(c.HasGameServerConfig());
     EXPECT_EQ(c.gameServerBaseUrl, "http://127.0.0.1:18480");
     EXPECT_EQ(c.googleWebClientId, "quillory-dev-web-client");
+    EXPECT_FALSE(c.appId.empty());
+    EXPECT_EQ(c.appSecret, "");
+    EXPECT_FALSE(c.HasGameServerConfig());
     EXPECT_FALSE(log.contains(engine::log::Level::Error, "GoogleSdkLocalConfig"));
+}
+
+class GoogleSdkLocalConfigOverlayTest : public GoogleSdkLocalConfigTest {
+  protected:
+    void SetUp() override {
+        resources.addOverride(GoogleSdkLocalConfig::ResourcePath,
+                              R"({"gameServerBaseUrl": "http://127.0.0.1:18480", "appId": "quillory-dev"})");
+    }
+    void TearDown() override { std::filesystem::remove(overlay); }
+    void writeOverlay(const std::string& text) { std::ofstream(overlay, std::ios::binary) << text; }
+    const std::string overlay = (std::filesystem::temp_directory_path() /
+                                 ("quillory-overlay-" + std::to_string(::getpid()) + ".json"))
+                                    .string();
+};
+
+TEST_F(GoogleSdkLocalConfigOverlayTest, TheOverlayFillsInTheSecretAndOverridesWhatItNames) {
+    writeOverlay(R"({"appSecret": "overlay-secret-5d1e", "gameServerBaseUrl": "http://127.0.0.1:28480"})");
+    const auto c = GoogleSdkLocalConfig::Load(resources, overlay);
+    EXPECT_EQ(c.appSecret, "overlay-secret-5d1e");
+    EXPECT_EQ(c.gameServerBaseUrl, "http://127.0.0.1:28480");
+    EXPECT_EQ(c.appId, "quillory-dev");  // kept from the packaged file
+    EXPECT_TRUE(c.HasGameServerConfig());
+}
+
+TEST_F(GoogleSdkLocalConfigOverlayTest, AMissingOrMalformedOverlayLeavesThePackagedConfiguration) {
+    struct Case {
+        const char* text;  // nullptr: no overlay file
+        bool logsParseFailure;
+    } cases[] = {{nullptr, false},
+                 {"{not json \"overlay-secret-77aa", true},
+                 {"[1]", true},
+                 {R"({"appSecret": 7})", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(none)");
+        log.clear();
+        std::filesystem::remove(overlay);
+        if (c.text)
+            writeOverlay(c.text);
+        const auto config = GoogleSdkLocalConfig::Load(resources, overlay);
+        EXPECT_EQ(config.appId, "quillory-dev");
+        EXPECT_EQ(config.appSecret, "");
+        EXPECT_EQ(log.contains(engine::log::Level::Error, "GoogleSdkLocalConfig overlay parse failed: "),
+                  c.logsParseFailure);
+        EXPECT_FALSE(log.contains("overlay-secret"));
+    }
 }
 
 }  // namespace

@@ -11,12 +11,14 @@ import java.util.Map;
 
 /**
  * The development services (identity provider and app store) that the desktop stand-ins talk to,
- * on loopback. Their address comes from the system property "quillory.devservices.url" and can be
- * changed by tests. Every exchange has a time-out.
+ * on loopback. Their address is the one the stack was started with: the system property
+ * "quillory.devservices.url", else the environment's QUILLORY_DEVSERVICES_URL (what scripts/run-online
+ * and the game's own online layer read), else the default port. Tests may change it. Every exchange
+ * has a time-out.
  */
 public final class DevServices {
     public static final String DefaultUrl = "http://127.0.0.1:18481";
-    private static volatile String baseUrl = System.getProperty("quillory.devservices.url", DefaultUrl);
+    private static volatile String baseUrl = trimmed(configuredUrl());
     private static final HttpClient client =
         HttpClient.newBuilder().version(HttpClient.Version.HTTP_1_1).connectTimeout(Duration.ofSeconds(5)).build();
 
@@ -27,7 +29,19 @@ public final class DevServices {
     }
 
     public static void setBaseUrl(String url) {
-        baseUrl = url.endsWith("/") ? url.substring(0, url.length() - 1) : url;
+        baseUrl = trimmed(url);
+    }
+
+    private static String configuredUrl() {
+        String property = System.getProperty("quillory.devservices.url", "");
+        if (!property.isEmpty())
+            return property;
+        String environment = System.getenv("QUILLORY_DEVSERVICES_URL");
+        return environment == null || environment.isEmpty() ? DefaultUrl : environment;
+    }
+
+    private static String trimmed(String url) {
+        return url.endsWith("/") ? url.substring(0, url.length() - 1) : url;
     }
 
     /** One answer: the status and the body as a JSON object (empty when the body is not one). */
