@@ -17,6 +17,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/gles/GlesRenderDevice.h"
 #include "engine/storage/MemoryPreferences.h"
+#include "game/art/BoardModels.h"
 #include "game/board/BlockController.h"
 #include "game/board/ColorMarks.h"
 #include "game/board/DecayStateController.h"
@@ -146,10 +147,11 @@ class PlayScreensTest : public engine::testing::DesktopFixture {
         return {s.x / size.x, 1.0f - s.y / size.y};
     }
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
-    // A cell's centre lifted to the play plane, in window coordinates (y down).
+    // The middle of a resting block's top on the cell, where it is drawn, in window coordinates
+    // (y down).
     glm::ivec2 WindowPointOf(CellCoord c) {
         glm::vec3 p = GridManager::Instance()->GridToWorldPosition(c);
-        p.y = 1.0f;
+        p.y += 0.25f + BoardModels::blockTop;
         engine::Camera* camera = engine::Camera::main(world);
         const glm::vec3 s = camera->worldToScreenPoint(p);
         const glm::vec2 size = camera->screenSize();

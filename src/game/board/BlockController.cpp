@@ -308,10 +308,12 @@ BlockController* BlockController::BuildTemplate(engine::World& world, BlockShape
                                                 BoardModels::Shape::Cap, BoardModels::Shape::Single};
     block->meshRenderer = o->addComponent<engine::MeshRenderer>(
         BoardModels::block(models[static_cast<int>(shape)]), BoardPaint::SharedMaterial());
-    // The body's box, whatever the shape: a tap anywhere on the cell finds the block.
+    // The body's box a little wider than the cell, whatever the shape: a press anywhere on the cell
+    // finds the block, also exactly on the joint between two blocks of one piece (neighbouring boxes
+    // overlap there, and the nearer one wins).
     auto* collider = o->addComponent<engine::BoxCollider>();
     collider->center = {0.0f, BoardModels::blockTop - BoardModels::blockHeight * 0.5f, 0.0f};
-    collider->size = {0.96f, BoardModels::blockHeight, 0.96f};
+    collider->size = {1.02f, BoardModels::blockHeight, 1.02f};
     const auto& anchors = BoardModels::cupAnchors();
     block->listCupPos.assign(anchors.begin(), anchors.end());
     AddStateViews(world, block);

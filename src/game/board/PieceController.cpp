@@ -5,6 +5,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
+#include "game/art/BoardModels.h"
 #include "game/board/BlockController.h"
 #include "game/board/BlockShapeRule.h"
 #include "game/board/GridManager.h"
@@ -112,6 +113,10 @@ void PieceController::OnInit(const ::Quillory::BlockData& data, GridManager* man
             play->CurrentCupCount(play->CurrentCupCount() + CupsPerBlock);
         }
     }
+}
+
+float PieceController::HeldTopHeight() const {
+    return gridY + liftHeight + BlockHeight + BoardModels::blockTop;
 }
 
 void PieceController::OnTouch(const glm::vec3& worldPos) {

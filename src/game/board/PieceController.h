@@ -73,6 +73,9 @@ class PieceController : public engine::Component {
     std::vector<CupController*> GetAllCups() const;
     // True when one of the piece's blocks is Locked.
     bool IsLocked() const;
+    // The world height of the blocks' tops while the piece is held: the plane a drag follows the
+    // pointer on, so that the piece moves as far as the finger does on screen.
+    float HeldTopHeight() const;
 
     // The saw's cut (PieceControllerSplit.cpp). The line between column s and s + 1: the largest
     // s <= tappedX, down to 0, with current cells on both sides of it; -1 without one (or for a

@@ -11,7 +11,9 @@
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "game/board/BlockController.h"
 #include "game/board/BoardColors.h"
 #include "game/board/GridManager.h"
 #include "game/board/LevelJson.h"
@@ -29,7 +31,7 @@ namespace Quillory {
 namespace {
 
 constexpr float kMusicFade = 0.5f;
-constexpr float kPlaneHeight = 1.0f;
+constexpr float kRayLength = 1000.0f;
 
 }  // namespace
 
@@ -259,16 +261,42 @@ void IngameManager::update(float) {
         HandleInput();
 }
 
-std::optional<glm::vec3> IngameManager::PointerOnBoard() const {
+std::optional<engine::Ray> IngameManager::PointerRay() const {
     engine::Camera* camera = engine::Camera::main(world());
     if (!camera)
         return std::nullopt;
-    const engine::Ray ray = camera->screenPointToRay(InputManager::GetMousePosition());
-    const engine::Plane plane{{0.0f, 1.0f, 0.0f}, {0.0f, kPlaneHeight, 0.0f}};
-    const std::optional<float> t = plane.intersect(ray);
+    return camera->screenPointToRay(InputManager::GetMousePosition());
+}
+
+std::optional<glm::vec3> IngameManager::PointerOnPlane(float height) const {
+    const std::optional<engine::Ray> ray = PointerRay();
+    if (!ray)
+        return std::nullopt;
+    const engine::Plane plane{{0.0f, 1.0f, 0.0f}, {0.0f, height, 0.0f}};
+    const std::optional<float> t = plane.intersect(*ray);
     if (!t)
         return std::nullopt;
-    return ray.at(*t);
+    return ray->at(*t);
+}
+
+CellData* IngameManager::CellUnderPointer() const {
+    ::Quillory::GridManager* grid = GridManager();
+    const std::optional<engine::Ray> ray = PointerRay();
+    if (!grid || !ray)
+        return nullptr;
+    // The blocks' boxes are what is drawn of the pieces: a press anywhere on a block's visible top or
+    // front finds it, and the nearest block hides those behind it as it does on screen.
+    const std::optional<engine::RaycastHit> hit = engine::physics::raycast(world(), *ray, kRayLength);
+    if (!hit || !hit->collider)
+        return nullptr;
+    const BlockController* block = hit->collider->object().getComponent<BlockController>();
+    if (!block)
+        return nullptr;
+    CellData* cell = grid->GetCellAt(block->GridPos());
+    const engine::Object* pieceObject = block->object().parent();
+    if (!cell || !cell->occupyingPiece || !pieceObject || &cell->occupyingPiece->object() != pieceObject)
+        return nullptr;
+    return cell;
 }
 
 void IngameManager::HandleInput() {
@@ -285,18 +313,18 @@ void IngameManager::HandleInput() {
     if (InputManager::GetMouseButtonDown(true)) {
         if (promptShown || !grid)
             return;
-        const std::optional<glm::vec3> hit = PointerOnBoard();
-        if (!hit)
-            return;
-        CellData* cell = grid->GetCellFromWorldPosition(*hit);
+        CellData* cell = CellUnderPointer();
         PieceController* piece = cell ? cell->occupyingPiece.get() : nullptr;
         if (!piece || piece->IsLocked())
+            return;
+        const std::optional<glm::vec3> hit = PointerOnPlane(piece->HeldTopHeight());
+        if (!hit)
             return;
         selectedPiece = grid->TryPickUpPiece(cell, *hit);
         if (selectedPiece)
             PlaySound(&SoundManager::SelectPiece);
     } else if (InputManager::GetMouseButton(false) && selectedPiece) {
-        if (const std::optional<glm::vec3> hit = PointerOnBoard())
+        if (const std::optional<glm::vec3> hit = PointerOnPlane(selectedPiece->HeldTopHeight()))
             selectedPiece->OnDragging(*hit);
     } else if (InputManager::GetMouseButtonUp(false)) {
         if (PieceController* piece = selectedPiece.get()) {

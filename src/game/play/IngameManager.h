@@ -2,7 +2,10 @@
 // The level play controller of the play scene: one attempt at one level. At scene start it picks
 // the level (a configured test record, else the player's target level), sets up the backdrop, the
 // camera and the board and starts play 0.15 s later; every frame while the player has control it
-// turns pointer input into picking up, dragging and dropping pieces and into tool taps; a routine
+// turns pointer input into picking up, dragging and dropping pieces and into tool taps (a press
+// picks the piece whose drawn block the ray from the camera through the pointer meets first, and
+// the held piece follows the pointer on the plane of its own raised top, so it stays under the
+// finger whatever the board's size or the screen's shape); a routine
 // runs the level clock and the star rating; it decides the outcome (revive offer, game over, level
 // completed) with the views, music, sounds and stored progress that go with each.
 //
@@ -169,7 +172,12 @@ class IngameManager : public engine::Singleton<IngameManager, engine::SingletonP
     void SetState(::Quillory::IngameState state);
     void HandleInput();
     void ApplyTool(glm::vec2 screenPos);
-    std::optional<glm::vec3> PointerOnBoard() const;
+    // The ray from the main camera through the pointer, and where it meets the horizontal plane at
+    // that height (absent without a camera or a hit in front of it).
+    std::optional<engine::Ray> PointerRay() const;
+    std::optional<glm::vec3> PointerOnPlane(float height) const;
+    // The board cell of the drawn block the pointer's ray meets first, or null.
+    CellData* CellUnderPointer() const;
     void ShowView(ViewRequest view);
     void PlaySound(const engine::AudioClip& (SoundManager::*clip)() const);
     void FailLevelStart(const std::string& message);

@@ -73,11 +73,12 @@ class ShippedLevelReplayTest : public PlayFixture, public ::testing::WithParamIn
         return ScreenOf(cell);
     }
 
-    // A player's carry: press on the cell, then for each step of the path move the pointer one cell
-    // that way in one frame (more than the play scene's step threshold), so every move makes one step.
+    // A player's carry: press on the piece's block on the cell where it is drawn, then for each step of the
+    // path move the pointer one cell that way in one frame (more than the play scene's step threshold), so
+    // every move makes one step.
     void CarryPiece(CellCoord from, const std::string& path) {
         glm::vec3 at = Grid()->GridToWorldPosition(from);
-        at.y = 1.0f;
+        at.y += 0.25f + BoardModels::blockTop;
         const auto screen = [this](const glm::vec3& p) {
             const glm::vec3 s = engine::Camera::main(world.world())->worldToScreenPoint(p);
             return glm::vec2(s.x, s.y);

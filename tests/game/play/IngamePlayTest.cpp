@@ -298,7 +298,7 @@ TEST_F(LevelNoticeTest, AnUnplayableLevelShowsItsMessageAndGoesBackToTheMap) {
 namespace Quillory::testing {
 namespace {
 
-// A held piece follows the finger: every cell of pointer travel on the play plane moves it one
+// A held piece follows the finger: every cell of pointer travel over the drawn board moves it one
 // cell, in any direction and over the longest board, and a small wobble moves it not at all.
 struct DragFeelCase {
     CellCoord start;

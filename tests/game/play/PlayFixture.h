@@ -16,6 +16,7 @@
 #include "engine/audio/RecordingAudio.h"
 #include "engine/input/ScriptedPointer.h"
 #include "engine/render/Camera.h"
+#include "game/art/BoardModels.h"
 #include "game/board/GridManager.h"
 #include "game/board/PieceController.h"
 #include "game/input/InputManager.h"
@@ -121,10 +122,11 @@ class PlayFixture : public ::testing::Test {
         CellData* cell = Grid()->GetCellAt(c);
         return cell ? cell->occupyingPiece.get() : nullptr;
     }
-    // Where a cell's centre lifted to the play plane (y = 1) appears on the screen.
+    // Where the middle of a resting block's top on that cell is drawn on the screen (the block stands
+    // 0.25 above the floor).
     glm::vec2 ScreenOf(CellCoord c) {
         glm::vec3 p = Grid()->GridToWorldPosition(c);
-        p.y = 1.0f;
+        p.y += 0.25f + BoardModels::blockTop;
         const glm::vec3 s = engine::Camera::main(world.world())->worldToScreenPoint(p);
         return {s.x, s.y};
     }
