@@ -103,7 +103,12 @@ void MapManager::update(float dt) {
     InputStep();
     if (!mapTrans)
         return;
-    const float z = SmoothDamp(StripZ(), targetZ, velocityY, smoothing, dt);
+    // A held strip stays under the finger; a released one glides to its target.
+    float z = dragging ? targetZ : SmoothDamp(StripZ(), targetZ, velocityY, smoothing, dt);
+    if (!dragging && std::abs(z - targetZ) < 1e-4f && std::abs(velocityY) < 1e-2f) {
+        z = targetZ;  // settled: the glide's tail would go on creeping for ever
+        velocityY = 0.0f;
+    }
     mapTrans->setPosition({0.0f, 0.0f, z});
     const engine::Camera* camera = engine::Camera::main(world());
     for (const auto& item : levelItems)
@@ -138,33 +143,90 @@ void MapManager::ScaleItem(LevelItemController* item, bool focus) {
     scaleRoutines.push_back({engine::Ref<LevelItemController>(item), startRoutine(CRScaleItem(item, focus))});
 }
 
+std::optional<float> MapManager::GroundZ(glm::vec2 screenPoint) const {
+    engine::Camera* camera = engine::Camera::main(world());
+    if (!camera)
+        return std::nullopt;
+    const engine::Ray ray = camera->screenPointToRay(screenPoint);
+    const std::optional<float> t = engine::Plane{{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}.intersect(ray);
+    if (!t)
+        return std::nullopt;
+    return ray.at(*t).z;
+}
+
+LevelItemController* MapManager::DotUnder(glm::vec2 screenPoint) const {
+    engine::Camera* camera = engine::Camera::main(world());
+    if (!camera)
+        return nullptr;
+    const auto hit = engine::physics::raycast(world(), camera->screenPointToRay(screenPoint), RayLength);
+    return hit ? FindLevelItem(&hit->collider->object()) : nullptr;
+}
+
+float MapManager::DraggedZ(float travel) const {
+    const float z = pressStripZ_ + travel;
+    constexpr float give = 1.0f / 3.0f;
+    if (z > upperLimit)
+        return upperLimit + std::min((z - upperLimit) * give, Overshoot);
+    if (z < lowerLimit)
+        return lowerLimit - std::min((lowerLimit - z) * give, Overshoot);
+    return z;
+}
+
 void MapManager::InputStep() {
     const glm::vec2 pointer = InputManager::GetMousePosition();
+    const double now = world().time().time;
     if (InputManager::GetMouseButtonDown(false) && !Utilities::IsPointerOverUIObject()) {
-        engine::Camera* camera = engine::Camera::main(world());
-        std::optional<engine::RaycastHit> hit;
-        if (camera)
-            hit = engine::physics::raycast(world(), camera->screenPointToRay(pointer), RayLength);
-        if (hit) {
-            if (LevelItemController* item = FindLevelItem(&hit->collider->object()))
-                ShowConfirmPanel(item->Level());
-            return;
-        }
-        dragging = true;
-        lastInputPos = pointer;
-        return;
-    }
-    if (InputManager::isPressed && dragging) {
-        ScrollMap(pointer.y - lastInputPos.y);
-        lastInputPos = pointer;
-        return;
-    }
-    if (InputManager::GetMouseButtonUp(false) && dragging) {
-        Unfocus(closestItem.get());
+        const std::optional<float> ground = GroundZ(pointer);
+        pressed_ = true;
         dragging = false;
-        closestItem = nullptr;
-        SnapToClosest();
+        pressPos_ = pointer;
+        pressGroundZ_ = ground.value_or(0.0f);
+        pressStripZ_ = StripZ();
+        pressedItem_ = DotUnder(pointer);
+        samples_.assign(1, {now, pressGroundZ_});
+        lastInputPos = pointer;
+        return;
     }
+    if (!pressed_)
+        return;
+    if (InputManager::isPressed) {
+        const engine::Camera* camera = engine::Camera::main(world());
+        const float height = camera ? camera->screenSize().y : 960.0f;
+        if (!dragging && glm::length(pointer - pressPos_) > TapSlop * height) {
+            dragging = true;
+            Unfocus(closestItem.get());
+            closestItem = nullptr;
+        }
+        lastInputPos = pointer;
+        const std::optional<float> ground = GroundZ(pointer);
+        if (!dragging || !ground)
+            return;
+        targetZ = DraggedZ(*ground - pressGroundZ_);
+        samples_.push_back({now, *ground});
+        std::erase_if(samples_, [&](const Sample& s) { return now - s.time > FlingWindow; });
+        return;
+    }
+    // Released.
+    pressed_ = false;
+    if (!dragging) {
+        LevelItemController* item = pressedItem_.get();
+        pressedItem_ = nullptr;
+        if (item && DotUnder(pointer) == item)
+            ShowConfirmPanel(item->Level());
+        return;
+    }
+    dragging = false;
+    pressedItem_ = nullptr;
+    float speed = 0.0f;
+    std::erase_if(samples_, [&](const Sample& s) { return now - s.time > FlingWindow; });
+    if (samples_.size() >= 2 && samples_.back().time > samples_.front().time)
+        speed = (samples_.back().groundZ - samples_.front().groundZ) /
+                static_cast<float>(samples_.back().time - samples_.front().time);
+    speed = std::clamp(speed, -MaxFlingSpeed, MaxFlingSpeed);
+    samples_.clear();
+    velocityY = speed;
+    targetZ = std::clamp(StripZ() + speed * FlingTime, lowerLimit, upperLimit);
+    SnapToClosest();
 }
 
 void MapManager::ShowConfirmPanel(std::int32_t level) {

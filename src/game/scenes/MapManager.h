@@ -1,12 +1,16 @@
 #pragma once
 // The level map scene's manager: lays every level out as dots along a winding path on a strip of
-// map pieces, scrolls the strip along z as the player drags (smoothed, with elastic ends), snaps the
-// dot nearest the middle into focus on release, and opens the level view's confirm panel when an
-// unlocked dot is tapped. Rebuilt with the scene, so the dots reflect the stored progress.
+// map pieces and scrolls the strip along z as the player drags it anywhere on the map: the ground
+// under the finger stays under the finger (past either end the strip gives way by a third, at most
+// Overshoot units), a release while the finger still moves flings the strip on by its speed over
+// FlingTime, and the dot nearest the middle of where it will stop snaps into focus. Only a tap (a
+// press released within TapSlop of where it began) on an unlocked dot opens the level view's
+// confirm panel for it. Rebuilt with the scene, so the dots reflect the stored progress.
 //
 // A stored current level above totalLevels is shown on the last dot (the strip needs a dot to centre
 // on); that dot then counts as the current one.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -51,6 +55,13 @@ class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy:
     static constexpr float FocusDistance = 0.2f;
     static constexpr float Overshoot = 5.0f;
     static constexpr float RayLength = 1000.0f;
+    // Pointer travel, as a fraction of the screen's height, within which a press is still a tap.
+    static constexpr float TapSlop = 0.02f;
+    // How long a fling carries on at the finger's speed when it lets go; the speed is measured over
+    // the last FlingWindow seconds of the drag (a finger that stopped first flings nothing).
+    static constexpr float FlingTime = 0.4f;
+    static constexpr float FlingWindow = 0.08f;
+    static constexpr float MaxFlingSpeed = 400.0f;  // units per second
 
     void SnapToCurrent() override;
     void SnapToClosest();
@@ -72,6 +83,12 @@ class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy:
   private:
     void Build();
     void InputStep();
+    // Where the pointer's ray meets the map's ground plane (y = 0), along z; absent without a hit.
+    std::optional<float> GroundZ(glm::vec2 screenPoint) const;
+    // The unlocked dot the pointer's ray hits, or null.
+    LevelItemController* DotUnder(glm::vec2 screenPoint) const;
+    // The strip's z for the finger's travel since the press, giving way past the ends.
+    float DraggedZ(float travel) const;
     void ShowConfirmPanel(std::int32_t level);
     void Unfocus(LevelItemController* item);
     void ScaleItem(LevelItemController* item, bool focus);
@@ -81,6 +98,18 @@ class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy:
         engine::RoutineHandle routine;
     };
     std::vector<ScaleRoutine> scaleRoutines;
+
+    // The press being followed.
+    bool pressed_ = false;
+    glm::vec2 pressPos_{0.0f};
+    float pressGroundZ_ = 0.0f;
+    float pressStripZ_ = 0.0f;
+    engine::Ref<LevelItemController> pressedItem_;
+    struct Sample {
+        double time;
+        float groundZ;
+    };
+    std::vector<Sample> samples_;  // the finger's ground z over the last FlingWindow
 };
 
 }  // namespace Quillory
