@@ -57,10 +57,11 @@ void LevelViewController::ShowConfirmPanel(std::int32_t level) {
         text->text = "LEVEL: " + std::to_string(level);
     if (engine::Object* panel = confirmPanel_.get())
         panel->setActive(true);
-    const glm::vec4& color = level == PlayerDataHandler::GetCurrentLevel() ? lockedColor : unlockedColor;
-    for (const auto& star : stars_)
-        if (engine::ui::Picture* p = star.get())
-            p->color = color;
+    // The stars earned there light up, from the left; a level never won shows none.
+    const std::int32_t earned = PlayerDataHandler::GetStar(level);
+    for (std::size_t i = 0; i < std::size(stars_); ++i)
+        if (engine::ui::Picture* p = stars_[i].get())
+            p->color = static_cast<std::int32_t>(i) < earned ? unlockedColor : lockedColor;
 }
 
 void LevelViewController::OnClickStartButton() {

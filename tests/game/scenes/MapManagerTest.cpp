@@ -313,17 +313,21 @@ TEST_F(MapManagerTest, PathLinesJoinEachDotToTheNextAndTheLastHasNone) {
     EXPECT_FALSE(map.levelItems.back()->lineTrans()->activeSelf());
 }
 
-TEST_F(MapManagerTest, TheConfirmPanelColoursItsStarsByWhetherTheLevelIsTheCurrentOne) {
-    earned = {{3, 1}};
+// The panel lights the stars earned on the level, from the left: none on the current level or on a
+// level passed without a record of stars (as level 96 was), one to three where they were earned.
+TEST_F(MapManagerTest, TheConfirmPanelShowsTheStarsEarnedOnTheLevel) {
+    earned = {{2, 3}, {3, 1}, {4, 2}, {5, 0}};
     openMap(7);
     LevelViewController* view = views().LevelViewController();
-    view->ShowConfirmPanel(7);
-    EXPECT_EQ(view->levelText()->text, "LEVEL: 7");
-    for (auto* star : {view->leftStar(), view->centerStar(), view->rightStar()})
-        EXPECT_EQ(star->color, view->lockedColor);
-    view->ShowConfirmPanel(3);
-    for (auto* star : {view->leftStar(), view->centerStar(), view->rightStar()})
-        EXPECT_EQ(star->color, view->unlockedColor);
+    const std::pair<int, int> cases[] = {{7, 0}, {2, 3}, {3, 1}, {4, 2}, {5, 0}, {6, 0}};
+    for (const auto& [level, lit] : cases) {
+        view->ShowConfirmPanel(level);
+        EXPECT_EQ(view->levelText()->text, "LEVEL: " + std::to_string(level));
+        engine::ui::Picture* stars[] = {view->leftStar(), view->centerStar(), view->rightStar()};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(stars[i]->color, i < lit ? view->unlockedColor : view->lockedColor)
+                << "level " << level << " star " << i;
+    }
     tapView("LevelView/ConfirmPanel/Card/CloseButton");
     EXPECT_FALSE(view->confirmPanel()->activeSelf());
 }
