@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DesktopFixture.h"
+#include "PlayerInput.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Overlay.h"
@@ -21,6 +22,7 @@
 #include "game/scenes/MapManager.h"
 #include "game/views/HomeViewController.h"
 #include "game/views/LevelViewController.h"
+#include "game/views/SettingPanelController.h"
 #include "game/views/ViewManager.h"
 
 namespace Quillory {
@@ -67,6 +69,72 @@ TEST_F(MenuScreensTest, HomeViewAndSettingsPanel) {
     EXPECT_GT(card.x + card.y + card.z, 600);
     const glm::ivec3 edge = pixel(settings, 0.02f, 0.5f);
     EXPECT_LT(edge.x + edge.y + edge.z, card.x + card.y + card.z - 200);
+}
+
+// The settings panel through the window: the Sound and Music pills turn their sound off and back on
+// at the volume it had; there is no remove-ads button in a game without ads; every button lies
+// inside the panel's card and none overlaps another.
+TEST_F(MenuScreensTest, TheSettingsPillsSwitchTheSoundsOffAndBackOn) {
+    frames(90);
+    engine::testing::PlayerInput player(*app, world);
+    HomeViewController* home = ViewManager::Instance()->HomeViewController();
+    player.tap(*home->object().find("BottomPanel/SettingButton"));
+    frames(40);
+    SettingPanelController* panel =
+        home->object().find("SettingPanel")->getComponent<SettingPanelController>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->object().activeInHierarchy());
+    panel->soundSlider()->setValue(0.6f);
+    frames(2);
+    struct Pill {
+        const char* name;
+        engine::ui::Slider* slider;
+        engine::Object* on;
+        engine::Object* off;
+        float (*stored)();
+    };
+    const Pill pills[] = {
+        {"sound", panel->soundSlider(), panel->soundOnTrans(), panel->soundOffTrans(),
+         &PlayerDataHandler::GetSoundValue},
+        {"music", panel->musicSlider(), panel->musicOnTrans(), panel->musicOffTrans(),
+         &PlayerDataHandler::GetMusicValue},
+    };
+    for (const Pill& p : pills) {
+        SCOPED_TRACE(p.name);
+        const float before = p.slider->value();
+        ASSERT_GT(before, 0.0f);
+        ASSERT_TRUE(p.on->activeInHierarchy());
+        player.tap(*p.on);
+        EXPECT_FLOAT_EQ(p.slider->value(), 0.0f);
+        EXPECT_FLOAT_EQ(p.stored(), 0.0f);
+        EXPECT_FALSE(p.on->activeInHierarchy());
+        ASSERT_TRUE(p.off->activeInHierarchy());
+        player.tap(*p.off);
+        EXPECT_FLOAT_EQ(p.slider->value(), before);
+        EXPECT_FLOAT_EQ(p.stored(), before);
+        EXPECT_TRUE(p.on->activeInHierarchy());
+    }
+    engine::Object* card = panel->object().find("MainPanel");
+    EXPECT_EQ(card->find("RemoveAdsButton"), nullptr);
+    const glm::vec4 inside = player.windowRectOf(*card);
+    std::vector<glm::vec4> buttons;
+    for (const char* name :
+         {"RateButton", "LogoutButton", "CloseButton", "ColorBlindRow/Toggle", "SoundRow/SoundOn",
+          "MusicRow/MusicOn", "SoundRow/SoundSlider", "MusicRow/MusicSlider"}) {
+        engine::Object* o = card->find(name);
+        ASSERT_NE(o, nullptr) << name;
+        const glm::vec4 r = player.windowRectOf(*o);
+        EXPECT_GE(r.x, inside.x - 1.0f) << name;
+        EXPECT_GE(r.y, inside.y - 1.0f) << name;
+        EXPECT_LE(r.z, inside.z + 1.0f) << name;
+        EXPECT_LE(r.w, inside.w + 1.0f) << name;
+        for (const glm::vec4& other : buttons)
+            EXPECT_FALSE(r.x < other.z - 1.0f && other.x < r.z - 1.0f && r.y < other.w - 1.0f &&
+                         other.y < r.w - 1.0f)
+                << name << " overlaps another control";
+        buttons.push_back(r);
+    }
+    shoot("quillory-settings-pills");
 }
 
 TEST_F(MenuScreensTest, LevelMap) {

@@ -68,7 +68,13 @@ void SettingPanelController::awake() {
     OnClick(
         root, "MainPanel/RateButton", [this] { OnClickRateAppButton(); }, this);
     OnClick(
-        root, "MainPanel/RemoveAdsButton", [this] { OnClickRemoveAdsButton(); }, this);
+        root, "MainPanel/SoundRow/SoundOn", [this] { OnClickSoundPill(); }, this);
+    OnClick(
+        root, "MainPanel/SoundRow/SoundOff", [this] { OnClickSoundPill(); }, this);
+    OnClick(
+        root, "MainPanel/MusicRow/MusicOn", [this] { OnClickMusicPill(); }, this);
+    OnClick(
+        root, "MainPanel/MusicRow/MusicOff", [this] { OnClickMusicPill(); }, this);
     OnClick(
         root, "MainPanel/LogoutButton", [this] { OnClickLogoutButton(); }, this);
     OnClick(
@@ -131,8 +137,24 @@ void SettingPanelController::OnClickRateAppButton() {
         share->OpenAppUrl();
 }
 
-void SettingPanelController::OnClickRemoveAdsButton() {
+void SettingPanelController::TogglePill(engine::ui::Slider* slider, float& restore) {
     ViewSounds::PlayButton();
+    if (!slider)
+        return;
+    if (slider->value() != 0.0f) {
+        restore = slider->value();
+        slider->setValue(0.0f);
+    } else {
+        slider->setValue(restore > 0.0f ? restore : slider->maxValue);
+    }
+}
+
+void SettingPanelController::OnClickSoundPill() {
+    TogglePill(soundSlider_.get(), soundRestore_);
+}
+
+void SettingPanelController::OnClickMusicPill() {
+    TogglePill(musicSlider_.get(), musicRestore_);
 }
 
 void SettingPanelController::OnClickLogoutButton() {

@@ -1,13 +1,14 @@
 #pragma once
 // The settings panel inside the home view: the sound and music volume sliders with their on/off
-// pictures, the colour-blind aid's switch (symbols on the board's colours; off until turned on), the
-// rate button (the store-page link), the remove-ads button (its sound only: the game shows no ads)
-// and the log-out button (the online sign-out, then the restart to the start scene). Opened and
-// closed by the home view without a view switch.
+// pills (a tap on the pill turns that sound off, or back on at the volume it had, full when it never
+// had one in this panel's life), the colour-blind aid's switch (symbols on the board's colours; off
+// until turned on), the rate button (the store-page link) and the log-out button (the online sign-out, then
+// the restart to the start scene). Opened and closed by the home view without a view switch.
 //
 // Children it expects: "MainPanel" with "SoundRow/SoundOn", "SoundRow/SoundOff", "SoundRow/SoundSlider",
-// "MusicRow/MusicOn", "MusicRow/MusicOff", "MusicRow/MusicSlider", "ColorBlindRow/Toggle" (a button
-// with "On" and "Off"), "RateButton", "RemoveAdsButton", "LogoutButton" and "CloseButton".
+// "MusicRow/MusicOn", "MusicRow/MusicOff", "MusicRow/MusicSlider" (the pills are buttons),
+// "ColorBlindRow/Toggle" (a button with "On" and "Off"), "RateButton", "LogoutButton" and
+// "CloseButton".
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -35,7 +36,8 @@ class SettingPanelController : public engine::Component {
     // Turns the colour-blind aid's setting over; boards built from then on follow it.
     void OnClickColorBlindToggle();
     void OnClickRateAppButton();
-    void OnClickRemoveAdsButton();
+    void OnClickSoundPill();
+    void OnClickMusicPill();
     void OnClickLogoutButton();
     void OnClickCloseButton();
     // A failed account action shows its message as a floating text (a stock text when empty); a
@@ -57,6 +59,9 @@ class SettingPanelController : public engine::Component {
     void awake() override;
 
   private:
+    void TogglePill(engine::ui::Slider* slider, float& restore);
+    float soundRestore_ = 0.0f;  // the volume a pill turns back on to
+    float musicRestore_ = 0.0f;
     static void OnAccountActionFailedText(bool success, const std::string& message);
 
     engine::Ref<engine::ui::UiRect> mainPanelTrans_;
