@@ -49,7 +49,8 @@ constexpr const char* kUsage = R"(usage: quillory [options]
   --profile DIR      keep the player's progress, settings and log in DIR (default: the user data
                      folder); when DIR cannot be used, says so, plays without saving and exits 1
   --scene NAME       open the scene NAME instead of the home scene (names below)
-  --level N          play level N (1 to {last}) with its HUD, as if chosen on the level map
+  --level N          play level N (1 to {last}) with its HUD, as if chosen on the level map,
+                     offline (the online start-up is left out)
   --preview N        show the board of level N alone, still
   --frames N         stop after N frames
   --screenshot FILE  run 30 frames (or --frames N), write the last one to FILE as PNG and exit;
@@ -308,15 +309,10 @@ int main(int argc, char** argv) {
                 Quillory::DemoBoard::build(w);
         });
     }
-    if (scene.empty())
-        scene = Quillory::GameSetup::HomeScene;
-    world.scenes().loadNow(scene);
-    if (options.level) {
-        // As a level chosen on the map: the home scene has set up the views and services, and the
-        // play scene takes the target level.
-        Quillory::PlayerDataHandler::UpdateTargetLevel(*options.level);
-        world.scenes().loadScene(Quillory::GameSetup::IngameScene);
-    }
+    if (options.level)
+        Quillory::GameSetup::InstallAtLevel(world, *options.level);
+    else
+        world.scenes().loadNow(scene.empty() ? std::string(Quillory::GameSetup::HomeScene) : scene);
 
     if (!options.screenshot.empty()) {
         const int frames = std::max(1, options.frames.value_or(30));

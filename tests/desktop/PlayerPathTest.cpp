@@ -88,7 +88,8 @@ class PlayerPathTest : public engine::testing::DesktopFixture, public ::testing:
     // Home's Play, then the map's scene with its view, settled.
     void OpenMapFromHome() {
         ASSERT_TRUE(player->until([] {
-            return ViewManager::Instance() && ViewManager::Instance()->ActiveViewType() == ViewType::HOME_VIEW;
+            return ViewManager::Instance() &&
+                   ViewManager::Instance()->ActiveViewType() == ViewType::HOME_VIEW;
         }));
         player->frames(40);
         engine::Object* play = ViewManager::Instance()->HomeViewController()->object().find("PlayButton");
@@ -123,7 +124,8 @@ TEST_P(PlayerPathTest, LevelOneIsWonThroughPressesWhereThePiecesAreDrawn) {
     StartLevelOnTheMap(1);
     // The first play shows the tutorial: its hand is tapped where it points, twice.
     ASSERT_TRUE(player->until([] {
-        return ViewManager::Instance()->ActiveViewType() == ViewType::INGAME_VIEW && IngameManager::Instance();
+        return ViewManager::Instance()->ActiveViewType() == ViewType::INGAME_VIEW &&
+               IngameManager::Instance();
     }));
     player->frames(40);
     auto* ingame = dynamic_cast<IngameViewController*>(ViewManager::Instance()->IngameViewController());
@@ -148,9 +150,9 @@ TEST_P(PlayerPathTest, LevelOneIsWonThroughPressesWhereThePiecesAreDrawn) {
     // The red domino: pressed on the joint of its two blocks (the middle of its drawn top), carried
     // one cell left, where its door takes it.
     struct Carry {
-        CellCoord from;   // one of the piece's cells
-        CellCoord step;   // the way to its door
-        CellCoord onto;   // the cell its first block reaches
+        CellCoord from;  // one of the piece's cells
+        CellCoord step;  // the way to its door
+        CellCoord onto;  // the cell its first block reaches
     };
     const Carry carries[] = {{{1, 3}, {-1, 0}, {0, 3}}, {{1, 1}, {1, 0}, {2, 1}}};
     // Anywhere on a piece's visible top picks it: near every corner of every block's top.
@@ -160,8 +162,8 @@ TEST_P(PlayerPathTest, LevelOneIsWonThroughPressesWhereThePiecesAreDrawn) {
         for (const BlockController* block : piece->BlockViews())
             for (glm::vec2 corner : {glm::vec2(-0.4f, -0.4f), glm::vec2(0.4f, -0.4f), glm::vec2(-0.4f, 0.4f),
                                      glm::vec2(0.4f, 0.4f)}) {
-                const glm::vec3 top = block->object().position() +
-                                      glm::vec3(corner.x, BoardModels::blockTop, corner.y);
+                const glm::vec3 top =
+                    block->object().position() + glm::vec3(corner.x, BoardModels::blockTop, corner.y);
                 const glm::vec2 at = player->windowPointOf(top);
                 player->moveTo(at);
                 player->press(at);
@@ -264,10 +266,45 @@ TEST_P(PlayerPathTest, TheMapIsSweptFromTheLastLevelToTheFirstAndATapOpensALevel
     EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), 1);
 }
 
+// `quillory --level 5`: level 5 opens playable and stays on screen; the start-up that completes
+// meanwhile brings up nothing over it, and a press on a piece picks it up.
+TEST_P(PlayerPathTest, TheLevelFlagOpensThatLevelPlayable) {
+    PlayerDataHandler::UpdateWatchedTutorial();
+    GameSetup::InstallAtLevel(world, 5);
+    ASSERT_TRUE(player->until([] {
+        return IngameManager::Instance() &&
+               IngameManager::Instance()->IngameState() == IngameState::Ingame_Playing &&
+               !IngameManager::Instance()->stopControl;
+    })) << "level 5 never became playable";
+    EXPECT_EQ(IngameManager::Instance()->CurrentLevel(), 5);
+    player->seconds(3.0);
+    EXPECT_EQ(world.scenes().activeScene(), GameSetup::IngameScene);
+    EXPECT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::INGAME_VIEW);
+    EXPECT_FALSE(ViewManager::Instance()->HomeViewController()->object().activeInHierarchy())
+        << "the home view came up over the level";
+    PieceController* piece = nullptr;
+    for (PieceController* p : Grid()->activePieces)
+        if (p && !p->IsLocked())
+            piece = p;
+    ASSERT_NE(piece, nullptr);
+    const CellCoord cell = piece->CurrentGridPositions().front();
+    const glm::vec2 at = DrawnTopOf(*piece);
+    player->moveTo(at);
+    player->press(at);
+    player->frames(2);
+    EXPECT_NE(PieceOn(cell), piece) << "the press did not pick the piece up";
+    player->release(at);
+    player->frames(4);
+    shoot(std::string("quillory-level-flag-") + GetParam().name);
+    EXPECT_EQ(IngameManager::Instance()->IngameState(), IngameState::Ingame_Playing);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerPathTest,
                          ::testing::Values(Shape{"9x16", 540, 960}, Shape{"9x20", 432, 960},
                                            Shape{"3x4", 768, 1024}),
-                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace Quillory

@@ -17,11 +17,13 @@
 #include "game/scenes/LoadingManager.h"
 #include "game/scenes/MapManager.h"
 #include "game/scenes/MapPieceTemplates.h"
+#include "game/scenes/MireloProjectStartupAdapter.h"
 #include "game/scenes/PlayScene.h"
 #include "game/services/ServicesManager.h"
 #include "game/views/LevelItemController.h"
 #include "game/views/ViewComponents.h"
 #include "game/views/ViewManager.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 
 namespace Quillory {
 
@@ -63,6 +65,15 @@ void GameSetup::Register(engine::World& world) {
 void GameSetup::Install(engine::World& world) {
     Register(world);
     world.scenes().loadNow(HomeScene);
+}
+
+void GameSetup::InstallAtLevel(engine::World& world, int level) {
+    online::GoogleSdkServiceOverrides offline;
+    offline.config = online::GoogleSdkLocalConfig{};  // no server: the start-up completes offline
+    online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(offline));
+    // The home scene sets up the views and services; its start-up then enters the level.
+    MireloProjectStartupAdapter::EntryLevel = level;
+    Install(world);
 }
 
 void GameSetup::BuildHome(engine::World& world) {

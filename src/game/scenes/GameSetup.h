@@ -24,6 +24,10 @@ class GameSetup {
 
     // Registers everything, then loads "Home" at once.
     static void Install(engine::World& world);
+    // A look at one level (the `--level N` of the command line): registers everything and opens
+    // level N playable with its HUD, as if chosen on the map. The online start-up is left out (it
+    // completes at once, offline), so no sign-in, server or start-up screen stands in the way.
+    static void InstallAtLevel(engine::World& world, int level);
     // Registers the components and scenes only.
     static void Register(engine::World& world);
 

@@ -1,8 +1,13 @@
 #include "game/scenes/MireloProjectStartupAdapter.h"
 
+#include <string>
+#include <utility>
+
+#include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/views/MireloUiRefresh.h"
+#include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
 
 namespace Quillory {
@@ -22,8 +27,19 @@ void MireloProjectStartupAdapter::OnOnlineBootstrapCompleted() {
 }
 
 void MireloProjectStartupAdapter::EnterProject() {
-    if (ViewManager* views = ViewManager::Instance())
-        views->OnShowView(ViewType::HOME_VIEW);
+    ViewManager* views = ViewManager::Instance();
+    if (!views)
+        return;
+    const std::string& scene = views->world().scenes().activeScene();
+    if (!scene.empty() && scene != SceneNames::Home)
+        return;  // the player is in another scene already: that screen stays as it is
+    if (const std::optional<int> level = std::exchange(EntryLevel, std::nullopt)) {
+        // As a level chosen on the map: the play scene takes the target level.
+        PlayerDataHandler::UpdateTargetLevel(*level);
+        views->world().scenes().loadScene(SceneNames::Ingame);
+        return;
+    }
+    views->OnShowView(ViewType::HOME_VIEW);
 }
 
 }  // namespace Quillory
