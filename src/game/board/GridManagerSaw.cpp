@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "game/board/BlockController.h"
 #include "game/board/GridManager.h"
+#include "game/board/IBoardHost.h"
 #include "game/board/PieceController.h"
 #include "game/board/PoolManager.h"
 #include "game/board/SawController.h"
@@ -103,8 +104,16 @@ void GridManager::ExecuteSplit(PieceController* original, const std::vector<Cell
     original->OnDespawn();
     if (SoundManager* sound = SoundManager::Instance())
         sound->PlaySound(sound->PieceSpawn());
+    // The halves carry the cut piece's cups: building them must not count those cups again.
+    IBoardHost* host = CurrentHost();
+    const std::int32_t total = host ? host->TotalCupCount() : 0;
+    const std::int32_t current = host ? host->CurrentCupCount() : 0;
     PieceController* a = SpawnSplitPiece(leftPositions, color, snapshots);
     PieceController* b = SpawnSplitPiece(rightPositions, color, snapshots);
+    if (host) {
+        host->TotalCupCount(total);
+        host->CurrentCupCount(current);
+    }
     if (a)
         a->startRoutine(a->CRJuicyBounce(0.0f));
     if (b)

@@ -442,6 +442,9 @@ void IngameManager::CompletedLevel() {
 }
 
 void IngameManager::CreateCoinEffect(const glm::vec3& worldPos, std::int32_t amount) {
+    // The attempt's earnings, which the result card shows.
+    if (CoinManager* coins = CoinManager::Instance())
+        coins->SetCollectedCoins(coins->CollectedCoins() + std::max(amount, 0));
     if (ingameView)
         ingameView->CreateCoinEffect(worldPos, amount);
     if (onCreateCoinEffect)

@@ -1,9 +1,13 @@
 #include "game/views/ResultPanelController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Object.h"
+#include "game/board/GridManager.h"
+#include "game/board/PieceController.h"
 #include "game/play/IngameManager.h"
+#include "game/progress/CoinManager.h"
 #include "game/progress/SoundManager.h"
 #include "game/views/BaseViewController.h"
 
@@ -22,6 +26,8 @@ void ResultPanelController::awake() {
             slots[i] = o->getComponent<engine::ui::UiRect>();
     if (engine::Object* o = object().find("Panel/AmountText"))
         amountText = o->getComponent<engine::ui::Label>();
+    if (engine::Object* o = object().find("Panel/CoinsEarnedText"))
+        coinsText = o->getComponent<engine::ui::Label>();
 }
 
 void ResultPanelController::OnShow() {
@@ -35,8 +41,13 @@ void ResultPanelController::OnShow() {
         if (slot)
             slot->object().setActive(false);
     if (amountText && play)
-        amountText->text =
-            std::to_string(play->CurrentCupCount()) + "/" + std::to_string(play->TotalCupCount());
+        amountText->text = std::to_string(DeliveredCups(*play)) + "/" + std::to_string(play->TotalCupCount());
+    // A win names the coins its pieces brought in; a failed level earned none worth naming.
+    const std::int32_t earned = CoinManager::Instance() ? CoinManager::Instance()->CollectedCoins() : 0;
+    if (engine::ui::Label* coins = coinsText.get()) {
+        coins->text = "+" + std::to_string(earned) + (earned == 1 ? " coin" : " coins");
+        coins->object().setActive(won);
+    }
     // The entrance and the stars run on the panel itself: hiding it ends them.
     stopAllRoutines();
     startRoutine(BaseViewController::CRFadeInGroup(canvasGroup.get(), 0.5f, 0.0f, {}));
@@ -46,6 +57,16 @@ void ResultPanelController::OnShow() {
                                                      if (won)
                                                          startRoutine(CRStarSequence(stars));
                                                  }));
+}
+
+std::int32_t ResultPanelController::DeliveredCups(const IngameManager& play) {
+    // The cups not lost to a burned block, less those still on the board.
+    std::int32_t onBoard = 0;
+    if (const GridManager* grid = play.GridManager())
+        for (const PieceController* piece : grid->activePieces)
+            if (piece)
+                onBoard += static_cast<std::int32_t>(piece->GetAllCups().size());
+    return std::max(play.CurrentCupCount() - onBoard, 0);
 }
 
 engine::Routine ResultPanelController::CRStarSequence(int stars) {

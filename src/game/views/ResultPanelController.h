@@ -1,10 +1,13 @@
 #pragma once
-// The result card of the end-game view: completed or failed, the cups sent out against the total,
-// and on a win the stars earned popping in one after another (0.2 s each, a countStar sound each).
+// The result card of the end-game view: completed or failed, the cups delivered through the doors
+// against the level's total (a saw's cut keeps the total), on a win the coins the attempt earned and
+// the stars earned popping in one after another (0.2 s each, a countStar sound each).
 //
 // Children it expects: "Panel" with "LevelFailed", "LevelCompleted", "LeftStar", "LeftCover",
-// "CenterStar", "CenterCover", "RightStar", "RightCover", "AmountText"; an opacity group on "Panel".
+// "CenterStar", "CenterCover", "RightStar", "RightCover", "AmountText", "CoinsEarnedText"; an
+// opacity group on "Panel".
 #include <array>
+#include <cstdint>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -24,6 +27,9 @@ class ResultPanelController : public engine::Component {
     engine::Object* LevelFailed() const { return levelFailed.get(); }
     engine::Object* LevelCompleted() const { return levelCompleted.get(); }
     engine::ui::Label* AmountText() const { return amountText.get(); }
+    engine::ui::Label* CoinsEarnedText() const { return coinsText.get(); }
+    // The cups that left through their doors in this attempt.
+    static std::int32_t DeliveredCups(const class IngameManager& play);
     // Left star, left cover, centre star, centre cover, right star, right cover.
     const std::array<engine::Ref<engine::ui::UiRect>, 6>& Slots() const { return slots; }
 
@@ -39,6 +45,7 @@ class ResultPanelController : public engine::Component {
     engine::Ref<engine::Object> levelCompleted;
     std::array<engine::Ref<engine::ui::UiRect>, 6> slots;
     engine::Ref<engine::ui::Label> amountText;
+    engine::Ref<engine::ui::Label> coinsText;
 };
 
 }  // namespace Quillory

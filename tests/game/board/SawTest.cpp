@@ -130,8 +130,9 @@ TEST_F(SawTest, TheSawCutsAtTheEndOfItsAnimationAfterSoundAndShakeAtItsMiddle) {
     EXPECT_EQ(grid->activePieces.size(), 2u);
     EXPECT_EQ(Plays(sound->PieceSpawn()), 1);
     EXPECT_EQ(EffectPlays(EffectKind::BlockSpawn), 3);
-    EXPECT_EQ(play->totalCupCount, cupsBefore + 12);
-    EXPECT_EQ(play->currentCupCount, cupsBefore + 12);
+    // The halves carry the cut piece's twelve cups: the level's cup counts stay as they were.
+    EXPECT_EQ(play->totalCupCount, cupsBefore);
+    EXPECT_EQ(play->currentCupCount, cupsBefore);
     EXPECT_FALSE(saw->object().activeSelf());
     EXPECT_EQ(saw->sawTrans->position(), bodyStart);
     EXPECT_EQ(saw->sawTrans->rotation(), glm::quat(1, 0, 0, 0));
@@ -206,8 +207,9 @@ TEST_F(SawTest, BlocksKeepTheirStatesAndDecayTimeAndEveryBlockGetsFourFreshCups)
             active += cup && cup->object().activeSelf() ? 1 : 0;
         EXPECT_EQ(active, 4) << c.x;
     }
-    EXPECT_EQ(play->totalCupCount, 28);
-    EXPECT_EQ(play->currentCupCount, 28);
+    // Fresh cups on the halves, but the level's cup counts are those of before the cut.
+    EXPECT_EQ(play->totalCupCount, 16);
+    EXPECT_EQ(play->currentCupCount, 16);
     // The states show on the new blocks, and the countdown goes on from where it was.
     EXPECT_TRUE(BlockAt({1, 1})->LockedState()->object().activeSelf());
     EXPECT_TRUE(BlockAt({3, 1})->FrozenState()->object().activeSelf());

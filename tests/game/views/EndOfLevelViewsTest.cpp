@@ -89,6 +89,7 @@ TEST_F(EndOfLevelViewsTest, TooFewCoinsLetTheCountdownGoOn) {
 
 TEST_F(EndOfLevelViewsTest, AWinShowsItsStarsOneAfterAnotherAndTheNextLevel) {
     PlayerDataHandler::UpdateCurrentLevel(7);
+    const std::int32_t coinsBefore = PlayerDataHandler::GetTotalCoin();
     StartViewLevel(7);
     world.seconds(0.2);
     Drag({{1, 1}, {0, 1}});
@@ -108,6 +109,12 @@ TEST_F(EndOfLevelViewsTest, AWinShowsItsStarsOneAfterAnotherAndTheNextLevel) {
     EXPECT_TRUE(end->ResultPanel()->LevelCompleted()->activeSelf());
     EXPECT_FALSE(end->ResultPanel()->LevelFailed()->activeSelf());
     EXPECT_EQ(end->ResultPanel()->AmountText()->text, "12/12");
+    // The coins the leaving pieces brought in.
+    const std::int32_t earned = CoinManager::Instance()->CollectedCoins();
+    ASSERT_GT(earned, 0);
+    ASSERT_NE(end->ResultPanel()->CoinsEarnedText(), nullptr);
+    EXPECT_TRUE(end->ResultPanel()->CoinsEarnedText()->object().activeInHierarchy());
+    EXPECT_EQ(end->ResultPanel()->CoinsEarnedText()->text, "+" + std::to_string(earned) + " coins");
 
     // The card scales in over 0.5 s, then the stars pop in 0.2 s apart with a sound each.
     const int sounds = Played(SoundManager::Instance()->CountStar());
@@ -123,6 +130,7 @@ TEST_F(EndOfLevelViewsTest, AWinShowsItsStarsOneAfterAnotherAndTheNextLevel) {
     EXPECT_NEAR(counted[1] - counted[0], 0.2, 0.05);
     EXPECT_EQ(StarsShown(), 4);  // left and centre, each with its cover
     EXPECT_FALSE(end->ResultPanel()->Slots()[4]->object().activeSelf());
+    EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), coinsBefore + earned) << "the card named other coins";
 }
 
 // Level 8 is the last record there is: its win offers the map, not a level that does not exist.
@@ -160,6 +168,10 @@ TEST_F(EndOfLevelViewsTest, ALossShowsNoStarsAndTheReplayButton) {
     world.seconds(1.5);
     ASSERT_EQ(views->ActiveViewType(), ViewType::ENDGAME_VIEW);
     EndGameViewController* end = EndGame();
+    // No cup went out through a door: none delivered, and no coins to name.
+    EXPECT_EQ(end->ResultPanel()->AmountText()->text, "0/" + std::to_string(play->TotalCupCount()));
+    EXPECT_GT(play->TotalCupCount(), 0);
+    EXPECT_FALSE(end->ResultPanel()->CoinsEarnedText()->object().activeInHierarchy());
     EXPECT_EQ(StarsShown(), 0);
     EXPECT_TRUE(end->ResultPanel()->LevelFailed()->activeSelf());
     EXPECT_TRUE(end->ReplayLevelButton()->activeSelf());
