@@ -84,7 +84,8 @@ int codesCommand(Storage& storage, const std::vector<std::string>& args,
         std::cerr << "codes add needs --reward JSON\n";
         return 2;
     }
-    const auto parsed = nlohmann::json::parse(reward->second, nullptr, false);
+    // Kept in the order it was written: the player's reward message lists the items that way.
+    const auto parsed = nlohmann::ordered_json::parse(reward->second, nullptr, false);
     if (!parsed.is_object() && !parsed.is_array()) {
         std::cerr << "--reward must be a JSON object or array\n";
         return 2;

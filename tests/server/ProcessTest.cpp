@@ -231,6 +231,17 @@ TEST_F(ProcessTest, GiftCodesAreManagedFromTheCommandLine) {
         << out;
     out.clear();
     EXPECT_EQ(runProgram(QUILLORY_SERVER_EXE, {"codes", "disable", "NONE", "--db", database}, out), 1);
+    // A reward keeps its members in the order they were written, not sorted by name.
+    out.clear();
+    EXPECT_EQ(runProgram(QUILLORY_SERVER_EXE,
+                         {"codes", "add", "MIXED", "--reward", R"({"tools":{"3":1},"coins":50,"1":2})",
+                          "--db", database},
+                         out),
+              0)
+        << out;
+    out.clear();
+    EXPECT_EQ(runProgram(QUILLORY_SERVER_EXE, {"codes", "list", "--db", database}, out), 0);
+    EXPECT_NE(out.find(R"(reward={"tools":{"3":1},"coins":50,"1":2})"), std::string::npos) << out;
 }
 
 TEST_F(ProcessTest, TheServerRefusesToStartWithoutItsSecretsOrOnPlainHttpOffLoopback) {

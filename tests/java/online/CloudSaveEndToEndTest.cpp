@@ -354,14 +354,14 @@ TEST_F(CloudSaveEndToEndTest, AGiftCodeMadeOnTheServerIsClaimedOnceFromTheHomeVi
     Quillory::PlayerDataHandler::ResetCaches();
     EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 650) << "granted once";
 
-    // Keys by item id, by synonym and padded, in the order the server sends them (this server keeps
-    // a code's reward members sorted by name); a blank key names nothing.
+    // Keys by item id, by synonym and padded, listed in the order the code's reward was written
+    // (the server keeps it); a blank key names nothing.
     const std::string byId = std::string("'") + QUILLORY_SERVER_EXE + "' codes add SPRING-3 --reward " +
                              R"('{"rewards":{"saw":1," 1 ":5,"gold":2,"  ":9}}' --db 'sqlite:)" +
                              (folder / "server.sqlite").string() + "' > /dev/null";
     ASSERT_EQ(std::system(byId.c_str()), 0);
     claim("SPRING-3");
-    EXPECT_TRUE(log.contains("OnlineToast: Redeemed successfully: Coins x7, Saw x1"));
+    EXPECT_TRUE(log.contains("OnlineToast: Redeemed successfully: Saw x1, Coins x7"));
     Quillory::PlayerDataHandler::ResetCaches();
     EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 657);
 
