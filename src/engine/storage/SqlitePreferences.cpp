@@ -50,7 +50,7 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::open(const std::filesystem
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, kLockWaitMs);
     if (!exec(db, "PRAGMA journal_mode=WAL;") || !exec(db, "PRAGMA synchronous=FULL;") ||
         !exec(
             db,
@@ -148,8 +148,14 @@ bool SqlitePreferences::flush() {
         return true;
     if (pending_.empty())
         return true;
-    if (!exec(db_, "BEGIN IMMEDIATE;"))
+    // A save waits a moment for a lock that another process holds briefly. While the store stays
+    // locked out, later saves give up at once instead of freezing the game at every save point.
+    sqlite3_busy_timeout(db_, lockedOut_ ? kLockedOutWaitMs : kLockWaitMs);
+    if (!exec(db_, "BEGIN IMMEDIATE;")) {
+        lockedOut_ = (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY;
         return flushed(false);
+    }
+    lockedOut_ = false;
     Statement upsert(db_,
                      "INSERT INTO preferences (key, value) VALUES (?1, ?2) "
                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value;");

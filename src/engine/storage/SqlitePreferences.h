@@ -45,7 +45,13 @@ class SqlitePreferences final : public Preferences {
     SqlitePreferences(sqlite3* db, std::filesystem::path file);
     bool load();
 
+    // How long a save waits for another process's lock; once a save found the store locked, the
+    // next ones only try until one gets through.
+    static constexpr int kLockWaitMs = 2000;
+    static constexpr int kLockedOutWaitMs = 20;
+
     sqlite3* db_;
+    bool lockedOut_ = false;
     std::filesystem::path file_;
     std::map<std::string, std::string, std::less<>> values_;
     // Key -> new value, or nullopt for a removal, not yet flushed.

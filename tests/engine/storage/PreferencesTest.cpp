@@ -204,17 +204,21 @@ TEST_F(SqlitePreferencesTest, AStoreLockedByAnotherProcessKeepsItsChangesUntilTh
     p->set("coins", "650");
     EXPECT_FALSE(p->flush());
     EXPECT_EQ(p->get("coins"), "650");
+    // Still locked: the next save fails too (without the long wait) and still keeps everything.
+    p->set("stars", "3");
+    EXPECT_FALSE(p->flush());
     ASSERT_EQ(::write(toChild[1], "u", 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     p->set("level", "4");
     EXPECT_TRUE(p->flush());
-    EXPECT_EQ(outcomes, "-w");
+    EXPECT_EQ(outcomes, "--w");
     p.reset();
     auto reread = SqlitePreferences::open(file);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->get("coins"), "650");
+    EXPECT_EQ(reread->get("stars"), "3");
     EXPECT_EQ(reread->get("level"), "4");
     for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
         ::close(fd);
