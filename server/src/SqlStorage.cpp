@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 
 #include "Crypto.h"
@@ -432,10 +433,15 @@ class SqlStorage final : public Storage {
     }
 
     void commitSaves(const std::vector<PendingSave*>& batch) {
+        // One write per row, the last to arrive of each (account, key), in key order: transactions
+        // running side by side then take their row locks in one order and never deadlock.
+        std::map<std::pair<std::string, std::string>, const PendingSave*> rows;
+        for (const auto* save : batch) {
+            rows[{save->accountId, save->key}] = save;
+        }
         try {
-            // In arrival order, so the later of two saves of one key is the one kept.
             writeTransaction(pool_, [&](SqlConnection& c) {
-                for (const auto* save : batch) {
+                for (const auto& [key, save] : rows) {
                     saveOne(c, *save);
                 }
                 return 0;

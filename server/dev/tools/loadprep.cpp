@@ -68,7 +68,8 @@ std::string luaQuote(const std::string& text) {
 }
 
 // `fresh`: every request's body differs, "__N__" in it replaced by the connection's own counter and
-// "__K__" by one of 32 keys, so no save is skipped as unchanged and concurrent saves touch many rows.
+// "__K__" by one of 512 keys per wrk thread, so no save is skipped as unchanged and concurrent saves
+// touch many rows, as many players' saves do.
 void writeScript(const std::string& name, const std::string& method, const std::string& path,
                  const std::map<std::string, std::string>& headers, const std::string& body,
                  bool fresh = false) {
@@ -85,8 +86,8 @@ void writeScript(const std::string& name, const std::string& method, const std::
             << "local n = 0\n"
             << "request = function()\n"
             << "  n = n + 1\n"
-            << "  local text = template:gsub(\"__N__\", id .. \"-\" .. n):gsub(\"__K__\", \"slot\" .. (n % "
-               "32))\n"
+            << "  local key = \"s\" .. id .. \"-\" .. (n % 512)\n"
+            << "  local text = template:gsub(\"__N__\", id .. \"-\" .. n):gsub(\"__K__\", key)\n"
             << "  return wrk.format(nil, nil, nil, text)\n"
             << "end\n";
     } else if (!body.empty()) {
