@@ -1,7 +1,8 @@
 // Shipped levels drawn for real with the HUD over them, on a portrait window and on windows of the
 // narrowest phone and of a tablet; the first play's tutorial, step by step; the last level won.
 // Each screen is written as a screenshot (into QUILLORY_SCREENSHOT_DIR, or the system's temporary
-// folder) to be looked at; the checks here are the few a screen can answer for itself.
+// folder) for people to look at, and checked for the layout facts it is for: every piece and door
+// drawn inside the window, clear of the HUD's star panel above and its tool buttons below.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -12,10 +13,16 @@
 #include <fmt/format.h>
 
 #include "DesktopFixture.h"
+#include "PlayerInput.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "engine/ui/UiRect.h"
+#include "game/art/BoardModels.h"
+#include "game/board/BlockController.h"
+#include "game/board/DoorController.h"
+#include "game/board/GridManager.h"
+#include "game/board/PieceController.h"
 #include "game/input/InputManager.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/PlayerDataHandler.h"
@@ -97,6 +104,28 @@ TEST_P(FramingScreensTest, ShippedLevelsWithTheHud) {
         SCOPED_TRACE(level);
         Open(level, true);
         shoot(fmt::format("quillory-framing-level{}-{}", level, GetParam().name));
+        engine::testing::PlayerInput player(*app, world);
+        const glm::ivec2 size = player.windowSize();
+        const engine::Object& hud = Hud()->object();
+        const float top = player.windowRectOf(*hud.find("StarPanel")).w;        // its bottom edge
+        const float bottom = player.windowRectOf(*hud.find("BoostButtons")).y;  // its top edge
+        std::vector<glm::vec3> drawn;
+        for (const PieceController* piece : GridManager::Instance()->activePieces)
+            for (const BlockController* block : piece->BlockViews())
+                for (float dx : {-0.5f, 0.5f})
+                    for (float dz : {-0.5f, 0.5f})
+                        drawn.push_back(block->object().position() +
+                                        glm::vec3(dx, BoardModels::blockTop, dz));
+        for (const auto& door : GridManager::Instance()->activeDoors)
+            drawn.push_back(door->object().position());
+        ASSERT_FALSE(drawn.empty());
+        for (const glm::vec3& p : drawn) {
+            const glm::vec2 at = player.windowPointOf(p);
+            EXPECT_GE(at.x, 0.0f) << "off the left edge";
+            EXPECT_LE(at.x, static_cast<float>(size.x)) << "off the right edge";
+            EXPECT_GE(at.y, top) << "under the star panel";
+            EXPECT_LE(at.y, bottom) << "under the tool buttons";
+        }
     }
 }
 

@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "desktop/DesktopFixture.h"
+#include "desktop/PlayerInput.h"
 #include "engine/app/DesktopApp.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/java/DesktopSheets.h"
@@ -52,6 +54,7 @@
 #include "online/auth/GoogleIdSignInBridge.h"
 #include "online/billing/BillingCallbackDispatcher.h"
 #include "online/commerce/CachedOrderStore.h"
+#include "online/giftcode/GiftCodeView.h"
 #include "online/server/JwtSession.h"
 #include "online/support/PreferencesJsonStore.h"
 #include "support/SecretsUsed.h"
@@ -377,6 +380,54 @@ TEST_F(PurchaseWindowTest, TheCheapestBagBoughtThroughTheSheetIsGrantedOnceAndSu
     EXPECT_FALSE(Store()->confirmPanel()->activeSelf()) << "nothing celebrated twice";
     shoot("quillory-buy-window-9-store-restarted");
     EXPECT_EQ(ServerOrderStatuses(Gp99), std::vector<std::string>{"paid"});
+}
+
+// A gift code made with the server's own tool, typed with the keyboard into the home view's dialog
+// in the window and claimed with the pointer: its coins are granted once, and the same code typed
+// again is refused and grants nothing more.
+TEST_F(PurchaseWindowTest, AGiftCodeTypedIntoTheDialogIsGrantedOnce) {
+    if (!started)
+        return;
+    const std::string add = std::string("'") + QUILLORY_SERVER_EXE + "' codes add WINDOW-GIFT-7 --reward " +
+                            R"('{"rewards":{"coins":150}}' --db 'sqlite:)" + ServerDb().string() +
+                            "' > /dev/null";
+    ASSERT_EQ(std::system(add.c_str()), 0);
+    Quillory::GameSetup::Install(*world);
+    ASSERT_TRUE(FramesUntil([] { return Gateway() && Gateway()->IsVisible(); }));
+    frames(10);
+    Click(&Gateway()->agreementToggle->object());
+    ASSERT_TRUE(java::callStatic("com.quillory.desktop.DesktopScript", "signIn", "dev-alice").ok());
+    Click(&Gateway()->signInButton->object());
+    ASSERT_TRUE(FramesUntil([] { return HomeShown(); }));
+    ASSERT_TRUE(Flow()->CanUseOnlineFeatures());
+    recordSecretUsed(Flow()->Session()->Token);
+    frames(60);
+    const int before = Quillory::PlayerDataHandler::GetTotalCoin();
+
+    PlayerInput player(*app, *world);
+    Object* entry = Home()->object().find("BottomPanel/GiftCodeButton");
+    ASSERT_NE(entry, nullptr);
+    player.tap(*entry);
+    frames(10);
+    online::GiftCodeView* view = online::GiftCodeView::Instance();
+    ASSERT_NE(view, nullptr);
+    log::LogCapture log;
+    auto claim = [&](const std::string& typed) {
+        player.tap(view->Input()->object());
+        player.type(typed);
+        EXPECT_EQ(view->Input()->text(), typed);
+        player.tap(view->ClaimButton()->object());
+        EXPECT_TRUE(FramesUntil([&] { return !view->IsRedeeming(); }));
+        frames(5);
+    };
+    claim("WINDOW-GIFT-7");
+    EXPECT_TRUE(log.contains("OnlineToast: Redeemed successfully: Coins x150"));
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), before + 150);
+    shoot("quillory-gift-code-window-redeemed");
+    claim("WINDOW-GIFT-7");
+    EXPECT_TRUE(log.contains("OnlineToast: You have already redeemed this gift code."));
+    EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), before + 150) << "granted twice";
+    online::GiftCodeView::CloseView();
 }
 
 }  // namespace
