@@ -210,6 +210,21 @@ class PurchaseWindowTest : public ::testing::Test {
         frames(2);
     }
 
+    // The game's first start on this profile: the terms ticked and the sign-in pressed in the gateway,
+    // then home with the online features on.
+    void FirstStartSignedIn() {
+        Quillory::GameSetup::Install(*world);
+        ASSERT_TRUE(FramesUntil([] { return Gateway() && Gateway()->IsVisible(); }));
+        frames(10);
+        Click(&Gateway()->agreementToggle->object());
+        ASSERT_TRUE(java::callStatic("com.quillory.desktop.DesktopScript", "signIn", "dev-alice").ok());
+        Click(&Gateway()->signInButton->object());
+        ASSERT_TRUE(FramesUntil([] { return HomeShown(); }));
+        ASSERT_TRUE(Flow()->CanUseOnlineFeatures());
+        recordSecretUsed(Flow()->Session()->Token);
+        frames(60);
+    }
+
     static online::GoogleSdkBootstrapFlow* Flow() { return online::GoogleSdkBootstrapFlow::Instance(); }
     static Quillory::ViewManager* Views() { return Quillory::ViewManager::Instance(); }
     static Quillory::IAPViewController* Store() { return Views()->StoreView(); }
@@ -278,16 +293,9 @@ class PurchaseWindowTest : public ::testing::Test {
 TEST_F(PurchaseWindowTest, TheCheapestBagBoughtThroughTheSheetIsGrantedOnceAndSurvivesARestart) {
     if (!started)
         return;
-    Quillory::GameSetup::Install(*world);
-    ASSERT_TRUE(FramesUntil([] { return Gateway() && Gateway()->IsVisible(); }));
-    frames(10);
-    Click(&Gateway()->agreementToggle->object());
-    ASSERT_TRUE(java::callStatic("com.quillory.desktop.DesktopScript", "signIn", "dev-alice").ok());
-    Click(&Gateway()->signInButton->object());
-    ASSERT_TRUE(FramesUntil([] { return HomeShown(); }));
-    ASSERT_TRUE(Flow()->CanUseOnlineFeatures());
-    recordSecretUsed(Flow()->Session()->Token);
-    frames(60);
+    FirstStartSignedIn();
+    if (HasFatalFailure())
+        return;
     const int before = Quillory::PlayerDataHandler::GetTotalCoin();
     EXPECT_EQ(Home()->totalCoinsText()->text, std::to_string(before));
     shoot("quillory-buy-window-1-home");
@@ -392,16 +400,9 @@ TEST_F(PurchaseWindowTest, AGiftCodeTypedIntoTheDialogIsGrantedOnce) {
                             R"('{"rewards":{"coins":150}}' --db 'sqlite:)" + ServerDb().string() +
                             "' > /dev/null";
     ASSERT_EQ(std::system(add.c_str()), 0);
-    Quillory::GameSetup::Install(*world);
-    ASSERT_TRUE(FramesUntil([] { return Gateway() && Gateway()->IsVisible(); }));
-    frames(10);
-    Click(&Gateway()->agreementToggle->object());
-    ASSERT_TRUE(java::callStatic("com.quillory.desktop.DesktopScript", "signIn", "dev-alice").ok());
-    Click(&Gateway()->signInButton->object());
-    ASSERT_TRUE(FramesUntil([] { return HomeShown(); }));
-    ASSERT_TRUE(Flow()->CanUseOnlineFeatures());
-    recordSecretUsed(Flow()->Session()->Token);
-    frames(60);
+    FirstStartSignedIn();
+    if (HasFatalFailure())
+        return;
     const int before = Quillory::PlayerDataHandler::GetTotalCoin();
 
     PlayerInput player(*app, *world);
