@@ -147,6 +147,24 @@ TEST_F(StoreScreensTest, BuyingWithTheDevelopmentSwitchOnGrantsAndCelebrates) {
     frames(31 + 6 * 12 + 14);
     EXPECT_EQ(Store()->ShownPurchasedItems().size(), 6u);
     shoot("quillory-store-rewards");
+    // Every reward item lies inside the celebration's card, none over another, all above its button.
+    {
+        engine::testing::PlayerInput player(*app, world);
+        const glm::vec4 card = player.windowRectOf(*Store()->confirmPanel());
+        const glm::vec4 button = player.windowRectOf(*Store()->confirmButton());
+        std::vector<glm::vec4> placed;
+        for (const auto* item : Store()->ShownPurchasedItems()) {
+            const glm::vec4 r = player.windowRectOf(item->object());
+            EXPECT_GE(r.x, card.x - 1.0f);
+            EXPECT_LE(r.z, card.z + 1.0f);
+            EXPECT_GE(r.y, card.y - 1.0f);
+            EXPECT_LE(r.w, button.y + 1.0f) << "a reward item runs into the button";
+            for (const glm::vec4& o : placed)
+                EXPECT_FALSE(r.x < o.z - 1.0f && o.x < r.z - 1.0f && r.y < o.w - 1.0f && o.y < r.w - 1.0f)
+                    << "two reward items overlap";
+            placed.push_back(r);
+        }
+    }
     Click(Store()->confirmButton());
     Click(Store()->object().find("TopPanel/CloseButton"));
     frames(50);
