@@ -829,12 +829,14 @@ bool OrderRecoveryService::HasUnfinishedPurchases() const {
 void OrderRecoveryService::KeepRetrying(engine::Component* runner) {
     if (!runner || backgroundRetry_.running() || !HasUnfinishedPurchases())
         return;
+    retryWake_ = false;
     backgroundRetry_ = runner->startRoutine(OrderRecoveryRoutines::BackgroundRetry(alive, runner));
 }
 
 void OrderRecoveryService::RetryNow(engine::Component* runner) {
-    retryWake_ = true;
     KeepRetrying(runner);
+    // Only a waiting loop is woken; with nothing left there is nothing to wake.
+    retryWake_ = backgroundRetry_.running();
 }
 
 }  // namespace online

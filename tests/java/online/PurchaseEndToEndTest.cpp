@@ -122,10 +122,11 @@ class HookedTransport final : public INetworkClient {
         }
         return inner.Send(std::move(request), std::move(callback));
     }
+    // Requests to `path` (its query string aside).
     int Count(const std::string& path) const {
         int n = 0;
         for (const auto& s : sent)
-            n += s.path == path;
+            n += s.path.substr(0, s.path.find('?')) == path;
         return n;
     }
     std::vector<double> TimesOf(const std::string& path) const {
@@ -436,15 +437,14 @@ TEST_F(PurchaseEndToEndTest, ASecond401OnSubmitEndsWithoutASecondRenewalAndTheNe
     EXPECT_EQ(CoinAdapter::Coins(), 150);
 }
 
-TEST_F(PurchaseEndToEndTest, ALostSubmitAnswerIsGrantedOnceByTheRetry) {
+TEST_F(PurchaseEndToEndTest, ALostSubmitAnswerIsLearntFromTheOrderAndGrantedOnce) {
     Script("approve");
     transport->dropAnswerOf = Submit;
     const auto tips = Buy();
-    ASSERT_FALSE(tips.empty());
-    EXPECT_EQ(tips.back(),
-              "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+    EXPECT_TRUE(tips.empty()) << "the purchase ends as a paid one: " << (tips.empty() ? "" : tips.back());
     Settle();
-    EXPECT_EQ(transport->Count(Submit), 2) << "the first retry meets the server's paid answer again";
+    EXPECT_EQ(transport->Count(Submit), 1) << "the server answered paid once; the order's query says so";
+    EXPECT_EQ(transport->Count("/api/v1/recharge/query"), 1);
     EXPECT_EQ(CoinAdapter::Coins(), 150);
     EXPECT_EQ(Cache(), CachedOrderStore{});
     ASSERT_TRUE(StartUp());

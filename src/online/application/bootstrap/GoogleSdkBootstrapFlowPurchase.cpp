@@ -239,8 +239,32 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
         [submitted](const std::optional<SubmitResult>& r) { submitted->value = r; };
     co_await SubmitRechargePurchaseWithRetry(orderNo, purchase, onSubmitted);
     const std::optional<SubmitResult> submitResult = submitted->value ? *submitted->value : std::nullopt;
-    const bool paid = submitResult && submitResult->Success && submitResult->Data &&
-                      OrderRecoveryService::IsPaidStatus(submitResult->Data->status);
+    bool paid = submitResult && submitResult->Success && submitResult->Data &&
+                OrderRecoveryService::IsPaidStatus(submitResult->Data->status);
+    nlohmann::json serverReward = paid ? nlohmann::json(submitResult->Data->reward) : nlohmann::json();
+    bool verified = paid && submitResult->Data->verified;
+    if (!paid && CanUseOnlineFeatures()) {
+        // The server answers "paid" once per purchase; an answer lost on the way is learnt from the
+        // order itself.
+        using QueryResult = ServiceResult<RechargeQueryResponseData>;
+        auto queried = std::make_shared<Answer<QueryResult>>();
+        gameServerApi->QueryRechargeOrder(this, orderNo,
+                                          [queried](const QueryResult& r) { queried->value = r; });
+        {
+            auto answered = ServerAnswerWait([queried] { return queried->value.has_value(); });
+            co_await answered;
+        }
+        if (queried->value && queried->value->Success && queried->value->Data &&
+            OrderRecoveryService::IsPaidStatus(queried->value->Data->status)) {
+            engine::log::info(
+                "GoogleSdkBootstrapFlow: the submit's answer was not paid but the order is. orderNo={} "
+                "productId={}",
+                orderNo, purchase->ProductId);
+            paid = true;
+            serverReward = nlohmann::json(queried->value->Data->reward);
+            verified = queried->value->Data->verified;
+        }
+    }
     if (!paid) {
         engine::log::warning(
             "GoogleSdkBootstrapFlow: recharge submit did not complete payment. orderNo={} productId={} "
@@ -254,7 +278,6 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
         co_return;
     }
 
-    const nlohmann::json serverReward(submitResult->Data->reward);
     std::optional<RewardGrantData> reward;
     if (purchaseRewardResolver)
         reward = purchaseRewardResolver->BuildMergedReward(&definition, &serverReward);
@@ -264,7 +287,7 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
     const bool applied = outcome == OrderRecoveryService::GrantOutcome::Granted;
     engine::log::info(
         "GoogleSdkBootstrapFlow: recharge submit paid. orderNo={} productId={} verified={} rewardApplied={}",
-        orderNo, purchase->ProductId, Flag(submitResult->Data->verified), Flag(applied));
+        orderNo, purchase->ProductId, Flag(verified), Flag(applied));
     switch (outcome) {
         case OrderRecoveryService::GrantOutcome::Granted:
             SaveCloudSaveNow("purchase_completed");
@@ -282,7 +305,7 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
     engine::log::error(
         "GoogleSdkBootstrapFlow: recharge submit returned paid but reward application failed. orderNo={} "
         "productId={} rawBody={}",
-        orderNo, purchase->ProductId, Field(submitResult->RawBody));
+        orderNo, purchase->ProductId, Field(submitResult ? submitResult->RawBody : ""));
     orderRecoveryService->ScheduleRetry(this, orderNo, purchase->PurchaseToken);
     endFlow(&ShowPaymentRewardPendingTip);
 }

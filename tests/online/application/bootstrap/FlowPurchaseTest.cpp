@@ -292,6 +292,9 @@ TEST_F(FlowPurchaseTest, EveryEndOfAPurchaseTellsThePlayerGrantsAtMostOnceAndKee
         Answers create = {};
         std::optional<PlatformPurchaseResult> storeAnswer = Bought();
         Answers submit = {};
+        // The answer to the flow's query of its order after a submit that was not paid (none: the
+        // order is not paid).
+        std::optional<NetworkResponse> query = std::nullopt;
         NetworkResponse retries = NotPaid();
         bool signedOut = false;  // no session, and no sign-in possible
         bool renewalFails = false;
@@ -388,6 +391,17 @@ TEST_F(FlowPurchaseTest, EveryEndOfAPurchaseTellsThePlayerGrantsAtMostOnceAndKee
          .submitsAfterRetries = 2,
          .grantsAfterRetries = 1,
          .cacheAfterRetries = CacheSize{}},
+        // The server answers "paid" once: an answer lost on the way is learnt from the order.
+        {.name = "submit: answer lost, the order is paid",
+         .submit = {Lost()},
+         .query = Paid(),
+         .submits = 1,
+         .grants = 1},
+        {.name = "submit: already paid, the order is paid",
+         .submit = {Submitted("already_paid")},
+         .query = Paid(),
+         .submits = 1,
+         .grants = 1},
         {.name = "submit: never answered",
          .submit = {std::nullopt},
          .tip = RecoveryTip,
@@ -438,6 +452,8 @@ TEST_F(FlowPurchaseTest, EveryEndOfAPurchaseTellsThePlayerGrantsAtMostOnceAndKee
             network.Queue(CreatePath, a);
         for (const auto& a : r.submit)
             network.Queue(SubmitPath, a);
+        if (r.query)
+            network.Queue(QueryPath, *r.query);
         store->ready = !r.storeNotReady;
         store->script = r.storeAnswer;
         store->token.clear();
