@@ -1,6 +1,6 @@
-// Leak checking in the desktop tests (sanitizer builds): the display, GL driver and D-Bus libraries,
-// and the JVM of the window tests that start the Java stand-ins, keep allocations of their own until
-// the process ends; those are not ours to report.
+// Leak checking in the desktop tests and in the game they start (sanitizer builds): the display, GL
+// driver and D-Bus libraries, and the JVM of the window tests that start the Java stand-ins, keep
+// allocations of their own until the process ends; those are not ours to report.
 #include <dlfcn.h>
 
 #include <initializer_list>
