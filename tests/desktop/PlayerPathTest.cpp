@@ -302,8 +302,8 @@ TEST_P(PlayerPathTest, TheLevelFlagOpensThatLevelPlayable) {
 INSTANTIATE_TEST_SUITE_P(Screens, PlayerPathTest,
                          ::testing::Values(Shape{"9x16", 540, 960}, Shape{"9x20", 432, 960},
                                            Shape{"3x4", 768, 1024}),
-                         [](const ::testing::TestParamInfo<Shape>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Shape>& shape) {
+                             return std::string(shape.param.name);
                          });
 
 }  // namespace
