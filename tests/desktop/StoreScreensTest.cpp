@@ -150,14 +150,14 @@ TEST_F(StoreScreensTest, BuyingWithTheDevelopmentSwitchOnGrantsAndCelebrates) {
     // Every reward item lies inside the celebration's card, none over another, all above its button.
     {
         engine::testing::PlayerInput player(*app, world);
-        const glm::vec4 card = player.windowRectOf(*Store()->confirmPanel());
+        const glm::vec4 panel = player.windowRectOf(*Store()->confirmPanel());
         const glm::vec4 button = player.windowRectOf(*Store()->confirmButton());
         std::vector<glm::vec4> placed;
         for (const auto* item : Store()->ShownPurchasedItems()) {
             const glm::vec4 r = player.windowRectOf(item->object());
-            EXPECT_GE(r.x, card.x - 1.0f);
-            EXPECT_LE(r.z, card.z + 1.0f);
-            EXPECT_GE(r.y, card.y - 1.0f);
+            EXPECT_GE(r.x, panel.x - 1.0f);
+            EXPECT_LE(r.z, panel.z + 1.0f);
+            EXPECT_GE(r.y, panel.y - 1.0f);
             EXPECT_LE(r.w, button.y + 1.0f) << "a reward item runs into the button";
             for (const glm::vec4& o : placed)
                 EXPECT_FALSE(r.x < o.z - 1.0f && o.x < r.z - 1.0f && r.y < o.w - 1.0f && o.y < r.w - 1.0f)
