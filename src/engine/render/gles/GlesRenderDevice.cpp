@@ -296,8 +296,10 @@ class OverlayAtlas {
     }
 
   private:
-    static constexpr int kMaxPages = 4;
-    static constexpr int kPreferredSide = 2048;
+    // Pages of 1024 x 1024 (4 MB each): the play screen's HUD fits one, and a page of 2048 would
+    // hold 16 MB mostly empty.
+    static constexpr int kMaxPages = 6;
+    static constexpr int kPreferredSide = 1024;
 
     struct Segment {
         int x = 0, y = 0, width = 0;
