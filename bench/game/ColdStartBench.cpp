@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "render/BenchGame.h"
+
 namespace {
 
 #ifndef QUILLORY_GAME_BINARY
@@ -19,13 +21,9 @@ namespace {
 #endif
 
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
-    const std::string binary = QUILLORY_GAME_BINARY;
-    if (binary.empty() || !std::getenv("DISPLAY")) {
-        state.SkipWithError("needs the game binary and a display");
-        for (auto _ : state) {
-        }
+    const std::string binary = bench::gameBinaryOrSkip(state, QUILLORY_GAME_BINARY);
+    if (binary.empty())
         return;
-    }
     const std::filesystem::path profile =
         std::filesystem::temp_directory_path() / ("quillory-coldstart-" + std::to_string(::getpid()));
     double reported = 0.0;

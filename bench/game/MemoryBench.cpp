@@ -69,13 +69,9 @@ void BM_LevelPlaysMemory(benchmark::State& state) {
 BENCHMARK(BM_LevelPlaysMemory)->Args({100, 50})->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_GamePeakMemory(benchmark::State& state) {
-    const std::string binary = QUILLORY_GAME_BINARY;
-    if (binary.empty() || !std::getenv("DISPLAY")) {
-        state.SkipWithError("needs the game binary and a display");
-        for (auto _ : state) {
-        }
+    const std::string binary = bench::gameBinaryOrSkip(state, QUILLORY_GAME_BINARY);
+    if (binary.empty())
         return;
-    }
     const std::filesystem::path profile =
         std::filesystem::temp_directory_path() / ("quillory-memory-" + std::to_string(::getpid()));
     const std::string level = std::to_string(state.range(0));

@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks of whole game frames share: the game itself in a window on a fresh in-memory
 // profile, medians, and the process's own processor time and peak memory.
+#include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 
@@ -60,6 +61,17 @@ inline double residentMb(const char* field = "VmRSS:") {
 }
 inline double peakResidentMb() {
     return residentMb("VmHWM:");
+}
+
+// The game binary the build made, when there is one and a display to open it on; else the
+// benchmark is skipped (its loop still has to run) and empty is returned.
+inline std::string gameBinaryOrSkip(benchmark::State& state, const char* binary) {
+    if (*binary && std::getenv("DISPLAY"))
+        return binary;
+    state.SkipWithError("needs the game binary and a display");
+    for (auto _ : state) {
+    }
+    return {};
 }
 
 inline double trianglesOf(const engine::RenderFrame& f) {

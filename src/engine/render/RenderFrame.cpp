@@ -88,11 +88,7 @@ class Damage {
     void end() {
         if (lo_.x > hi_.x || lo_.y > hi_.y)
             return;
-        // A pixel of margin for edges that round outwards.
-        const glm::ivec4 r{std::max(0, static_cast<int>(std::floor(lo_.x)) - 1),
-                           std::max(0, static_cast<int>(std::floor(lo_.y)) - 1),
-                           std::min(f_.width, static_cast<int>(std::ceil(hi_.x)) + 2),
-                           std::min(f_.height, static_cast<int>(std::ceil(hi_.y)) + 2)};
+        const glm::ivec4 r = FrameDamage::areaAround(lo_, hi_, f_.width, f_.height);
         if (r.z > r.x && r.w > r.y)
             areas_.push_back(r);
     }
@@ -138,6 +134,13 @@ glm::ivec4 unite(const glm::ivec4& a, const glm::ivec4& b) {
 }
 
 }  // namespace
+
+glm::ivec4 FrameDamage::areaAround(glm::vec2 lo, glm::vec2 hi, int width, int height) {
+    return {std::max(0, static_cast<int>(std::floor(lo.x)) - 1),
+            std::max(0, static_cast<int>(std::floor(lo.y)) - 1),
+            std::min(width, static_cast<int>(std::ceil(hi.x)) + 2),
+            std::min(height, static_cast<int>(std::ceil(hi.y)) + 2)};
+}
 
 std::vector<glm::ivec4> FrameDamage::merged(std::vector<glm::ivec4> areas) {
     // Overlapping or nearly touching areas become one; then, while there are too many, the two

@@ -100,6 +100,9 @@ struct FrameDamage {
     Kind kind = Kind::None;
     std::vector<glm::ivec4> areas;  // pixels, bottom-left origin: x0, y0 inclusive, x1, y1 exclusive
     static std::vector<glm::ivec4> merged(std::vector<glm::ivec4> areas);
+    // The pixels around the bounds lo..hi (with a pixel of margin for edges that round outwards),
+    // clipped to a width x height screen; empty (x1 <= x0 or y1 <= y0) when nothing of it is on it.
+    static glm::ivec4 areaAround(glm::vec2 lo, glm::vec2 hi, int width, int height);
 };
 FrameDamage damageBetween(const RenderFrame& before, const RenderFrame& after);
 

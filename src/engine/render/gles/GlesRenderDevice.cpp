@@ -689,13 +689,8 @@ struct GlesRenderDevice::Gpu {
                         lo = glm::min(lo, c);
                         hi = glm::max(hi, c);
                     }
-        if (lo.x > hi.x || lo.y > hi.y)
-            return;
-        const glm::ivec4 r{std::max(0, static_cast<int>(std::floor(lo.x)) - 1),
-                           std::max(0, static_cast<int>(std::floor(lo.y)) - 1),
-                           std::min(f.width, static_cast<int>(std::ceil(hi.x)) + 2),
-                           std::min(f.height, static_cast<int>(std::ceil(hi.y)) + 2)};
-        if (damage.kind == FrameDamage::Kind::Whole)
+        const glm::ivec4 r = FrameDamage::areaAround(lo, hi, f.width, f.height);
+        if (r.z <= r.x || r.w <= r.y || damage.kind == FrameDamage::Kind::Whole)
             return;
         damage.kind = FrameDamage::Kind::Area;
         damage.areas.push_back(r);
