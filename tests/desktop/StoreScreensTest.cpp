@@ -13,6 +13,7 @@
 
 #include "DesktopFixture.h"
 #include "PlayerInput.h"
+#include "ScreenFacts.h"
 #include "engine/audio/RecordingAudio.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
@@ -102,6 +103,39 @@ class StoreScreensTest : public engine::testing::DesktopFixture {
                                               [](const auto& p) { return p.clip.path == "Audio/rewarded"; }));
     }
 
+    // The store as drawn: its close button on the screen, and each row shown whole in the list lies
+    // apart from the others with its buy button and texts inside it, each text fitting its box.
+    void ExpectStoreLaidOut(const engine::Image& img) {
+        using namespace engine::testing;
+        ASSERT_GT(img.width, 0);
+        const engine::Object* close = Store()->object().find("TopPanel/CloseButton");
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(OnScreen(*close, img));
+        const engine::Object* scroll = Store()->object().find("ProductScroll");
+        ASSERT_NE(scroll, nullptr);
+        const auto* view = scroll->getComponent<engine::ui::ScrollView>();
+        ASSERT_NE(view, nullptr);
+        const engine::Object& list = view->viewport()->object();
+        EXPECT_TRUE(OnScreen(list, img));
+        std::vector<const engine::Object*> shown;
+        for (const auto& row : Store()->listIAPProductController()) {
+            if (!Inside(row->object(), list))
+                continue;
+            const engine::Object* buy = row->object().find("BuyButton");
+            ASSERT_NE(buy, nullptr);
+            EXPECT_TRUE(Inside(*buy, row->object()));
+            for (const engine::ui::Label* text : {row->productPriceText(), row->productNameText()})
+                if (text && text->object().activeInHierarchy()) {
+                    EXPECT_TRUE(Inside(text->object(), row->object()));
+                    EXPECT_TRUE(TextFits(*text));
+                }
+            for (const engine::Object* other : shown)
+                EXPECT_TRUE(Apart(row->object(), *other));
+            shown.push_back(&row->object());
+        }
+        EXPECT_GE(shown.size(), 2u) << "rows shown whole in the list";
+    }
+
     engine::RecordingAudio* audio = nullptr;
     engine::log::LogCapture log;
 };
@@ -119,6 +153,7 @@ TEST_F(StoreScreensTest, BuyingWithTheDevelopmentSwitchOnGrantsAndCelebrates) {
     // The rows are light cards on the purple backdrop; the first row's buy button is green.
     const glm::ivec3 card = pixel(store, 0.35f, 0.24f);
     EXPECT_GT(card.x + card.y + card.z, 650);
+    ExpectStoreLaidOut(store);
 
     IAPProductController* row = Row("com.tessivane.gp499");
     ASSERT_NE(row, nullptr);
@@ -136,7 +171,15 @@ TEST_F(StoreScreensTest, BuyingWithTheDevelopmentSwitchOnGrantsAndCelebrates) {
     ASSERT_TRUE(Store()->confirmButton()->activeSelf());
     EXPECT_EQ(Store()->ShownPurchasedItems()[0]->amountText()->text, "+800");
     frames(12);
-    shoot("quillory-store-celebration");
+    const engine::Image celebrated = shoot("quillory-store-celebration");
+    // The item and the collect button lie inside the celebration's card on the screen, apart.
+    EXPECT_TRUE(engine::testing::OnScreen(*Store()->confirmPanel(), celebrated));
+    EXPECT_TRUE(engine::testing::OnScreen(*Store()->confirmButton(), celebrated));
+    EXPECT_TRUE(
+        engine::testing::Inside(Store()->ShownPurchasedItems()[0]->object(), *Store()->confirmPanel()));
+    EXPECT_TRUE(
+        engine::testing::Apart(Store()->ShownPurchasedItems()[0]->object(), *Store()->confirmButton()));
+    EXPECT_TRUE(engine::testing::TextFits(*Store()->ShownPurchasedItems()[0]->amountText()));
 
     Click(Store()->confirmButton());
     EXPECT_FALSE(Store()->confirmPanel()->activeSelf());
@@ -169,7 +212,12 @@ TEST_F(StoreScreensTest, BuyingWithTheDevelopmentSwitchOnGrantsAndCelebrates) {
     Click(Store()->object().find("TopPanel/CloseButton"));
     frames(50);
     ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::HOME_VIEW);
-    shoot("quillory-home-shop");
+    const engine::Image home = shoot("quillory-home-shop");
+    // Home's buttons, the shop among them, lie on the screen and none over another.
+    const engine::Object& homeView = ViewManager::Instance()->HomeViewController()->object();
+    ASSERT_NE(homeView.find("BottomPanel/ShopButton"), nullptr);
+    EXPECT_TRUE(engine::testing::OnScreen(*homeView.find("BottomPanel/ShopButton"), home));
+    EXPECT_TRUE(engine::testing::ControlsOnScreenApart(homeView, home));
     EXPECT_EQ(ViewManager::Instance()->HomeViewController()->totalCoinsText()->text,
               std::to_string(StartCoins + 800));
     PlayerDataHandler::ResetCaches();
@@ -229,7 +277,15 @@ TEST_F(StoreScreensTest, WithTheSwitchOffAPressGrantsNothingAndShowsTheTip) {
     engine::Object* toast = world.find(online::OnlineToast::CanvasName);
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->childCount(), 1u);
-    shoot("quillory-store-tip");
+    const engine::Image tip = shoot("quillory-store-tip");
+    // The tip lies on the screen with its text inside it, fitting, and leaves the way out uncovered.
+    const engine::Object* panel = toast->child(0);
+    EXPECT_TRUE(engine::testing::OnScreen(*panel, tip));
+    ASSERT_NE(panel->find("Message"), nullptr);
+    EXPECT_TRUE(engine::testing::Inside(*panel->find("Message"), *panel));
+    EXPECT_TRUE(engine::testing::TextFits(*panel->find("Message")->getComponent<engine::ui::Label>()));
+    ASSERT_NE(Store()->object().find("TopPanel/CloseButton"), nullptr);
+    EXPECT_TRUE(engine::testing::Apart(*panel, *Store()->object().find("TopPanel/CloseButton")));
     frames(121);
     EXPECT_EQ(toast->childCount(), 0u);
     EXPECT_EQ(RewardedSounds(), 0);
@@ -241,7 +297,12 @@ TEST_F(StoreScreensTest, TheEndGameShopButtonOpensTheStoreAndItsCloseReturnsHome
     ASSERT_NE(IngameManager::Instance(), nullptr);
     ViewManager::Instance()->OnShowView(ViewType::ENDGAME_VIEW);
     frames(46);
-    shoot("quillory-endgame-shop");
+    const engine::Image endGame = shoot("quillory-endgame-shop");
+    // The end-game view's buttons, the shop among them, lie on the screen and none over another.
+    const engine::Object& endView = ViewManager::Instance()->EndGameViewController()->object();
+    ASSERT_NE(endView.find("ButtonsPanel/ShopButton"), nullptr);
+    EXPECT_TRUE(engine::testing::OnScreen(*endView.find("ButtonsPanel/ShopButton"), endGame));
+    EXPECT_TRUE(engine::testing::ControlsOnScreenApart(endView, endGame));
     Click(ViewManager::Instance()->EndGameViewController()->object().find("ButtonsPanel/ShopButton"));
     frames(46);
     ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::IAP_VIEW);
@@ -249,6 +310,7 @@ TEST_F(StoreScreensTest, TheEndGameShopButtonOpensTheStoreAndItsCloseReturnsHome
     const engine::Image fromEnd = shoot("quillory-endgame-store");
     const glm::ivec3 card = pixel(fromEnd, 0.35f, 0.24f);
     EXPECT_GT(card.x + card.y + card.z, 650);
+    ExpectStoreLaidOut(fromEnd);
     // During a level the close button goes home through the loading scene.
     Click(Store()->object().find("TopPanel/CloseButton"));
     for (int i = 0; i < 300 && (world.scenes().activeScene() != GameSetup::HomeScene ||

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "DesktopFixture.h"
+#include "ScreenFacts.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ImageFile.h"
@@ -175,7 +176,9 @@ class ToolScreenshotsTest : public engine::testing::DesktopFixture {
             for (int k = 0; k < offset; ++k)
                 frame();
             const std::filesystem::path file = screenshotFolder() / (name + ".png");
-            EXPECT_TRUE(engine::writePng(offset < 0 ? previous : app->capture(), file)) << file;
+            const engine::Image kept = offset < 0 ? previous : app->capture();
+            EXPECT_TRUE(engine::writePng(kept, file)) << file;
+            ExpectFramed(kept, at, name);
             shot = true;
         }
         EXPECT_TRUE(shot) << name << " never acted";
@@ -183,6 +186,26 @@ class ToolScreenshotsTest : public engine::testing::DesktopFixture {
             frame();
         EXPECT_FALSE(ingameView->IsMessagePanelShown());
         return BoostButtonController::StoredCount(tool) == stock - 1;
+    }
+
+    // The frame shows what it is for: the tapped point inside the window and clear of the tool's
+    // prompt and of the in-game view's buttons, which lie on the screen, none over another.
+    void ExpectFramed(const engine::Image& img, const glm::vec3& at, const std::string& name) {
+        using namespace engine::testing;
+        SCOPED_TRACE(name);
+        ASSERT_GT(img.width, 0);
+        const glm::vec3 s = engine::Camera::main(world)->worldToScreenPoint(at);
+        const glm::vec4 point{s.x, s.y, s.x, s.y};
+        EXPECT_TRUE(Inside(point, BoxOf(img))) << "the tapped point";
+        ASSERT_NE(ingameView->MessagePanel(), nullptr);
+        const engine::Object& prompt = ingameView->MessagePanel()->object();
+        EXPECT_TRUE(OnScreen(prompt, img));
+        EXPECT_TRUE(Apart(point, BoxOf(prompt))) << "the prompt covers the tapped point";
+        EXPECT_TRUE(ControlsOnScreenApart(ingameView->object(), img));
+        for (const engine::ui::Button* button :
+             ingameView->object().getComponentsInChildren<engine::ui::Button>())
+            EXPECT_TRUE(Apart(point, BoxOf(button->object())))
+                << button->object().name() << " covers the tapped point";
     }
 
     IngameManager* play = nullptr;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "desktop/DesktopFixture.h"
+#include "desktop/ScreenFacts.h"
 #include "engine/core/Object.h"
 #include "engine/java/DesktopSheets.h"
+#include "engine/ui/Label.h"
 #include "engine/ui/UiRect.h"
 
 namespace engine::testing {
@@ -21,6 +23,21 @@ class StandInSheetsScreenshotTest : public DesktopFixture {
         return shoot(name);
     }
     // The pixel at the centre of an element of the sheet.
+    // The sheet's card lies on the screen with each of its buttons inside it, none over another,
+    // and every text of the card shown and fitting its box; returns the card.
+    const Object* expectCardLaidOut(const Image& img) {
+        const Object* card = world.find("DesktopStandInSheet/Card");
+        EXPECT_NE(card, nullptr);
+        if (!card)
+            return nullptr;
+        EXPECT_TRUE(OnScreen(*card, img));
+        for (const ui::Button* button : card->getComponentsInChildren<ui::Button>())
+            EXPECT_TRUE(Inside(button->object(), *card));
+        EXPECT_TRUE(ControlsOnScreenApart(*card, img));
+        for (const ui::Label* text : card->getComponentsInChildren<ui::Label>())
+            EXPECT_TRUE(TextFits(*text));
+        return card;
+    }
     glm::ivec3 centreOf(const Image& img, const std::string& path) {
         Object* o = world.find("DesktopStandInSheet/" + path);
         EXPECT_NE(o, nullptr) << path;
@@ -47,6 +64,7 @@ TEST_F(StandInSheetsScreenshotTest, ThePurchaseSheet) {
     EXPECT_GT(card.x, 200) << "the card is light";
     const glm::ivec3 backdrop = pixel(img, 0.5f, 0.1f);
     EXPECT_LT(backdrop.x + backdrop.y + backdrop.z, 150) << "the game is dimmed behind the sheet";
+    expectCardLaidOut(img);
 }
 
 TEST_F(StandInSheetsScreenshotTest, TheAccountChooser) {
@@ -61,6 +79,7 @@ TEST_F(StandInSheetsScreenshotTest, TheAccountChooser) {
     EXPECT_NE(world.find("DesktopStandInSheet/Card/Carol DevButton"), nullptr);
     const glm::ivec3 cancel = centreOf(img, "Card/CancelButton");
     EXPECT_GT(cancel.z, 180) << "Cancel is the one blue button";
+    expectCardLaidOut(img);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "desktop/DesktopFixture.h"
 #include "desktop/PlayerInput.h"
+#include "desktop/ScreenFacts.h"
 #include "engine/core/Log.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "engine/ui/Button.h"
@@ -17,6 +18,7 @@
 #include "game/views/ViewManager.h"
 #include "online/giftcode/GiftCodeRedeemService.h"
 #include "online/giftcode/GiftCodeView.h"
+#include "online/ui/OnlineToast.h"
 
 namespace online {
 namespace {
@@ -88,6 +90,18 @@ TEST_F(GiftCodeScreenshotTest, TheDialogFromTheHomeViewAndItsSuccessMessage) {
     expectNear(colourAt(empty, *card, {0.04f, 0.5f}), {0x26, 0x30, 0x4D}, "dialog card");
     expectNear(colourAt(empty, view->ClaimButton()->object(), {0.1f, 0.5f}), {0xF2, 0xB8, 0x4B},
                "claim button");
+    // The card lies on the screen with the field and every button of the dialog inside it, none over
+    // another, and each of its texts fits its box.
+    EXPECT_TRUE(engine::testing::OnScreen(*card, empty));
+    EXPECT_TRUE(engine::testing::Inside(view->Input()->object(), *card));
+    EXPECT_TRUE(engine::testing::Inside(view->ClaimButton()->object(), *card));
+    EXPECT_TRUE(engine::testing::Apart(view->Input()->object(), view->ClaimButton()->object()));
+    EXPECT_TRUE(engine::testing::ControlsOnScreenApart(*card, empty));
+    for (const engine::ui::Label* text : card->getComponentsInChildren<engine::ui::Label>()) {
+        if (!text->text.empty()) {
+            EXPECT_TRUE(engine::testing::TextFits(*text));
+        }
+    }
 
     // Typed as a player types: a press on the field, the keys, one mistake taken back.
     player.tap(view->Input()->object());
@@ -109,7 +123,18 @@ TEST_F(GiftCodeScreenshotTest, TheDialogFromTheHomeViewAndItsSuccessMessage) {
     frames(5);
     EXPECT_TRUE(log.contains("OnlineToast: Redeemed successfully: Coins x250, Hammer x2"));
     EXPECT_EQ(redeemed, std::vector<std::string>{"SPRING-2026"});
-    shoot("quillory-gift-code-success");
+    const engine::Image success = shoot("quillory-gift-code-success");
+    // The success message lies on the screen with its text fitting, and covers neither the claim
+    // button nor the field.
+    engine::Object* layer = world.find(OnlineToast::CanvasName);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->childCount(), 1u);
+    const engine::Object& message = *layer->child(0);
+    EXPECT_TRUE(engine::testing::OnScreen(message, success));
+    ASSERT_NE(message.find("Message"), nullptr);
+    EXPECT_TRUE(engine::testing::TextFits(*message.find("Message")->getComponent<engine::ui::Label>()));
+    EXPECT_TRUE(engine::testing::Apart(message, view->ClaimButton()->object())) << "the message covers Claim";
+    EXPECT_TRUE(engine::testing::Apart(message, view->Input()->object())) << "the message covers the field";
     Quillory::PlayerDataHandler::ResetCaches();
     EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), 750);
     EXPECT_EQ(Quillory::PlayerDataHandler::GetHammerCount(), 3);

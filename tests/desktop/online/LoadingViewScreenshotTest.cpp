@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/DesktopFixture.h"
+#include "desktop/ScreenFacts.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Slider.h"
@@ -72,6 +73,15 @@ TEST_F(LoadingViewScreenshotTest, TheBarFillsToItsProgress) {
     const Image img = shoot("quillory-online-loading-75b");
     expectNear(colourAt(img, *card, {0.03f, 0.5f}), {0xFF, 0xFF, 0xFF}, "card");
     expectNear(pixel(img, 0.02f, 0.5f), {0x17, 0x20, 0x3A}, "page");
+    // The card lies on the screen, the bar and its texts inside it, each text fitting its box.
+    EXPECT_TRUE(OnScreen(*card, img));
+    EXPECT_TRUE(Inside(bar, *card));
+    for (const ui::Label* text : {view->statusText.get(), view->percentText.get()}) {
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(Inside(text->object(), *card));
+        EXPECT_TRUE(TextFits(*text));
+        EXPECT_TRUE(Apart(text->object(), bar));
+    }
 }
 
 TEST_F(LoadingViewScreenshotTest, TheErrorPanelDimsTheCardAndShowsItsButtons) {
@@ -90,6 +100,17 @@ TEST_F(LoadingViewScreenshotTest, TheErrorPanelDimsTheCardAndShowsItsButtons) {
     // The page around the dialog is darkened by the panel's veil.
     const glm::ivec3 page = pixel(img, 0.02f, 0.5f);
     EXPECT_LT(page.x + page.y + page.z, 0x17 + 0x20 + 0x3A);
+    // The dialog lies on the screen, its message and buttons inside it and none over another.
+    EXPECT_TRUE(OnScreen(*dialog, img));
+    const Object& retry = view->retryButton->object();
+    const Object& quit = view->quitButton->object();
+    const Object& message = view->errorText->object();
+    for (const Object* part : {&message, &retry, &quit})
+        EXPECT_TRUE(Inside(*part, *dialog));
+    EXPECT_TRUE(Apart(retry, quit));
+    EXPECT_TRUE(Apart(message, retry));
+    EXPECT_TRUE(Apart(message, quit));
+    EXPECT_TRUE(TextFits(*view->errorText, dialog));
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "desktop/DesktopFixture.h"
+#include "desktop/ScreenFacts.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/UiRect.h"
 #include "online/application/login/LoginGateway.h"
 #include "online/ui/ViewManager.h"
@@ -164,6 +166,21 @@ class LoginGatewayScreenshotTest : public DesktopFixture {
         EXPECT_LT(page.x + page.y + page.z, 3 * 80) << "dark page";
         EXPECT_TRUE(onScreen(img, *surface)) << "the whole card is on the screen";
         EXPECT_TRUE(onScreen(img, *gateway->agreementRow)) << "the whole row is on the screen";
+        // The title, the description, the row and Sign in lie inside the card, apart from each
+        // other; the card's controls are on the screen and none over another; its texts are drawn
+        // inside the card.
+        const Object* parts[] = {&gateway->titleText->object(), &gateway->descriptionText->object(),
+                                 gateway->agreementRow.get(), &gateway->signInButton->object()};
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            EXPECT_TRUE(Inside(*parts[i], *surface));
+            for (std::size_t k = 0; k < i; ++k)
+                EXPECT_TRUE(Apart(*parts[i], *parts[k]));
+        }
+        EXPECT_TRUE(ControlsOnScreenApart(*gateway->card, img));
+        for (const ui::Label* text :
+             {gateway->titleText.get(), gateway->descriptionText.get(), gateway->signInButtonText.get(),
+              gateway->termsLinkText.get(), gateway->privacyLinkText.get()})
+            EXPECT_TRUE(TextFits(*text, surface));
         // Each link's underline is drawn, however small the screen (a blue pixel just around it).
         for (const ui::Button* link : {gateway->termsLink.get(), gateway->privacyLink.get()}) {
             const Object* underline = link->object().find("Underline");
@@ -192,6 +209,13 @@ class LoginGatewayScreenshotTest : public DesktopFixture {
         const glm::ivec3 card = colourAt(img, *gateway->popupCard, {0.015f, 0.3f});
         EXPECT_GT(card.x + card.y + card.z, 3 * 240) << "white pop-up";
         EXPECT_TRUE(onScreen(img, *gateway->popupCard));
+        // Its title and its scrolled content lie inside it; its title fits; its close button is on
+        // the screen.
+        EXPECT_TRUE(Inside(gateway->popupTitleText->object(), *gateway->popupCard));
+        EXPECT_TRUE(Inside(gateway->popupScrollView->object(), *gateway->popupCard));
+        EXPECT_TRUE(Apart(*gateway->popupHeader, gateway->popupScrollView->object()));
+        EXPECT_TRUE(TextFits(*gateway->popupTitleText, gateway->popupCard.get()));
+        EXPECT_TRUE(OnScreen(gateway->legalPopupCloseButton->object(), img));
         // The veil darkens the page and the card behind it.
         const glm::ivec3 page = pixel(img, 0.01f, 0.5f);
         EXPECT_LT(page.x + page.y + page.z, 3 * 40);

@@ -4,11 +4,13 @@
 #include <glm/glm.hpp>
 
 #include "desktop/DesktopFixture.h"
+#include "desktop/ScreenFacts.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "game/input/InputManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/GameSetup.h"
 #include "game/views/ViewManager.h"
+#include "online/ui/OnlineToast.h"
 #include "online/ui/TopLayerView.h"
 
 namespace online {
@@ -64,6 +66,30 @@ TEST_F(OnlineToastScreenshotTest, TwoStackedToastsOverTheHomeView) {
         return glm::all(glm::lessThan(glm::abs(a - b), glm::ivec3(16)));
     };
     EXPECT_TRUE(near(pixel(home, 0.5f, 0.58f), pixel(toasts, 0.5f, 0.58f)));
+    // Each panel lies on the screen with its message inside it, fitting, and over none of the home
+    // view's buttons; its face is drawn at its left edge, unlike what the home view shows there.
+    engine::Object* layer = world.find(OnlineToast::CanvasName);
+    ASSERT_NE(layer, nullptr);
+    std::vector<const engine::Object*> panels;
+    for (const engine::Object* child : layer->children())
+        if (child->name() == OnlineToast::PanelName && child->activeInHierarchy())
+            panels.push_back(child);
+    ASSERT_EQ(panels.size(), 2u);
+    const Quillory::BaseViewController* current = Quillory::ViewManager::Instance()->CurrentViewController();
+    ASSERT_NE(current, nullptr);
+    const engine::Object* homeView = &current->object();
+    for (const engine::Object* floating : panels) {
+        EXPECT_TRUE(engine::testing::OnScreen(*floating, toasts));
+        const engine::Object* message = floating->find("Message");
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(engine::testing::Inside(*message, *floating));
+        EXPECT_TRUE(engine::testing::TextFits(*message->getComponent<engine::ui::Label>()));
+        for (const engine::ui::Button* button : homeView->getComponentsInChildren<engine::ui::Button>())
+            EXPECT_TRUE(engine::testing::Apart(*floating, button->object())) << "a message covers a button";
+        EXPECT_TRUE(engine::testing::Differ(engine::testing::ColourAt(toasts, *floating, {0.02f, 0.5f}),
+                                            engine::testing::ColourAt(home, *floating, {0.02f, 0.5f})))
+            << "the panel is drawn over the home view";
+    }
 
     // Both leave after their 2 seconds.
     frames(2 * 60 + 10);

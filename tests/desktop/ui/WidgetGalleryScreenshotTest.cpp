@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "desktop/DesktopFixture.h"
+#include "desktop/ScreenFacts.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
+#include "engine/ui/Label.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 
@@ -83,6 +85,16 @@ TEST_F(WidgetGalleryScreenshotTest, EveryWidgetKindShowsOnScreen) {
         for (float fy : {-0.01f, -0.03f, -0.05f})
             darkBelow += colourAt(img, "Card/ScrollView", {fx, fy}).x < 0.9f ? 1 : 0;
     EXPECT_EQ(darkBelow, 0);
+
+    // The card lies on the screen with every widget of it inside it, no two of its controls over
+    // each other, and the title's text fits the card.
+    const Object* card = view->find("Card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(OnScreen(*card, img));
+    for (const Object* widget : card->children())
+        EXPECT_TRUE(Inside(*widget, *card));
+    EXPECT_TRUE(ControlsOnScreenApart(*card, img));
+    EXPECT_TRUE(TextFits(*view->find("Card/Title")->getComponent<ui::Label>()));
 
     EXPECT_TRUE(std::filesystem::exists(shot));
     EXPECT_EQ(app->lastScreenshot(), shot);
