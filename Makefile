@@ -13,7 +13,12 @@ SOAK_KILLS ?= 1000
 # Kills of the purchase kill test in `make soak`, spread over its seven steps.
 PURCHASE_SOAK_KILLS ?= 210
 
-.PHONY: all deps run load test test-asan bench fuzz soak format format-check clean
+.PHONY: all deps run load test test-asan bench fuzz soak format format-check clean web web-test
+
+# The browser build (`make build-web`: build/web/page/quillory.html with its .js, .wasm and packed
+# resources). `make web` builds it and serves it on http://127.0.0.1:$(WEB_PORT)/ (loopback only);
+# `make web-test` plays it in the system's Chromium at a phone's viewport.
+WEB_PORT ?= 8035
 
 all: build-debug
 
@@ -57,6 +62,17 @@ soak: build-debug
 
 bench: build-release
 	./build/release/bench/quillory_bench $(ARGS)
+
+web: build-web
+	node web/serve.js build/web/page $(WEB_PORT)
+
+web-test: build-web web/node_modules/.installed
+	node web/test.js build/web/page build/web/test-output
+
+# The browser driver, pinned by web/package-lock.json (the system's Chromium; no browser download).
+web/node_modules/.installed: web/package.json web/package-lock.json
+	cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+	@touch $@
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -106,6 +106,14 @@ bool packAtlas(const stbtt_fontinfo& info, const std::vector<unsigned char>& dat
 }
 }  // namespace
 
+// Bakes run side by side where there are threads; the browser build has one thread, and a bake
+// there runs when its result is asked for.
+#ifdef __EMSCRIPTEN__
+constexpr std::launch kBakeLaunch = std::launch::deferred;
+#else
+constexpr std::launch kBakeLaunch = std::launch::async;
+#endif
+
 const Font& Font::builtin() {
     static const std::unique_ptr<Font> font = fromFiles(kRegularPath, kBoldPath);
     return *font;
@@ -114,7 +122,7 @@ const Font& Font::builtin() {
 std::unique_ptr<Font> Font::fromFiles(const std::string& regularPath, const std::string& boldPath) {
     auto font = std::make_unique<Font>();
     // The two faces bake side by side (each its sizes side by side): a cold start waits for them.
-    auto boldBake = std::async(std::launch::async, [&] { return font->bake(boldPath, true); });
+    auto boldBake = std::async(kBakeLaunch, [&] { return font->bake(boldPath, true); });
     const bool regular = font->bake(regularPath, false);
     const bool bold = boldBake.get();
     if (!bold && regular)
@@ -137,7 +145,7 @@ bool Font::bake(const std::string& path, bool bold) {
     auto& atlases = bold ? bold_ : regular_;
     std::vector<std::future<Atlas>> bakes;
     for (float size : kBakeSizes)
-        bakes.push_back(std::async(std::launch::async, [&info, &data, &path, size] {
+        bakes.push_back(std::async(kBakeLaunch, [&info, &data, &path, size] {
             Atlas atlas;
             if (!packAtlas(info, data, size, atlas)) {
                 log::error("Font: the glyphs do not fit an atlas. path={} size={}", path, size);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 
@@ -18,9 +19,9 @@ namespace {
 // as the digits of its double widening.
 double ForJson(float value) {
     const std::string digits = fmt::format("{}", value);
-    double out = value;
-    std::from_chars(digits.data(), digits.data() + digits.size(), out);
-    return out;
+    // strtod rather than from_chars: the browser build's standard library has no floating-point
+    // from_chars. The game runs in the "C" locale, so the decimal point is a dot for both.
+    return std::strtod(digits.c_str(), nullptr);
 }
 
 // Each reader leaves `out` untouched for an absent or null member and returns false, with `error`

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Object.h"
+#include "engine/system/Platform.h"
 #include "engine/ui/Button.h"
 #include "game/views/MireloGiftCodeRewardAdapter.h"
 #include "game/views/ViewSounds.h"
@@ -18,6 +19,10 @@ void GiftCodeEntryButton::InstallGameHooks() {
 }
 
 void GiftCodeEntryButton::awake() {
+    if (!engine::Platform::hasStore()) {
+        object().setActive(false);  // gift codes are redeemed in the app
+        return;
+    }
     if (auto* button = object().getComponent<engine::ui::Button>())
         button->onClick.add([this] { OnClickOpenGiftCode(); }, this);
 }

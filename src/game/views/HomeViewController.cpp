@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/system/Platform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Picture.h"
@@ -36,8 +37,10 @@ void HomeViewController::awake() {
         play->onClick.add([this] { OnClickPlayButton(); }, this);
     if (auto* shopIcon = ChildComponent<engine::ui::Picture>("BottomPanel/ShopButton/Face/Icon"))
         shopIcon->sprite = StoreIcons::Get("Icons/Coins");
-    if (auto* shop = ChildComponent<Button>("BottomPanel/ShopButton"))
+    if (auto* shop = ChildComponent<Button>("BottomPanel/ShopButton")) {
         shop->onClick.add([this] { OnClickShopButton(); }, this);
+        shop->object().setActive(engine::Platform::hasStore());  // the store is in the app only
+    }
     if (auto* setting = ChildComponent<Button>("BottomPanel/SettingButton"))
         setting->onClick.add([this] { OnClickSettingButton(); }, this);
 }

@@ -1,8 +1,5 @@
 #include "online/auth/GoogleIdSignInBridge.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -10,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/java/JavaObject.h"
 #include "engine/java/Jvm.h"
+#include "online/support/Crypto.h"
 
 namespace online {
 
@@ -34,13 +32,10 @@ std::string nonceOf(const std::string& idToken) {
         c = c == '-' ? '+' : c == '_' ? '/' : c;
     while (part.size() % 4)
         part.push_back('=');
-    std::string bytes(part.size() / 4 * 3, '\0');
-    const int n =
-        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                        reinterpret_cast<const unsigned char*>(part.data()), static_cast<int>(part.size()));
-    if (n < 0)
+    const std::optional<std::string> bytes = crypto::Base64Decode(part);
+    if (!bytes)
         return {};
-    const auto claims = nlohmann::json::parse(bytes.c_str(), nullptr, false);
+    const auto claims = nlohmann::json::parse(bytes->c_str(), nullptr, false);
     if (!claims.is_object() || !claims.contains("nonce") || !claims["nonce"].is_string())
         return {};
     return claims["nonce"].get<std::string>();
@@ -67,15 +62,13 @@ void GoogleIdSignInBridge::Configure(std::string_view nativeClassName) {
 
 std::string GoogleIdSignInBridge::GenerateNonce() {
     unsigned char bytes[24];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+    if (!crypto::RandomBytes(bytes, sizeof bytes)) {
         // Without a secure source there is no nonce worth sending; the provider's empty nonce
         // still lets the server refuse a replayed token by its own checks.
         engine::log::error("GoogleIdSignInBridge: the secure random source failed.");
         return {};
     }
-    unsigned char text[4 * sizeof bytes / 3 + 1];
-    const int n = EVP_EncodeBlock(text, bytes, sizeof bytes);
-    std::string nonce(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n));
+    std::string nonce = crypto::Base64(bytes, sizeof bytes);
     for (char& c : nonce)
         c = c == '+' ? '-' : c == '/' ? '_' : c;
     while (!nonce.empty() && nonce.back() == '=')

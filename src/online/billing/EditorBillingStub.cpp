@@ -1,9 +1,9 @@
 #include "online/billing/EditorBillingStub.h"
 
-#include <openssl/rand.h>
-
 #include <chrono>
 #include <ctime>
+
+#include "online/support/Crypto.h"
 
 namespace online {
 
@@ -29,7 +29,7 @@ std::string EditorBillingStub::GetLocalizedPrice(const std::string& productId) c
 
 std::string EditorBillingStub::NewGuidHex() {
     unsigned char bytes[16] = {};
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+    if (!crypto::RandomBytes(bytes, sizeof bytes)) {
         // Uniqueness is all a development token needs.
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         for (std::size_t i = 0; i < sizeof bytes; ++i)

@@ -1,10 +1,9 @@
 #include "online/commerce/GrantedPurchaseLedger.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 
 #include "engine/storage/Preferences.h"
+#include "online/support/Crypto.h"
 #include "online/support/PreferencesJsonStore.h"
 
 namespace online {
@@ -81,16 +80,7 @@ GrantedPurchaseLedger GrantedPurchaseLedger::Newest(std::size_t limit) const {
 }
 
 std::string GrantedPurchaseLedger::HashToken(const std::string& purchaseToken) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(purchaseToken.data(), purchaseToken.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(digits[digest[i] >> 4]);
-        out.push_back(digits[digest[i] & 0x0F]);
-    }
-    return out;
+    return crypto::Hex(crypto::Sha256(purchaseToken));
 }
 
 GrantedPurchaseLedger GrantedPurchaseLedger::Load(const engine::Preferences& preferences) {

@@ -2,8 +2,6 @@
 
 #include "online/server/GameServerLog.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -17,6 +15,7 @@
 #include "online/commerce/RewardService.h"
 #include "online/server/GameServerApi.h"
 #include "online/server/JwtSession.h"
+#include "online/support/Crypto.h"
 #include "online/support/PreferencesJsonStore.h"
 #include "online/support/TextCase.h"
 #include "online/ui/Utility.h"
@@ -349,7 +348,7 @@ void OrderRecoveryService::IncrementRetry(const std::string& purchaseToken, bool
 
 std::string OrderRecoveryService::BuildClientTraceId() {
     unsigned char bytes[16] = {};
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+    if (!crypto::RandomBytes(bytes, sizeof bytes)) {
         // A trace id only needs to be unique.
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         for (std::size_t i = 0; i < sizeof bytes; ++i)

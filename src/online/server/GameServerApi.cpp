@@ -1,7 +1,5 @@
 #include "online/server/GameServerApi.h"
 
-#include <openssl/rand.h>
-
 #include <memory>
 #include <optional>
 #include <random>
@@ -12,6 +10,7 @@
 #include "engine/core/Object.h"
 #include "online/server/GameServerLog.h"
 #include "online/server/RequestSigner.h"
+#include "online/support/Crypto.h"
 #include "online/ui/Utility.h"
 
 namespace online {
@@ -288,7 +287,7 @@ std::string GameServerApi::EscapeDataString(std::string_view value) {
 
 std::string GameServerApi::NewRequestId() {
     unsigned char uuid[16];
-    if (RAND_bytes(uuid, sizeof uuid) != 1) {
+    if (!crypto::RandomBytes(uuid, sizeof uuid)) {
         std::random_device device;
         for (auto& b : uuid)
             b = static_cast<unsigned char>(device());

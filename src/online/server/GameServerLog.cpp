@@ -1,13 +1,12 @@
 #include "online/server/GameServerLog.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <exception>
 
 #include "online/server/JsonFields.h"
+#include "online/support/Crypto.h"
 
 namespace online {
 namespace {
@@ -134,17 +133,10 @@ std::string GameServerLog::MaskMiddle(std::string_view value, int keepPrefixLeng
 std::string GameServerLog::TokenFingerprint(std::string_view token) {
     if (token.empty())
         return "<empty>";
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr) != 1 || length < 6)
+    const std::string digest = crypto::Sha256(token);
+    if (digest.size() < 6)
         return "<token>";
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out = "sha256:";
-    for (unsigned int i = 0; i < 6; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 0xF];
-    }
-    return out;
+    return "sha256:" + crypto::Hex(digest.substr(0, 6));
 }
 
 std::string GameServerLog::MaskCredential(std::string_view value) {

@@ -1,9 +1,8 @@
 #include "online/support/AccountScope.h"
 
-#include <openssl/evp.h>
-
 #include "engine/core/Log.h"
 #include "engine/storage/Preferences.h"
+#include "online/support/Crypto.h"
 
 namespace online {
 
@@ -12,17 +11,8 @@ std::string AccountScope::Owner(const engine::Preferences& preferences) {
 }
 
 std::string AccountScope::KeptKey(std::string_view key, const std::string& accountId) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(accountId.data(), accountId.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char* digits = "0123456789abcdef";
-    std::string out(key);
-    out.push_back('@');
-    for (unsigned int i = 0; i < 8 && i < length; ++i) {
-        out.push_back(digits[digest[i] >> 4]);
-        out.push_back(digits[digest[i] & 0x0F]);
-    }
-    return out;
+    // The first eight bytes of the account's SHA-256.
+    return std::string(key) + "@" + crypto::Hex(crypto::Sha256(accountId).substr(0, 8));
 }
 
 AccountScope::Change AccountScope::Enter(engine::Preferences& preferences, const std::string& accountId,
