@@ -256,6 +256,13 @@ async function main() {
                 `median ${bench.level100StepMedianMs.toFixed(2)} ms, frame interval median ` +
                 `${bench.level100FrameIntervalMedianMs.toFixed(2)} ms`);
 
+    // The page's own SHA-256 (it names stored keys) against Node's, across the block boundaries.
+    for (const text of ["", "abc", "x".repeat(55), "x".repeat(56), "x".repeat(64), "é".repeat(300)]) {
+      const ours = await hook(page, "quillory_test_sha256", text);
+      const node = require("crypto").createHash("sha256").update(text, "utf8").digest("hex");
+      check(ours === node, `SHA-256 of a ${Buffer.byteLength(text)}-byte text matches Node's`);
+    }
+
     check(errors.length === 0, `no error reached the console${errors.length ? ": " + errors.join(" | ") : ""}`);
   } finally {
     await browser.close();

@@ -21,6 +21,7 @@
 #include "game/scenes/MapManager.h"
 #include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
+#include "online/support/Crypto.h"
 
 namespace Quillory::web {
 
@@ -153,6 +154,11 @@ EMSCRIPTEN_KEEPALIVE const char* quillory_test_frames() {
                    {"frames", app_->framesDrawn()},
                    {"median", times.percentile(50.0)},
                    {"p95", times.percentile(95.0)}});
+}
+
+// The browser build's SHA-256 of `text` in hexadecimal (its own code: the browser has no OpenSSL).
+EMSCRIPTEN_KEEPALIVE const char* quillory_test_sha256(const char* text) {
+    return Answer(online::crypto::Hex(online::crypto::Sha256(text)));
 }
 
 // Starts level n as if chosen on the map (the benchmark's level 100 and its screenshot); true when

@@ -28,18 +28,6 @@ std::string Md5(std::string_view data) {
     return Digest(data, EVP_md5());
 }
 
-std::string Hex(std::string_view bytes) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += Digits[byte >> 4];
-        out += Digits[byte & 0x0f];
-    }
-    return out;
-}
-
 std::string Base64(const unsigned char* data, std::size_t size) {
     std::string text(4 * ((size + 2) / 3) + 1, '\0');
     const int n =

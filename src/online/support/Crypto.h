@@ -15,7 +15,17 @@ bool RandomBytes(unsigned char* out, std::size_t size);
 std::string Sha256(std::string_view data);
 std::string Md5(std::string_view data);
 // Bytes as lowercase hexadecimal, two digits a byte.
-std::string Hex(std::string_view bytes);
+inline std::string Hex(std::string_view bytes) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += Digits[byte >> 4];
+        out += Digits[byte & 0x0f];
+    }
+    return out;
+}
 // Standard base64 with padding, and back: absent for text that is not base64 of whole groups of
 // four; the decoded bytes keep a zero byte for every padding character.
 std::string Base64(const unsigned char* data, std::size_t size);

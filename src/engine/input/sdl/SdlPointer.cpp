@@ -84,28 +84,7 @@ void SdlPointer::beginFrame(World&) {
         releasePending_ = false;
     }
     pressUnseen_ = false;
-    published_.clear();
-    for (auto it = fingers_.begin(); it != fingers_.end();) {
-        Finger& f = it->second;
-        if (f.canceled)
-            f.touch.phase = TouchPhase::Canceled;
-        else if (f.began)
-            f.touch.phase =
-                TouchPhase::Began;  // a finger that went down and up within one frame still begins
-        else if (f.ended)
-            f.touch.phase = TouchPhase::Ended;
-        else if (f.moved)
-            f.touch.phase = TouchPhase::Moved;
-        else
-            f.touch.phase = TouchPhase::Stationary;
-        published_.push_back(f.touch);
-        const bool gone = f.canceled || (f.ended && !f.began);
-        f.began = f.moved = false;
-        if (gone)
-            it = fingers_.erase(it);
-        else
-            ++it;
-    }
+    publishFingers(fingers_, published_);
 }
 
 }  // namespace engine

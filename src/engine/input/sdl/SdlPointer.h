@@ -16,6 +16,7 @@
 
 #include "engine/core/World.h"
 #include "engine/input/PointerDevice.h"
+#include "engine/input/TrackedFingers.h"
 
 namespace engine {
 
@@ -43,10 +44,7 @@ class SdlPointer final : public PointerDevice, public World::FrameHook {
     glm::vec2 fromWindow(float x, float y) const;
     glm::vec2 fromNormalised(float x, float y) const;
 
-    struct Finger {
-        Touch touch;
-        bool began = false, moved = false, ended = false, canceled = false;
-    };
+    using Finger = TrackedFinger;
     int windowWidth_ = 540, windowHeight_ = 960;
     float pixelRatio_ = 1.0f;
     bool pressed_ = false;

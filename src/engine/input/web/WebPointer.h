@@ -13,6 +13,7 @@
 
 #include "engine/core/World.h"
 #include "engine/input/PointerDevice.h"
+#include "engine/input/TrackedFingers.h"
 
 namespace engine {
 
@@ -47,10 +48,7 @@ class WebPointer final : public PointerDevice, public World::FrameHook {
     void press(glm::vec2 at);
     void release(glm::vec2 at);
 
-    struct Finger {
-        Touch touch;
-        bool began = false, moved = false, ended = false, canceled = false;
-    };
+    using Finger = TrackedFinger;
     float cssHeight_ = 960.0f;
     float pixelRatio_ = 1.0f;
     bool pressed_ = false;
