@@ -23,6 +23,11 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libzip.so\n";
 }
 
+// The counts of suppressed allocations stay off standard error, which the game's own messages use.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+
 namespace {
 // The GL driver is unloaded before the leak check runs, which would leave its allocations without
 // a library name to match; keeping it loaded lets the rules above see it.
