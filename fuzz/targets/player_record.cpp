@@ -9,13 +9,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto record = Quillory::PlayerData::FromText(fuzz::Text(data, size), error);
     if (!record)
         return 0;
-    record->ClampToRanges();
+    record->ClampToRanges(1000);
     bool exact = true;
     const std::string text = record->ToText(&exact);
     auto again = Quillory::PlayerData::FromText(text, error);
     if (!again)
         __builtin_trap();  // what the game writes it must read
-    again->ClampToRanges();
+    again->ClampToRanges(1000);
     if (exact && !(*again == *record) && record->SoundValue == record->SoundValue &&
         record->MusicValue == record->MusicValue)
         __builtin_trap();

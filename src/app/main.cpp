@@ -37,6 +37,7 @@
 #include "game/play/LevelPreview.h"
 #include "game/progress/PlayerData.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/scenes/GameSetup.h"
 #include "online/support/DevelopmentSwitch.h"
 
@@ -90,10 +91,10 @@ void printUsage(std::FILE* to, const std::vector<std::string>& scenes) {
     std::string names;
     for (const std::string& n : scenes)
         names += (names.empty() ? "" : ", ") + n;
-    std::fputs(fmt::format(kUsage, fmt::arg("last", Quillory::PlayerData::LastShippedLevel),
-                           fmt::arg("scenes", names))
-                   .c_str(),
-               to);
+    std::fputs(
+        fmt::format(kUsage, fmt::arg("last", Quillory::ShippedLevels::Current()), fmt::arg("scenes", names))
+            .c_str(),
+        to);
 }
 
 // Reads the command line; absent after printing the error (and the usage) for a usage error.
@@ -126,7 +127,7 @@ std::optional<Options> parseOptions(int argc, char** argv, const std::vector<std
         if (i + 1 >= argc)
             return fail(fmt::format("{} needs a value", arg));
         const std::string_view value = argv[++i];
-        const int last = Quillory::PlayerData::LastShippedLevel;
+        const int last = Quillory::ShippedLevels::Current();
         if (arg == "--profile") {
             o.profile = value;
         } else if (arg == "--scene") {

@@ -10,6 +10,7 @@
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "game/board/PuzzleEnumNames.h"
+#include "game/progress/ShippedLevels.h"
 
 namespace Quillory {
 
@@ -321,7 +322,7 @@ class Reader {
 }  // namespace
 
 std::string LevelJson::ResourceName(int levelNumber) {
-    return fmt::format("Levels/Level_{}", levelNumber);
+    return ShippedLevels::ResourceName(levelNumber);
 }
 
 Json LevelJson::Write(const LevelData& level) {

@@ -238,7 +238,7 @@ std::optional<PlayerData> PlayerData::FromJson(const engine::Json& json, std::st
     return d;
 }
 
-std::vector<std::string> PlayerData::ClampToRanges() {
+std::vector<std::string> PlayerData::ClampToRanges(std::int32_t lastShippedLevel) {
     std::vector<std::string> changes;
     auto clamp = [&changes](const char* name, std::int32_t& v, std::int32_t lo, std::int32_t hi) {
         const std::int32_t c = std::clamp(v, lo, hi);
@@ -253,8 +253,8 @@ std::vector<std::string> PlayerData::ClampToRanges() {
             changes.push_back(fmt::format("{}: {} -> {}", name, v, c));
         v = c;
     };
-    clamp("CurrentLevel", CurrentLevel, 1, LastShippedLevel + 1);
-    clamp("TargetLevel", TargetLevel, 1, LastShippedLevel + 1);
+    clamp("CurrentLevel", CurrentLevel, 1, lastShippedLevel + 1);
+    clamp("TargetLevel", TargetLevel, 1, lastShippedLevel + 1);
     clamp("TotalCoins", TotalCoins, 0, MaxCoins);
     clamp("CurrentRewardIndex", CurrentRewardIndex, 0, std::numeric_limits<std::int32_t>::max());
     clamp("SawCount", SawCount, 0, MaxToolCount);
@@ -264,8 +264,8 @@ std::vector<std::string> PlayerData::ClampToRanges() {
     clamp("MagnetCount", MagnetCount, 0, MaxToolCount);
     clampVolume("SoundValue", SoundValue);
     clampVolume("MusicValue", MusicValue);
-    std::erase_if(ListStarData, [&changes](const StarData& s) {
-        if (s.Level >= 1 && s.Level <= LastShippedLevel)
+    std::erase_if(ListStarData, [&changes, lastShippedLevel](const StarData& s) {
+        if (s.Level >= 1 && s.Level <= lastShippedLevel)
             return false;
         changes.push_back(fmt::format("ListStarData: level {} is not on the map, dropped", s.Level));
         return true;

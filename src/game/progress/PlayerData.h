@@ -19,10 +19,9 @@ namespace Quillory {
 
 struct PlayerData {
     // The ranges a record's values are kept in when it is read (an edited or damaged record must not
-    // put the player past the map or overflow the HUD): levels 1..LastShippedLevel + 1 (the level
-    // after the last is where a finished map stands), coins 0..MaxCoins, each tool 0..MaxToolCount,
-    // stars 0..3 for levels of the map, volumes 0..1.
-    static constexpr std::int32_t LastShippedLevel = 100;
+    // put the player past the map or overflow the HUD): levels 1..the last shipped level + 1 (the
+    // level after the last is where a finished map stands; see ShippedLevels), coins 0..MaxCoins,
+    // each tool 0..MaxToolCount, stars 0..3 for levels of the map, volumes 0..1.
     static constexpr std::int32_t MaxCoins = 99'999'999;
     static constexpr std::int32_t MaxToolCount = 9'999;
     static constexpr std::int32_t MaxStars = 3;
@@ -57,7 +56,7 @@ struct PlayerData {
 
     // Brings every value into its range; returns one "member: old -> new" line per change (a star
     // entry of a level outside the map is dropped).
-    std::vector<std::string> ClampToRanges();
+    std::vector<std::string> ClampToRanges(std::int32_t lastShippedLevel);
 };
 
 }  // namespace Quillory

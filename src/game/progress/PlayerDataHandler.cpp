@@ -9,6 +9,7 @@
 #include "engine/storage/PlayerNotices.h"
 #include "engine/storage/Preferences.h"
 #include "game/progress/CoinManager.h"
+#include "game/progress/ShippedLevels.h"
 
 namespace Quillory {
 
@@ -76,12 +77,12 @@ void PlayerDataHandler::SaveData(const PlayerData& playerData) {
     if (exact) {
         // What a read of this text gives: the record within its ranges.
         PlayerData read = playerData;
-        read.ClampToRanges();
+        read.ClampToRanges(ShippedLevels::Current());
         RefreshCaches(read);
         lastParsed_ = Parsed{std::move(text), std::move(read)};
     } else {
         PlayerData read = playerData;
-        read.ClampToRanges();
+        read.ClampToRanges(ShippedLevels::Current());
         RefreshCaches(read);
         lastParsed_.reset();
     }
@@ -96,7 +97,7 @@ PlayerData PlayerDataHandler::LoadData() {
         return lastParsed_->data;
     std::string error;
     if (std::optional<PlayerData> data = PlayerData::FromText(*text, error)) {
-        for (const std::string& change : data->ClampToRanges())
+        for (const std::string& change : data->ClampToRanges(ShippedLevels::Current()))
             engine::log::warning("PlayerDataHandler: stored value out of range, clamped. {}", change);
         lastParsed_ = Parsed{*text, *data};
         return *std::move(data);

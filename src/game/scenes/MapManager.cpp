@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "game/input/InputManager.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/scenes/MapItemController.h"
 #include "game/views/LevelItemController.h"
 #include "game/views/LevelViewController.h"
@@ -43,6 +44,8 @@ void MapManager::start() {
 }
 
 void MapManager::Build() {
+    if (totalLevels <= 0)
+        totalLevels = ShippedLevels::Count(world().resources());
     if (!mapTrans || mapTemplates.empty() || levelItemPerMap <= 0 || totalLevels <= 0) {
         engine::log::error("MapManager: cannot build the map. templates={} totalLevels={} levelItemPerMap={}",
                            mapTemplates.size(), totalLevels, levelItemPerMap);

@@ -7,8 +7,9 @@
 // press released within TapSlop of where it began) on an unlocked dot opens the level view's
 // confirm panel for it. Rebuilt with the scene, so the dots reflect the stored progress.
 //
-// A stored current level above totalLevels is shown on the last dot (the strip needs a dot to centre
-// on); that dot then counts as the current one.
+// The map has a dot per shipped level (totalLevels, read from the resources when the scene builds it
+// unless set before). A stored current level above totalLevels is shown on the last dot (the strip needs a
+// dot to centre on); that dot then counts as the current one.
 #include <functional>
 #include <optional>
 #include <vector>
@@ -29,7 +30,7 @@ class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy:
     // Makes one map piece (with its MapItemController) under the strip.
     using PieceTemplate = std::function<engine::Object*(engine::Object& parent)>;
 
-    std::int32_t totalLevels = 100;
+    std::int32_t totalLevels = 0;  // 0: ShippedLevels::Count of the resources
     std::int32_t levelItemPerMap = 5;
     engine::Ref<engine::Object> mapTrans;
     std::vector<PieceTemplate> mapTemplates;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/core/World.h"
 #include "engine/system/Platform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
@@ -13,6 +14,7 @@
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerData.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/views/SceneNames.h"
 #include "game/views/SettingPanelController.h"
 #include "game/views/ViewManager.h"
@@ -62,7 +64,7 @@ void HomeViewController::OnShow() {
     // map and the end-of-game view do.
     if (Label* level = currentLevelText_.get())
         level->text = "Level: " + std::to_string(std::min(PlayerDataHandler::GetCurrentLevel(),
-                                                          PlayerData::LastShippedLevel));
+                                                          ShippedLevels::Count(world().resources())));
     if (Label* total = totalCoinsText_.get()) {
         const CoinManager* coins = CoinManager::Instance();
         total->text = std::to_string(coins ? coins->TotalCoins() : PlayerDataHandler::GetTotalCoin());

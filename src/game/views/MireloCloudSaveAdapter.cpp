@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "game/progress/IAPManager.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/views/MireloUiRefresh.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 
@@ -137,7 +138,7 @@ void MireloCloudSaveAdapter::ApplySnapshot(const std::optional<GameCloudSaveData
     // A tutorial once seen on any copy stays seen.
     if (s.watched_tutorial >= 1)
         data.WatchedTutorial = 1;
-    for (const std::string& change : data.ClampToRanges())
+    for (const std::string& change : data.ClampToRanges(ShippedLevels::Current()))
         engine::log::warning("Cloud save: {}", change);
     {
         SuppressedNotifications quiet;
@@ -158,12 +159,13 @@ std::optional<GameCloudSaveData> MireloCloudSaveAdapter::Deserialize(std::string
             engine::log::warning("Cloud save parse failed. {}", error);
         return std::nullopt;
     }
-    return Sanitize(std::move(*document), KnownProductIds());
+    return Sanitize(std::move(*document), KnownProductIds(), ShippedLevels::Current());
 }
 
 GameCloudSaveData MireloCloudSaveAdapter::Sanitize(GameCloudSaveData remote,
-                                                   const std::set<std::string>& knownProducts) {
-    constexpr std::int32_t maxLevel = PlayerData::LastShippedLevel + 1;
+                                                   const std::set<std::string>& knownProducts,
+                                                   std::int32_t lastShippedLevel) {
+    const std::int32_t maxLevel = lastShippedLevel + 1;
     remote.current_level = Clamp(remote.current_level, 0, maxLevel);
     remote.target_level = Clamp(remote.target_level, 0, maxLevel);
     remote.total_coins = Clamp(remote.total_coins, 0, PlayerData::MaxCoins);
@@ -171,8 +173,8 @@ GameCloudSaveData MireloCloudSaveAdapter::Sanitize(GameCloudSaveData remote,
                                 &remote.cooler_count, &remote.magnet_count})
         *count = Clamp(*count, 0, PlayerData::MaxToolCount);
     remote.watched_tutorial = Clamp(remote.watched_tutorial, 0, 1);
-    std::erase_if(remote.star_data, [](const MireloCloudStarData& s) {
-        return s.level < 1 || s.level > PlayerData::LastShippedLevel;
+    std::erase_if(remote.star_data, [lastShippedLevel](const MireloCloudStarData& s) {
+        return s.level < 1 || s.level > lastShippedLevel;
     });
     for (MireloCloudStarData& s : remote.star_data)
         s.star = Clamp(s.star, 0, PlayerData::MaxStars);

@@ -2,7 +2,7 @@
 // The game's side of cloud save: the player record as a cloud document and back.
 //
 // The stored copy comes from the network and is trusted no further than the record itself: when it
-// is read, levels are kept to 0..PlayerData::LastShippedLevel + 1, coins to 0..PlayerData::MaxCoins,
+// is read, levels are kept to 0..the last shipped level + 1, coins to 0..PlayerData::MaxCoins,
 // tool counts to 0..PlayerData::MaxToolCount, stars to 0..3 for levels of the map (others dropped),
 // and product ids to those of the store's product list. Merging keeps the larger of every number
 // (the tutorial flag too: once seen on either copy, it stays seen), the better star of every level
@@ -44,9 +44,11 @@ class MireloCloudSaveAdapter : public online::ICloudSaveAdapter {
                          const std::vector<online::MireloCloudStarData>& stars);
     // The stored record, made with the first-run defaults when none is stored yet.
     static PlayerData ReadPlayerData();
-    // A copy from the server brought into the record's ranges and the store's products.
+    // A copy from the server brought into the record's ranges (levels up to `lastShippedLevel` + 1)
+    // and the store's products.
     static online::GameCloudSaveData Sanitize(online::GameCloudSaveData remote,
-                                              const std::set<std::string>& knownProducts);
+                                              const std::set<std::string>& knownProducts,
+                                              std::int32_t lastShippedLevel);
     // The product ids of the store's product list resource.
     static std::set<std::string> KnownProductIds();
 };

@@ -121,7 +121,8 @@ TEST_F(IngamePlayTest, ATestRecordPlaysUnderItsNameAndSavesNothing) {
 }
 
 TEST_F(IngamePlayTest, AMissingOrUnreadableRecordGoesBackWithTheProgressKept) {
-    for (int n : {99, 6}) {
+    // 9 is the level after the fixture's last, where a finished record stands.
+    for (int n : {9, 6}) {
         SCOPED_TRACE(n);
         unavailable.clear();
         PlayerDataHandler::UpdateCurrentLevel(5);
@@ -276,20 +277,20 @@ class LevelNoticeTest : public PlayFixture {};
 TEST_F(LevelNoticeTest, AnUnplayableLevelShowsItsMessageAndGoesBackToTheMap) {
     world->scenes().registerScene("Loading", [](engine::World&) {});
     PlayerDataHandler::UpdateCurrentLevel(7);
-    PlayerDataHandler::UpdateTargetLevel(99);
+    PlayerDataHandler::UpdateTargetLevel(9);
     play = PlayScene::build(world.world());  // with the scene's own ways back, not the test's
     world.frame();
     auto* notice = play->object().getComponent<LevelNoticeController>();
     ASSERT_NE(notice, nullptr);
     ASSERT_NE(notice->MessageText(), nullptr);
-    EXPECT_EQ(notice->MessageText()->text, "Level 99 could not be loaded.");
+    EXPECT_EQ(notice->MessageText()->text, "Level 9 could not be loaded.");
     world.seconds(LevelNoticeController::ShowTime - 0.1);
     EXPECT_NE(world->scenes().activeScene(), "Loading");
     world.seconds(0.2);
     EXPECT_EQ(world->scenes().activeScene(), "Loading");
     EXPECT_EQ(LoadingManager::targetScene, "Level");
     EXPECT_EQ(PlayerDataHandler::GetCurrentLevel(), 7);
-    EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), 99);
+    EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), 9);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(KillTest, NoAcknowledgedSaveIsLostWhenTheGameIsKilledWhileItSaves) {
             // The save points of play, each acknowledged once the call that saves it has returned.
             for (std::int32_t v = PlayerDataHandler::GetTotalCoin() + 1;; ++v) {
                 PlayerDataHandler::UpdateTotalCoin(v);
-                PlayerDataHandler::UpdateStar(1 + v % PlayerData::LastShippedLevel, 1 + v % 3);
+                PlayerDataHandler::UpdateStar(1 + v % 100, 1 + v % 3);
                 PlayerDataHandler::UpdateSawCount(1);
                 PlayerDataHandler::UpdateSoundValue(static_cast<float>(v % 10) / 10.0f);
                 Ack(fd, v);

@@ -1,6 +1,7 @@
 #pragma once
 // The real play scene on a stepped clock, headless, with the long-lived sound and coin managers, a
 // scripted pointer, a stand-in for the in-game view and the level records of tests/fixtures/play:
+//   Level_1, Level_2  copies of Level_5 (the map counts levels from 1)
 //   Level_3  4 x 4, a red pair and a blue single, each one step from its door (the default tools)
 //   Level_4  5 x 3, a red single decaying in 5 s and a blue single, each one step from its door
 //   Level_5  3 x 3, one green single, a 10 s clock (the default tools)

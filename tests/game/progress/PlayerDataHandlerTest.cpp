@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/storage/SqlitePreferences.h"
+#include "game/progress/ShippedLevels.h"
 
 namespace Quillory {
 namespace {
@@ -375,8 +376,7 @@ TEST_F(PlayerDataHandlerTest, ValuesOutOfRangeAreClampedOnReadingWithALogLine) {
     };
     const Case cases[] = {
         {R"({"CurrentLevel":-4})", "CurrentLevel", &Handler::GetCurrentLevel, 1},
-        {R"({"CurrentLevel":5000})", "CurrentLevel", &Handler::GetCurrentLevel,
-         PlayerData::LastShippedLevel + 1},
+        {R"({"CurrentLevel":5000})", "CurrentLevel", &Handler::GetCurrentLevel, ShippedLevels::Current() + 1},
         {R"({"TargetLevel":0})", "TargetLevel", &Handler::GetTargetLevel, 1},
         {R"({"TotalCoins":-999999})", "TotalCoins", &Handler::GetTotalCoin, 0},
         {R"({"TotalCoins":2147483647})", "TotalCoins", &Handler::GetTotalCoin, PlayerData::MaxCoins},
@@ -386,7 +386,7 @@ TEST_F(PlayerDataHandlerTest, ValuesOutOfRangeAreClampedOnReadingWithALogLine) {
          [] { return Handler::GetStar(4); }, 3},
         {R"({"ListStarData":[{"Level":4,"Star":-2}]})", "ListStarData.Star",
          [] { return Handler::GetStar(4); }, 0},
-        {R"({"ListStarData":[{"Level":900,"Star":2}]})", "not on the map",
+        {R"({"ListStarData":[{"Level":100000,"Star":2}]})", "not on the map",
          [] { return static_cast<std::int32_t>(Handler::LoadData().ListStarData.size()); }, 0},
     };
     for (const Case& c : cases) {

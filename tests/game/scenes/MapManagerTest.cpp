@@ -10,6 +10,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MaterialPropertyBlock.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/scenes/GameFixture.h"
 #include "game/scenes/MapPieceTemplates.h"
 #include "game/views/LevelViewController.h"
@@ -100,6 +101,19 @@ TEST_F(MapManagerTest, ALevelCountThatDoesNotFillTheLastPieceSpreadsItsDots) {
     EXPECT_NEAR(localOf(*last.levelItems[1], last).z, 0.4f * L, 1e-4f);
     EXPECT_NEAR(localOf(*last.levelItems[0], last).x, 0.0f, 1e-4f);
     EXPECT_NEAR(localOf(*last.levelItems[1], last).x, 0.0f, 1e-4f);
+}
+
+TEST_F(MapManagerTest, WithoutACountSetTheMapHasADotPerLevelOfTheResources) {
+    // Three levels past the packaged ones, as a release that ships more levels adds their files.
+    const std::int32_t packaged = ShippedLevels::Count(world().resources());
+    ASSERT_GT(packaged, 0);
+    for (std::int32_t n = packaged + 1; n <= packaged + 3; ++n)
+        world().resources().addOverride(ShippedLevels::ResourceName(n), "{}");
+    MapManager& map = openMap(packaged + 2, 0);
+    ASSERT_EQ(map.levelItems.size(), static_cast<std::size_t>(packaged + 3));
+    EXPECT_EQ(map.totalLevels, packaged + 3);
+    EXPECT_EQ(map.levelItems.back()->Level(), packaged + 3);
+    EXPECT_EQ(map.currentItem->Level(), packaged + 2);
 }
 
 TEST_F(MapManagerTest, TheStripStartsCentredOnTheCurrentLevelWithinItsLimits) {

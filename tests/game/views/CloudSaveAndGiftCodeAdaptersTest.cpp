@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/views/MireloCloudSaveAdapter.h"
 #include "game/views/MireloGiftCodeRewardAdapter.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
@@ -146,7 +147,7 @@ TEST_F(CloudSaveAdapterTest, TheTutorialSeenOnEitherCopyStaysSeen) {
     EXPECT_TRUE(PlayerDataHandler::IsWatchedTutorial());
     GameCloudSaveData odd = Doc(1, 0);
     odd.watched_tutorial = 7;
-    EXPECT_EQ(MireloCloudSaveAdapter::Sanitize(odd, {}).watched_tutorial, 1);
+    EXPECT_EQ(MireloCloudSaveAdapter::Sanitize(odd, {}, 100).watched_tutorial, 1);
 }
 
 TEST_F(CloudSaveAdapterTest, StarAndProductMerges) {
@@ -184,8 +185,8 @@ TEST_F(CloudSaveAdapterTest, AServerCopyIsBroughtIntoTheRecordsRanges) {
     hostile.hammer_count = -10;
     hostile.key_count = 12;
     const std::set<std::string> known{"com.tessivane.gp99"};
-    const GameCloudSaveData s = MireloCloudSaveAdapter::Sanitize(hostile, known);
-    EXPECT_EQ(s.current_level, PlayerData::LastShippedLevel + 1);
+    const GameCloudSaveData s = MireloCloudSaveAdapter::Sanitize(hostile, known, 100);
+    EXPECT_EQ(s.current_level, 101);
     EXPECT_EQ(s.target_level, 0);
     EXPECT_EQ(s.total_coins, PlayerData::MaxCoins);
     EXPECT_EQ(s.saw_count, PlayerData::MaxToolCount);
@@ -198,7 +199,7 @@ TEST_F(CloudSaveAdapterTest, AServerCopyIsBroughtIntoTheRecordsRanges) {
     const auto read = adapter.Deserialize(
         R"({"current_level":5000,"purchased_products":["com.tessivane.gp99","nope"],"total_coins":-5})");
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->current_level, PlayerData::LastShippedLevel + 1);
+    EXPECT_EQ(read->current_level, ShippedLevels::Current() + 1);
     EXPECT_EQ(read->total_coins, 0);
     EXPECT_EQ(read->purchased_products, Products{"com.tessivane.gp99"});
 }

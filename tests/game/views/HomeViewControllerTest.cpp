@@ -5,6 +5,7 @@
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerData.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/scenes/GameFixture.h"
 
 namespace Quillory {
@@ -35,10 +36,12 @@ TEST_F(HomeViewControllerTest, TheBalanceFollowsTheCoinManagerOnlyWhileShown) {
 TEST_F(HomeViewControllerTest, TheLevelBadgeNamesTheLevelToPlayAndTheLastOnceAllAreDone) {
     start();
     sw.seconds(1.0);
-    for (const auto& [stored, shown] : {std::pair{1, "Level: 1"},
+    const std::int32_t last = ShippedLevels::Count(world().resources());
+    const std::string lastShown = "Level: " + std::to_string(last);
+    for (const auto& [stored, shown] : {std::pair<std::int32_t, std::string>{1, "Level: 1"},
                                         {57, "Level: 57"},
-                                        {PlayerData::LastShippedLevel, "Level: 100"},
-                                        {PlayerData::LastShippedLevel + 1, "Level: 100"}}) {
+                                        {last, lastShown},
+                                        {last + 1, lastShown}}) {
         PlayerDataHandler::UpdateCurrentLevel(stored);
         views().OnShowView(ViewType::LEVEL_VIEW);
         views().OnShowView(ViewType::HOME_VIEW);
