@@ -1,6 +1,7 @@
 #include "game/art/SoundSynth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -142,47 +143,167 @@ void pad(Buffer& b, float start, float length, std::initializer_list<float> note
     }
 }
 
-std::vector<float> musicCalm() {
-    // 96 BPM, four bars: C - Am - F - G, a pad, a walking bass and a pentatonic pluck melody.
-    const float beat = 60.0f / 96.0f;
-    Buffer b(beat * 16.0f, true);
-    const float chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-    const float bass[4] = {36, 33, 29, 31};
-    const float melody[16] = {76, 74, 72, 74, 76, 79, 76, 74, 72, 69, 72, 74, 71, 74, 79, 74};
-    for (int bar = 0; bar < 4; ++bar) {
-        const float t0 = static_cast<float>(bar) * 4.0f * beat;
-        pad(b, t0, 4.0f * beat, {chords[bar][0], chords[bar][1], chords[bar][2]}, 0.05f);
-        for (int k = 0; k < 4; ++k)
-            pluck(b, t0 + static_cast<float>(k) * beat, bass[bar] + (k == 2 ? 7.0f : 0.0f), 0.22f,
-                  beat * 0.95f, 5.0f);
+// The music: tracks of a minute or more built from sections (intro, theme, answer, bridge, return),
+// each a few bars over its own chord row, so that a player hears a tune develop instead of one
+// loop. A section's melody is drawn from the chord and the scale with noise seeded by the section's
+// motif, so a theme that comes back is recognisable, and its second pass varies the closing bar.
+// Tracks are loops: what sounds past the end comes round to the start.
+struct Section {
+    int bars = 4;
+    std::array<std::array<float, 3>, 4> chords{};  // a chord per bar, repeated every four bars
+    std::uint32_t motif = 1;                       // seeds the melody; equal motifs give one theme
+    float melody = 1.0f;                           // 0 silent .. 1 full; above 0.5 also plays eighths
+    float drums = 0.0f;                            // 0 none .. 1 full kit
+    float bass = 1.0f;
+    float padGain = 1.0f;
+    float lift = 0.0f;  // semitones the melody is raised by (an answer sung higher)
+};
+
+struct Song {
+    float bpm = 100.0f;
+    std::vector<Section> sections;
+    std::array<float, 5> scale{};  // pentatonic degrees above the key's root (midi notes, octave 5)
+    float leadGain = 0.12f;
+    float leadDecay = 4.0f;
+    bool bellLead = false;  // a bell instead of a pluck for the tune
+    float bassDecay = 5.0f;
+    bool walkingBass = true;  // root and fifth on the beats, else root and octave on the off-beats
+};
+
+std::vector<float> compose(const Song& song) {
+    const float beat = 60.0f / song.bpm;
+    int totalBars = 0;
+    for (const Section& sec : song.sections)
+        totalBars += sec.bars;
+    Buffer b(beat * 4.0f * static_cast<float>(totalBars), true);
+    float t0 = 0.0f;
+    std::map<std::uint32_t, int> passes;  // how often a motif has been heard
+    for (const Section& sec : song.sections) {
+        const int pass = passes[sec.motif]++;
+        for (int bar = 0; bar < sec.bars; ++bar) {
+            const auto& chord = sec.chords[static_cast<std::size_t>(bar % 4)];
+            const float start = t0 + static_cast<float>(bar) * 4.0f * beat;
+            if (sec.padGain > 0.0f)
+                pad(b, start, 4.0f * beat, {chord[0], chord[1], chord[2]}, 0.045f * sec.padGain);
+            const float root = chord[0] - 24.0f;
+            for (int k = 0; k < 4 && sec.bass > 0.0f; ++k) {
+                const float at = start + static_cast<float>(k) * beat;
+                if (song.walkingBass) {
+                    pluck(b, at, root + (k == 2 ? 7.0f : 0.0f), 0.2f * sec.bass, beat * 0.95f,
+                          song.bassDecay);
+                } else {
+                    pluck(b, at, root, 0.22f * sec.bass, beat * 0.5f, song.bassDecay);
+                    pluck(b, at + 0.5f * beat, root + 12.0f, 0.11f * sec.bass, beat * 0.4f,
+                          song.bassDecay + 1.0f);
+                }
+            }
+            for (int k = 0; k < 8 && sec.drums > 0.0f; ++k) {
+                const float at = start + static_cast<float>(k) * 0.5f * beat;
+                const auto seed = static_cast<std::uint32_t>(bar * 8 + k + 3);
+                if (k % 2 == 1)  // a soft hat on the off-beats
+                    noise(b, at, 0.05f, 0.045f * sec.drums, 60.0f, 0.9f, true, seed);
+                if (k == 0 || (k == 5 && sec.drums > 0.6f))  // a thump to lean on
+                    tone(b, {at, 0.18f, 110.0f, 45.0f, 0.28f * sec.drums, 18.0f, 0.002f});
+                if (k == 4 && sec.drums > 0.4f)  // a brushed snare
+                    noise(b, at, 0.14f, 0.07f * sec.drums, 22.0f, 0.5f, false, seed + 100);
+            }
+            if (sec.melody <= 0.0f)
+                continue;
+            // The tune: a note a beat (and eighths in busy sections), chord tones on strong beats.
+            Noise n;
+            const bool closing = bar % 4 == 3;
+            n.state = sec.motif * 7919u + static_cast<std::uint32_t>(bar % 4) * 104729u +
+                      (closing && pass % 2 == 1 ? 0x9e37u : 0u);
+            const int steps = sec.melody > 0.5f ? 8 : 4;
+            for (int k = 0; k < steps; ++k) {
+                const float r = 0.5f * (n.next() + 1.0f);
+                const bool strong = steps == 4 || k % 2 == 0;
+                if (!strong && r < 0.45f)
+                    continue;  // rests keep the eighths from running on
+                float note;
+                if (strong && (k == 0 || r < 0.5f)) {
+                    note = chord[static_cast<std::size_t>(k * 7 + bar) % 3] + 12.0f;
+                } else {
+                    const auto degree = static_cast<std::size_t>(std::min(4.0f, r * 5.0f));
+                    note = song.scale[degree];
+                }
+                if (closing && k == steps - 1)
+                    note = chord[0] + 12.0f;  // a phrase comes home to its chord
+                note += sec.lift;
+                const float at = start + static_cast<float>(k) * 4.0f * beat / static_cast<float>(steps);
+                const float gain = song.leadGain * (strong ? 1.0f : 0.7f) * std::min(1.0f, sec.melody * 1.4f);
+                if (song.bellLead)
+                    bell(b, at, note, gain, beat * 1.2f);
+                else
+                    pluck(b, at, note, gain, beat * 1.6f, song.leadDecay);
+            }
+        }
+        t0 += static_cast<float>(sec.bars) * 4.0f * beat;
     }
-    for (int i = 0; i < 16; ++i)
-        pluck(b, static_cast<float>(i) * beat, melody[i], 0.12f, beat * 1.6f, 4.0f);
     return done(b, 0.6f);
 }
 
+using Row = std::array<std::array<float, 3>, 4>;
+
+std::vector<float> musicCalm() {
+    // 84 BPM, 22 bars (about 63 s): a pad-only opening, a theme on C - Am - F - G, an answer on
+    // F - G - Em - Am sung higher, a bare bridge and the theme again.
+    const Row home{{{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}};
+    const Row answer{{{53, 57, 60}, {55, 59, 62}, {52, 55, 59}, {57, 60, 64}}};
+    const Row bridge{{{50, 53, 57}, {55, 59, 62}, {48, 52, 55}, {55, 59, 62}}};
+    Song s;
+    s.bpm = 84.0f;
+    s.scale = {72, 74, 76, 79, 81};
+    s.leadGain = 0.12f;
+    s.sections = {
+        {2, home, 1, 0.0f, 0.0f, 0.6f, 1.2f},          {4, home, 2, 0.45f, 0.0f, 1.0f, 1.0f},
+        {4, answer, 3, 0.45f, 0.0f, 1.0f, 1.0f, 2.0f}, {4, home, 2, 0.45f, 0.0f, 1.0f, 1.0f},
+        {4, bridge, 4, 0.3f, 0.0f, 0.5f, 1.3f},        {4, home, 2, 0.45f, 0.0f, 1.0f, 0.9f},
+    };
+    return compose(s);
+}
+
 std::vector<float> musicPlayful() {
-    // 120 BPM, four bars: F - G - Em - Am, bouncy bass on the off-beats, marimba-like eighths.
-    const float beat = 0.5f;
-    Buffer b(beat * 16.0f, true);
-    const float chords[4][3] = {{65, 69, 72}, {67, 71, 74}, {64, 67, 71}, {69, 72, 76}};
-    const float roots[4] = {41, 43, 40, 45};
-    for (int bar = 0; bar < 4; ++bar) {
-        const float t0 = static_cast<float>(bar) * 4.0f * beat;
-        for (int k = 0; k < 8; ++k) {
-            const float t = t0 + static_cast<float>(k) * beat * 0.5f;
-            const float note = chords[bar][(k * 2 + bar) % 3] + (k % 4 == 3 ? 12.0f : 0.0f);
-            tone(b, {t, 0.35f, midi(note), 0.0f, 0.1f, 11.0f, 0.002f, 0.0f, 0.0f, 0.3f});
-        }
-        for (int k = 0; k < 4; ++k) {
-            pluck(b, t0 + static_cast<float>(k) * beat, roots[bar], 0.24f, beat * 0.5f, 9.0f);
-            pluck(b, t0 + (static_cast<float>(k) + 0.5f) * beat, roots[bar] + 12.0f, 0.12f, beat * 0.4f,
-                  10.0f);
-            noise(b, t0 + (static_cast<float>(k) + 0.5f) * beat, 0.05f, 0.05f, 60.0f, 0.9f, true,
-                  static_cast<std::uint32_t>(bar * 4 + k + 1));
-        }
-    }
-    return done(b, 0.6f);
+    // 116 BPM, 31 bars (about 64 s): bouncy off-beat bass, a light kit, a theme on F - G - Em - Am
+    // with eighths, a higher answer, a half-time break and the theme back with the full kit.
+    const Row home{{{65, 69, 72}, {67, 71, 74}, {64, 67, 71}, {69, 72, 76}}};
+    const Row answer{{{62, 65, 69}, {67, 71, 74}, {60, 64, 67}, {65, 69, 72}}};
+    const Row breakRow{{{69, 72, 76}, {65, 69, 72}, {60, 64, 67}, {67, 71, 74}}};
+    Song s;
+    s.bpm = 116.0f;
+    s.scale = {72, 74, 77, 79, 81};
+    s.leadGain = 0.1f;
+    s.bellLead = true;
+    s.bassDecay = 9.0f;
+    s.walkingBass = false;
+    s.sections = {
+        {3, home, 1, 0.0f, 0.5f, 1.0f, 0.6f},         {4, home, 2, 0.8f, 0.6f, 1.0f, 0.6f},
+        {4, answer, 3, 0.8f, 0.6f, 1.0f, 0.6f, 3.0f}, {4, home, 2, 0.8f, 0.8f, 1.0f, 0.6f},
+        {4, breakRow, 4, 0.4f, 0.2f, 0.6f, 1.0f},     {4, answer, 3, 0.8f, 0.8f, 1.0f, 0.6f, 3.0f},
+        {8, home, 2, 0.8f, 1.0f, 1.0f, 0.6f},
+    };
+    return compose(s);
+}
+
+std::vector<float> musicJourney() {
+    // For the later bands: 100 BPM in D minor, 26 bars (about 62 s), a walking bass under a plucked
+    // tune that wanders further (Dm - Bb - F - C, then Gm - A), the kit coming and going.
+    const Row home{{{62, 65, 69}, {58, 62, 65}, {53, 57, 60}, {60, 64, 67}}};
+    const Row climb{{{55, 58, 62}, {57, 61, 64}, {62, 65, 69}, {57, 61, 64}}};
+    const Row calm{{{58, 62, 65}, {53, 57, 60}, {55, 58, 62}, {57, 61, 64}}};
+    Song s;
+    s.bpm = 100.0f;
+    s.scale = {74, 77, 79, 81, 84};
+    s.leadGain = 0.12f;
+    s.leadDecay = 5.0f;
+    s.bassDecay = 6.0f;
+    s.sections = {
+        {2, home, 1, 0.0f, 0.3f, 1.0f, 1.0f},        {4, home, 2, 0.7f, 0.5f, 1.0f, 0.8f},
+        {4, climb, 3, 0.7f, 0.7f, 1.0f, 0.8f, 2.0f}, {4, calm, 4, 0.4f, 0.0f, 0.7f, 1.2f},
+        {4, home, 2, 0.7f, 0.9f, 1.0f, 0.8f},        {4, climb, 3, 0.7f, 0.9f, 1.0f, 0.8f, 5.0f},
+        {4, home, 2, 0.45f, 0.3f, 1.0f, 1.0f},
+    };
+    return compose(s);
 }
 
 const std::map<std::string, Maker>& makers() {
@@ -325,6 +446,7 @@ const std::map<std::string, Maker>& makers() {
          }},
         {"musicCalm", musicCalm},
         {"musicPlayful", musicPlayful},
+        {"musicJourney", musicJourney},
     };
     return m;
 }
@@ -340,7 +462,7 @@ const std::vector<std::string>& SoundSynth::effectNames() {
 }
 
 const std::vector<std::string>& SoundSynth::musicNames() {
-    static const std::vector<std::string> names = {"musicCalm", "musicPlayful"};
+    static const std::vector<std::string> names = {"musicCalm", "musicPlayful", "musicJourney"};
     return names;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The game's sound clips and background tracks, synthesised by code: short, soft effects (plucks,
-// chimes, pops, thuds, filtered noise) and two seamless music loops. `quillory --write-audio DIR`
-// writes them all as mono 16-bit WAV files; the packaged copies in resources/Audio were made so.
+// chimes, pops, thuds, filtered noise) and three music tracks of a minute or more, each a seamless
+// loop in sections (calm for the menus, playful for play, a journey for the later bands). `quillory
+// --write-audio DIR` writes them all as mono 16-bit WAV files; the packaged copies in resources/Audio were
+// made so.
 #include <string>
 #include <vector>
 

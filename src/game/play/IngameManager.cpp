@@ -192,8 +192,10 @@ void IngameManager::StartGame() {
         if (SoundManager* sounds = SoundManager::Instance())
             sounds->ResumeMusic(kMusicFade);
     } else {
-        if (SoundManager* sounds = SoundManager::Instance(); sounds && backgroundMusic)
-            sounds->PlayMusic(backgroundMusic, kMusicFade);
+        const bool later = laterMusic && currentLevel >= laterMusicFrom && currentLevel % 2 == 1;
+        const engine::AudioClip& music = later ? laterMusic : backgroundMusic;
+        if (SoundManager* sounds = SoundManager::Instance(); sounds && music)
+            sounds->PlayMusic(music, kMusicFade);
         if (ingameView && levelData)
             ingameView->InitBoostButtons(*levelData);
         if (!PlayerDataHandler::IsWatchedTutorial())

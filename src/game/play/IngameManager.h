@@ -65,7 +65,10 @@ class IngameManager : public engine::Singleton<IngameManager, engine::SingletonP
     std::optional<::Quillory::LevelData> testLevelData;  // played instead of the player's level
     std::string testLevelName;                           // the test record's name, e.g. "Level_12"
     float reviveWaitTime = 5.0f;
-    std::vector<engine::AudioClip> backgroundMusics;
+    std::vector<engine::AudioClip> backgroundMusics;  // one is drawn for each level
+    // From this level on every other level plays laterMusic instead, so the later bands sound new.
+    engine::AudioClip laterMusic;
+    std::int32_t laterMusicFrom = 101;
     std::vector<PuzzleColorConfig> puzzleColorConfigs;
     std::shared_ptr<engine::Material> backgroundMaterial;  // "_TopColor", "_BottomColor"
     engine::Ref<CameraParentController> cameraParent;

@@ -116,6 +116,7 @@ IngameManager* PlayScene::build(engine::World& world) {
     play->confettiParent = confetti;
     play->confettiEffects = std::move(bursts);
     play->backgroundMusics = {engine::AudioClip{"Audio/musicCalm"}, engine::AudioClip{"Audio/musicPlayful"}};
+    play->laterMusic = engine::AudioClip{"Audio/musicJourney"};
     play->beginOnStart = true;
     auto* notice = play->object().addComponent<LevelNoticeController>();
     play->onLevelUnavailable = [notice](const std::string& message) { notice->Show(message); };

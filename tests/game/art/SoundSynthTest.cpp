@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -63,7 +64,45 @@ TEST(SoundSynth, PackagedClipsAreTheSynthesisedOnes) {
             EXPECT_EQ(std::filesystem::file_size(file), 44 + 2 * SoundSynth::render(name).size()) << name;
             total += std::filesystem::file_size(file);
         }
-    EXPECT_LT(total, 2u * 1024 * 1024) << "the packaged sound stays small";
+    // Mono 16-bit at the synthesiser's rate: the effects stay under 1 MiB, and the music is what a
+    // minute and a half a track at most costs.
+    std::uintmax_t music = 0;
+    for (const std::string& name : SoundSynth::musicNames())
+        music += std::filesystem::file_size(dir / (name + ".wav"));
+    EXPECT_LT(total - music, 1u * 1024 * 1024) << "the packaged effects stay small";
+    EXPECT_LE(music, SoundSynth::musicNames().size() * (44u + 2u * 90u * SoundSynth::sampleRate))
+        << "the packaged music stays small";
+}
+
+TEST(SoundSynth, MusicTracksLastAMinuteAreLevelledAndChangeAsTheyGo) {
+    ASSERT_GE(SoundSynth::musicNames().size(), 3u) << "menus, play and the later bands";
+    const auto rate = static_cast<std::size_t>(SoundSynth::sampleRate);
+    for (const std::string& name : SoundSynth::musicNames()) {
+        SCOPED_TRACE(name);
+        const auto s = SoundSynth::render(name);
+        EXPECT_GE(s.size(), 60 * rate);
+        EXPECT_LE(s.size(), 90 * rate);
+        // Levelled like the clips, with room to spare: nothing clips when mixed or stored.
+        EXPECT_NEAR(peak(s), 0.6f, 0.02f);
+        // Sections: the loudness of four-second stretches moves, and no stretch repeats the opening
+        // sample for sample (the track is not a short loop written out several times).
+        const std::size_t window = 4 * rate;
+        const std::vector<float> opening(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(window));
+        float quietest = 1.0f, loudest = 0.0f;
+        for (std::size_t at = 0; at + window <= s.size(); at += window) {
+            double sum = 0.0;
+            for (std::size_t i = at; i < at + window; ++i)
+                sum += static_cast<double>(s[i]) * s[i];
+            const auto rms = static_cast<float>(std::sqrt(sum / static_cast<double>(window)));
+            quietest = std::min(quietest, rms);
+            loudest = std::max(loudest, rms);
+            if (at > 0)
+                EXPECT_FALSE(
+                    std::equal(opening.begin(), opening.end(), s.begin() + static_cast<std::ptrdiff_t>(at)))
+                    << "the stretch at " << at / rate << " s repeats the opening";
+        }
+        EXPECT_GT(loudest, quietest * 1.15f) << "the track keeps one level all the way";
+    }
 }
 
 }  // namespace

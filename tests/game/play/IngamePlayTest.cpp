@@ -351,5 +351,26 @@ INSTANTIATE_TEST_SUITE_P(
                       DragFeelCase{{0, 4}, {1, 0}, 7.0f, 7}, DragFeelCase{{4, 7}, {0, -1}, 7.0f, 7},
                       DragFeelCase{{3, 3}, {1, 0}, 0.4f, 0}, DragFeelCase{{3, 3}, {0, 1}, 0.4f, 0}));
 
+TEST_F(IngamePlayTest, LaterBandsPlayTheirOwnTrackEveryOtherLevel) {
+    const engine::AudioClip journey{"Audio/musicJourney"};
+    struct Case {
+        int level;
+        bool journeyPlays;
+    };
+    for (const Case& c : {Case{3, false}, Case{4, false}, Case{5, true}, Case{7, true}}) {
+        SCOPED_TRACE(c.level);
+        PlayerDataHandler::UpdateTargetLevel(c.level);
+        PlayerDataHandler::UpdateWatchedTutorial();
+        play = PlayScene::build(world.world());
+        ASSERT_EQ(play->laterMusic, journey);
+        play->laterMusicFrom = 4;  // the fixture's levels stand in for the later bands
+        Hook(play);
+        world.frame();
+        world.seconds(0.2);
+        EXPECT_EQ(audio->musicClip() == journey, c.journeyPlays);
+        EXPECT_TRUE(audio->musicPlaying());
+    }
+}
+
 }  // namespace
 }  // namespace Quillory::testing
