@@ -26,6 +26,7 @@
 #include "game/input/InputManager.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/scenes/GameSetup.h"
 #include "game/views/EndGameViewController.h"
 #include "game/views/IngameViewController.h"
@@ -154,7 +155,7 @@ TEST_F(FramingTutorialScreensTest, TheTutorialStepByStep) {
 }
 
 TEST_F(FramingTutorialScreensTest, TheLastLevelWon) {
-    Open(100, true);
+    Open(ShippedLevels::Current(), true);
     IngameManager::Instance()->CompletedLevel();
     seconds(3.5);
     ASSERT_EQ(ViewManager::Instance()->ActiveViewType(), ViewType::ENDGAME_VIEW);

@@ -5,6 +5,8 @@
 set -u
 app="$1"
 makefile_dir="$2"
+# The last level is the last of the packaged level files.
+last=$(find "$makefile_dir/resources/Levels" -maxdepth 1 -name 'Level_*.json' | wc -l)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -30,9 +32,9 @@ done
 expect 0 "missing folders on the way to FILE are created" --help
 expect 2 'unknown argument "--bogus"' --bogus
 expect 2 "usage: quillory" --bogus
-expect 2 "--level needs a level number from 1 to 100, got \"0\"" --level 0
-expect 2 "--level needs a level number from 1 to 100, got \"9999\"" --level 9999
-expect 2 "--level needs a level number from 1 to 100, got \"99999999999\"" --level 99999999999
+expect 2 "--level needs a level number from 1 to ${last}, got \"0\"" --level 0
+expect 2 "--level needs a level number from 1 to ${last}, got \"9999\"" --level 9999
+expect 2 "--level needs a level number from 1 to ${last}, got \"99999999999\"" --level 99999999999
 expect 2 "--level needs a value" --level
 expect 2 "--preview needs a level number" --preview x
 expect 2 'unknown scene "Nope"; the scenes are: Home, Level, Ingame, Loading' --scene Nope

@@ -291,6 +291,7 @@ bool WriteTutorial(const fs::path& resources, const LevelData& level) {
 constexpr double kMaxPace = 3600.0;
 constexpr std::size_t kMaxStates = 1000000000;
 constexpr int kMaxLevelCount = 10000;
+constexpr std::uint64_t kGenerateRounds = 4;
 
 SolverSettings Settings(const Args& args, bool& ok) {
     SolverSettings s;
@@ -327,8 +328,13 @@ int Generate(const Args& args) {
             LevelGenerator::FinishRecord(level, solution, settings);
         } else {
             const LevelPlan plan = DifficultyCurve::PlanFor(n);
-            const auto made =
-                LevelGenerator::Generate(plan, seed * 1000003ULL + static_cast<std::uint64_t>(n), settings);
+            // A crowded plan can miss with its first seed; the next rounds draw other boards (the
+            // same every run, so the levels stay reproducible).
+            LevelGenerator::Result made;
+            for (std::uint64_t round = 0; round < kGenerateRounds && !made.ok; ++round)
+                made = LevelGenerator::Generate(
+                    plan, seed * 1000003ULL + static_cast<std::uint64_t>(n) + round * 7919ULL * 1000003ULL,
+                    settings);
             if (!made.ok) {
                 std::cerr << fmt::format("Level {}: {}\n", n, made.reason);
                 ++failures;

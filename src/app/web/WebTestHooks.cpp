@@ -18,6 +18,7 @@
 #include "game/play/IngameManager.h"
 #include "game/progress/PlayerData.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/scenes/MapManager.h"
 #include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
@@ -164,7 +165,7 @@ EMSCRIPTEN_KEEPALIVE const char* quillory_test_sha256(const char* text) {
 // Starts level n as if chosen on the map (the benchmark's level 100 and its screenshot); true when
 // the play scene is on its way.
 EMSCRIPTEN_KEEPALIVE const char* quillory_test_play_level(int n) {
-    if (n < 1 || n > PlayerData::LastShippedLevel)
+    if (n < 1 || n > ShippedLevels::Count(world_->resources()))
         return Answer(false);
     PlayerDataHandler::UpdateTargetLevel(n);
     return Answer(world_->scenes().loadScene(SceneNames::Ingame));

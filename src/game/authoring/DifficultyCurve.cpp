@@ -15,7 +15,7 @@ struct Tier {
 };
 
 // Rows grow with the tier; within a tier the piece count rises by one halfway through.
-constexpr std::array<Tier, 9> kTiers{{
+constexpr std::array<Tier, 10> kTiers{{
     {1, 4, 5, 2, 2, 2, 0, 0, 0, 0, {0.98f, 0.93f, 0.85f, 1}, {0.95f, 0.74f, 0.55f, 1}},
     {2, 4, 5, 2, 3, 2, 0, 0, 0, 1, {0.98f, 0.93f, 0.85f, 1}, {0.95f, 0.74f, 0.55f, 1}},
     {6, 5, 6, 3, 4, 3, 1, 0, 0, 1, {0.88f, 0.96f, 0.90f, 1}, {0.55f, 0.80f, 0.62f, 1}},
@@ -25,6 +25,8 @@ constexpr std::array<Tier, 9> kTiers{{
     {45, 7, 8, 4, 7, 4, 3, 1, 1, 3, {1.00f, 0.91f, 0.86f, 1}, {0.92f, 0.55f, 0.45f, 1}},
     {60, 7, 9, 5, 8, 4, 3, 1, 2, 3, {0.92f, 0.97f, 0.93f, 1}, {0.45f, 0.72f, 0.62f, 1}},
     {80, 8, 10, 6, 9, 4, 4, 2, 2, 4, {0.90f, 0.90f, 0.98f, 1}, {0.42f, 0.46f, 0.78f, 1}},
+    // Past the first hundred: a seventh colour, a fifth hole and a third spare door.
+    {101, 8, 10, 7, 9, 4, 5, 3, 2, 4, {0.99f, 0.95f, 0.86f, 1}, {0.80f, 0.62f, 0.36f, 1}},
 }};
 
 }  // namespace

@@ -43,8 +43,9 @@ Shape Turn(const Shape& s) {
     return out;
 }
 
-constexpr std::array<PuzzleColor, 6> kPalette{PuzzleColor::Red,    PuzzleColor::Blue,   PuzzleColor::Green,
-                                              PuzzleColor::Yellow, PuzzleColor::Purple, PuzzleColor::Orange};
+constexpr std::array<PuzzleColor, 9> kPalette{PuzzleColor::Red,    PuzzleColor::Blue,   PuzzleColor::Green,
+                                              PuzzleColor::Yellow, PuzzleColor::Purple, PuzzleColor::Orange,
+                                              PuzzleColor::Pink,   PuzzleColor::Cyan,   PuzzleColor::Gray};
 
 bool BoardConnected(const GridData& grid) {
     std::vector<CellCoord> open;

@@ -8,6 +8,7 @@
 
 #include "engine/ui/Label.h"
 #include "engine/ui/Slider.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/scenes/GameFixture.h"
 #include "game/scenes/MapManager.h"
 #include "game/services/ServicesManager.h"
@@ -53,7 +54,7 @@ TEST_F(GameFlowTest, PlayLeadsThroughLoadingToTheMapAndATappedLevelStarts) {
 
     MapManager* map = MapManager::Instance();
     ASSERT_NE(map, nullptr);
-    ASSERT_EQ(map->levelItems.size(), 100u);
+    ASSERT_EQ(map->levelItems.size(), static_cast<std::size_t>(ShippedLevels::Count(world().resources())));
     sw.seconds(1.5);
     // Centred on the current level, which is focused once the strip has settled.
     ASSERT_TRUE(map->currentItem);
