@@ -1,9 +1,11 @@
 #pragma once
 // A font baked into glyph atlases with stb_truetype, for labels: each weight at a few sizes, so that
 // small text is drawn from a small atlas (thin strokes survive) and large text from a large one.
-// The built-in default font is the Debian-packaged DejaVu Sans (regular and bold); when its files
-// are missing the font is empty (every glyph zero-sized) and an error is logged once. Italic is
-// drawn by shearing.
+// The built-in default font pairs two faces shipped in the resources' "Fonts" folder: a plain face
+// for body text (DejaVu Sans) and a rounded display face for bold text, which is what titles,
+// buttons and figures use (Quicksand Bold); characters the display face lacks (stars, arrows, check
+// marks) come from the body face. When the body face is missing the font is empty (every glyph
+// zero-sized) and an error is logged once. Italic is drawn by shearing.
 //
 // Layout uses the metrics of the largest bake (kBakeSize pixels per em) whatever atlas draws, so
 // sizes do not change with the screen. The character set is Latin-1 plus common punctuation,
@@ -43,6 +45,8 @@ class Font {
 
     // The process-wide default font, baked on first use.
     static const Font& builtin();
+    // The regular (body) and bold (display) faces from files; the bold one borrows what it lacks
+    // from the regular one, and is the regular one when its file is missing.
     static std::unique_ptr<Font> fromFiles(const std::string& regularPath, const std::string& boldPath);
 
     bool loaded() const { return loaded_; }
@@ -57,7 +61,7 @@ class Font {
     float lineAdvance() const { return ascent_ + descent_ + lineGap_; }
 
   private:
-    bool bake(const std::string& path, bool bold);
+    bool bake(const std::string& path, bool bold, const std::string& fallbackPath);
 
     bool loaded_ = false;
     float ascent_ = 0.8f;

@@ -69,9 +69,16 @@ TEST_F(LabelTest, TheBuiltInFontIsLoaded) {
     const Font& f = Font::builtin();
     ASSERT_TRUE(f.loaded());
     EXPECT_GT(f.glyph(U'A', false).advance, 0.0f);
-    EXPECT_GT(f.glyph(U'A', true).advance, f.glyph(U'A', false).advance * 0.99f);
+    // Bold text is set in the display face, a face of its own, not the body face made heavier.
+    EXPECT_GT(f.glyph(U'A', true).advance, 0.0f);
+    EXPECT_NE(f.glyph(U'A', true).advance, f.glyph(U'A', false).advance);
     EXPECT_TRUE(f.glyph(U'\u2713', false).visible);  // check mark
     EXPECT_TRUE(f.glyph(U'\u2022', false).visible);  // bullet
+    // What the display face lacks it borrows from the body face at the same size, never a '?'.
+    for (char32_t cp : {U'\u2713', U'\u2605', U'\u2190'}) {
+        EXPECT_TRUE(f.glyph(cp, true).visible) << static_cast<unsigned>(cp);
+        EXPECT_FLOAT_EQ(f.glyph(cp, true).advance, f.glyph(cp, false).advance) << static_cast<unsigned>(cp);
+    }
 }
 
 TEST_F(LabelTest, PreferredSizesFollowTheText) {
@@ -96,9 +103,14 @@ TEST_F(LabelTest, MarkupIsNotMeasuredButBoldIs) {
     const float withTags = l->preferredWidth();
     l->richText = false;
     EXPECT_GT(l->preferredWidth(), withTags);  // the tags themselves now show
+    // The bold run is measured in the bold face.
+    const Font& f = Font::builtin();
+    const float bold = (f.glyph(U'H', true).advance + f.glyph(U'i', true).advance) / Font::kBakeSize * 20.0f;
+    EXPECT_NEAR(withTags, bold, 0.05f);
     l->richText = true;
     l->text = "Hi";
-    EXPECT_LE(l->preferredWidth(), withTags);
+    const float plain = (f.glyph(U'H', false).advance + f.glyph(U'i', false).advance) / Font::kBakeSize * 20.0f;
+    EXPECT_NEAR(l->preferredWidth(), plain, 0.05f);
 }
 
 TEST_F(LabelTest, WrapsAtSpacesWithinTheWidth) {
