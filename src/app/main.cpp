@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -56,6 +57,8 @@ constexpr const char* kUsage = R"(usage: quillory [options]
   --frames N         stop after N frames
   --screenshot FILE  run 30 frames (or --frames N), write the last one to FILE as PNG and exit;
                      missing folders on the way to FILE are created
+  --window WxH       open the window W x H units large (for example 432x960), whatever the
+                     display; without it the window is 540x960, shrunk to fit the display
   --stats            print the frame time percentiles at exit (F3 shows the frame times as a graph)
   --write-audio DIR  write the game's sound clips and music as WAV files into DIR and exit
   --dev              turn the development switch on: a store purchase without an online purchase
@@ -72,6 +75,7 @@ struct Options {
     std::optional<int> preview;
     std::string screenshot;
     std::optional<int> frames;
+    std::optional<std::pair<int, int>> window;
     std::string writeAudio;
     bool stats = false;
     bool help = false;
@@ -121,7 +125,7 @@ std::optional<Options> parseOptions(int argc, char** argv, const std::vector<std
         }
         const bool takesValue = arg == "--profile" || arg == "--scene" || arg == "--level" ||
                                 arg == "--preview" || arg == "--frames" || arg == "--screenshot" ||
-                                arg == "--write-audio";
+                                arg == "--write-audio" || arg == "--window";
         if (!takesValue)
             return fail(fmt::format("unknown argument \"{}\"", arg));
         if (i + 1 >= argc)
@@ -134,6 +138,14 @@ std::optional<Options> parseOptions(int argc, char** argv, const std::vector<std
             o.scene = value;
         } else if (arg == "--screenshot") {
             o.screenshot = value;
+        } else if (arg == "--window") {
+            const std::size_t x = value.find('x');
+            const auto w = x == std::string_view::npos ? std::nullopt : parseNumber(value.substr(0, x), 64, 8192);
+            const auto h = x == std::string_view::npos ? std::nullopt : parseNumber(value.substr(x + 1), 64, 8192);
+            if (!w || !h)
+                return fail(fmt::format(
+                    "--window needs WIDTHxHEIGHT, each a whole number from 64 to 8192, got \"{}\"", value));
+            o.window = std::make_pair(*w, *h);
         } else if (arg == "--write-audio") {
             o.writeAudio = value;
         } else if (arg == "--frames") {
@@ -283,7 +295,13 @@ int main(int argc, char** argv) {
 
     engine::DesktopApp app(world);
     std::string error;
-    if (!app.open({}, error)) {
+    engine::DesktopOptions window;
+    window.fitDisplay = !options.window;
+    if (options.window) {
+        window.width = options.window->first;
+        window.height = options.window->second;
+    }
+    if (!app.open(window, error)) {
         engine::log::error("Quillory: the window could not be opened. error={}", error);
         return 1;
     }

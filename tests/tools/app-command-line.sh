@@ -26,7 +26,7 @@ expect() {
 }
 
 expect 0 "scenes: Home, Level, Ingame, Loading" --help
-for flag in --profile --scene --level --preview --frames --screenshot --write-audio --help; do
+for flag in --profile --scene --level --preview --frames --screenshot --window --write-audio --help; do
     expect 0 "$flag" --help
 done
 expect 0 "missing folders on the way to FILE are created" --help
@@ -37,6 +37,9 @@ expect 2 "--level needs a level number from 1 to ${last}, got \"9999\"" --level 
 expect 2 "--level needs a level number from 1 to ${last}, got \"99999999999\"" --level 99999999999
 expect 2 "--level needs a value" --level
 expect 2 "--preview needs a level number" --preview x
+for size in 432 x960 432x 0x960 432x960x1 432X960 9000x960; do
+    expect 2 "--window needs WIDTHxHEIGHT, each a whole number from 64 to 8192, got \"$size\"" --window "$size"
+done
 expect 2 'unknown scene "Nope"; the scenes are: Home, Level, Ingame, Loading' --scene Nope
 touch "$work/file"
 # The game also tells the player in its window (a desktop test looks at it): a few frames here.

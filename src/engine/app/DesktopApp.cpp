@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <glm/vec2.hpp>
+
 #include "engine/app/PartialPresent.h"
 #include "engine/core/Log.h"
 #include "engine/input/ScriptedPointer.h"
@@ -61,6 +63,20 @@ DesktopApp::~DesktopApp() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+namespace {
+// The size to open at: as asked, or shrunk, keeping its shape, to the display's usable area
+// (title bar and panels left out) when asked to fit.
+glm::ivec2 windowSize(const DesktopOptions& options) {
+    const glm::ivec2 asked{options.width, options.height};
+    SDL_Rect usable{};
+    if (!options.fitDisplay || SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 ||
+        usable.h <= 0 || (asked.x <= usable.w && asked.y <= usable.h))
+        return asked;
+    const double scale = std::min(static_cast<double>(usable.w) / asked.x, static_cast<double>(usable.h) / asked.y);
+    return {std::max(1, static_cast<int>(asked.x * scale)), std::max(1, static_cast<int>(asked.y * scale))};
+}
+}  // namespace
+
 bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
     if (window_)
         return true;
@@ -89,8 +105,9 @@ bool DesktopApp::open(const DesktopOptions& options, std::string& error) {
     const Uint32 flags =
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
     attributes();
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.width, options.height, flags);
+    const glm::ivec2 size = windowSize(options);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                               size.y, flags);
     if (window_)
         context_ = SDL_GL_CreateContext(window_);
     if (!context_) {

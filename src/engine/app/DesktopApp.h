@@ -29,6 +29,9 @@ struct DesktopOptions {
     std::string title = "Quillory";
     int width = 540;  // window units; portrait by default
     int height = 960;
+    // Shrinks the window (keeping its shape) when the display's usable area is smaller (the game
+    // does unless the player asked for a size); off, the window opens at exactly the size asked.
+    bool fitDisplay = false;
     bool vsync = true;
     // 4x where the GPU affords it: not on a renderer that runs on the CPU, where it would cost
     // most of the frame (QUILLORY_MSAA=<samples> chooses for either).
