@@ -22,6 +22,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/TouchBlocker.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/RoundedPicture.h"
 #include "engine/ui/VerticalLayout.h"
 
 namespace engine::ui {
@@ -31,6 +32,7 @@ void registerUiComponents() {
         ComponentRegistry::add<Canvas>("Canvas");
         ComponentRegistry::add<UiRect>("Rect");
         ComponentRegistry::add<Picture>("Picture");
+        ComponentRegistry::add<RoundedPicture>("RoundedPicture");
         ComponentRegistry::add<Label>("Label");
         ComponentRegistry::add<Button>("Button");
         ComponentRegistry::add<Slider>("Slider");

@@ -80,7 +80,7 @@ class UiSystem {
 };
 
 // Registers the UI component types with the ComponentRegistry (idempotent): "Canvas", "Rect",
-// "Picture", "Label", "Button", "Slider", "InputField", "ScrollView", "ClipRect", "OpacityGroup",
+// "Picture", "RoundedPicture", "Label", "Button", "Slider", "InputField", "ScrollView", "ClipRect", "OpacityGroup",
 // "LayoutElement", "VerticalLayout", "SizeFitter", "EventDispatcher", "TouchBlocker". In view assets
 // each reads the members named like its fields (colours as [r, g, b, a] or "#RRGGBB(AA)",
 // enumerations by name, references to other elements as paths below its own element). UiSystem

@@ -6,7 +6,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
-#include "game/views/RoundedPicture.h"
+#include "engine/ui/RoundedPicture.h"
 
 namespace Quillory {
 
@@ -123,14 +123,14 @@ CoinEffectController* CoinEffectController::Build(engine::World& world, engine::
 
     engine::Object* coin = world.createObject("RewardCoin", o);
     coin->addComponent<engine::ui::UiRect>()->stretchToParent();
-    auto* rim = coin->addComponent<RoundedPicture>();
+    auto* rim = coin->addComponent<engine::ui::RoundedPicture>();
     rim->color = {0.86f, 0.55f, 0.08f, 1.0f};
     rim->radius = 22.0f;
     rim->raycastTarget = false;
     engine::Object* face = world.createObject("Face", coin);
     auto* faceRect = face->addComponent<engine::ui::UiRect>();
     faceRect->sizeDelta = {34.0f, 34.0f};
-    auto* gold = face->addComponent<RoundedPicture>();
+    auto* gold = face->addComponent<engine::ui::RoundedPicture>();
     gold->color = {1.0f, 0.84f, 0.2f, 1.0f};
     gold->bottomColor = {1.0f, 0.7f, 0.1f, 1.0f};
     gold->radius = 17.0f;

@@ -5,7 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiRect.h"
-#include "game/views/RoundedPicture.h"
+#include "engine/ui/RoundedPicture.h"
 #include "game/views/SceneNames.h"
 
 namespace Quillory {
@@ -17,7 +17,7 @@ void LevelNoticeController::Show(const std::string& message) {
         engine::Object* panel = world().createObject("Panel", &canvas->object());
         auto* rect = panel->addComponent<engine::ui::UiRect>();
         rect->sizeDelta = {460.0f, 150.0f};
-        auto* face = panel->addComponent<RoundedPicture>();
+        auto* face = panel->addComponent<engine::ui::RoundedPicture>();
         face->color = {0.17f, 0.12f, 0.42f, 0.92f};
         face->radius = 32.0f;
         engine::Object* textObj = world().createObject("MessageText", panel);

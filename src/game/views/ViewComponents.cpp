@@ -10,7 +10,6 @@
 #include "game/views/LevelViewController.h"
 #include "game/views/LoadingViewController.h"
 #include "game/views/PlayViewComponents.h"
-#include "game/views/RoundedPicture.h"
 #include "game/views/SettingPanelController.h"
 #include "game/views/StoreItemControllers.h"
 
@@ -22,7 +21,6 @@ void RegisterViewComponents() {
     engine::ComponentRegistry::add<SettingPanelController>("SettingPanelController");
     engine::ComponentRegistry::add<LoadingViewController>("LoadingViewController");
     engine::ComponentRegistry::add<LevelViewController>("LevelViewController");
-    engine::ComponentRegistry::add<RoundedPicture>("RoundedPicture");
     engine::ComponentRegistry::add<IconPicture>("IconPicture");
     engine::ComponentRegistry::add<GiftCodeEntryButton>("GiftCodeEntryButton");
     engine::ComponentRegistry::add<IAPViewController>("IAPViewController");

@@ -1,6 +1,6 @@
 #pragma once
 // Registers the views' components by name for view assets: "HomeViewController",
-// "SettingPanelController", "LoadingViewController", "LevelViewController", "RoundedPicture", the
+// "SettingPanelController", "LoadingViewController", "LevelViewController", the
 // store's "IAPViewController", "IAPProductController", "IAPRewardItemController" and
 // "PurchasedItemController", with the UI toolkit's own types. Idempotent.
 namespace Quillory {

@@ -10,18 +10,18 @@ namespace engine {
 struct Image;
 }
 
-namespace Quillory {
+namespace engine::ui {
 
-class RoundedPicture : public engine::ui::Graphic {
+class RoundedPicture : public Graphic {
   public:
     float radius = 24.0f;  // canvas units; at most half the shorter side
     glm::vec4 bottomColor{-1.0f};
 
-    void emit(const engine::ui::DrawContext& context) override;
+    void emit(const DrawContext& context) override;
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
 
     // The disc picture (white, alpha-edged), made once.
-    static std::shared_ptr<const engine::Image> Disc();
+    static std::shared_ptr<const Image> Disc();
 };
 
-}  // namespace Quillory
+}  // namespace engine::ui

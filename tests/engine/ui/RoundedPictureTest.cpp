@@ -5,16 +5,16 @@
 #include <algorithm>
 
 #include "engine/ui/UiFixture.h"
-#include "game/views/RoundedPicture.h"
+#include "engine/ui/RoundedPicture.h"
 
-namespace Quillory {
+namespace engine::ui {
 namespace {
 
-using RoundedPictureTest = engine::ui::testing::UiFixture;
+using RoundedPictureTest = testing::UiFixture;
 
 TEST_F(RoundedPictureTest, AGentleGradientIsOneShadedQuadPerColumnAndASteepOneIsDrawnInBands) {
     engine::ui::Canvas* c = canvas();
-    auto* panel = element("Panel", &c->object(), {200, 100})->addComponent<RoundedPicture>();
+    auto* panel = element("Panel", &c->object(), {200, 100})->addComponent<engine::ui::RoundedPicture>();
     panel->radius = 20.0f;
     struct Case {
         glm::vec4 top, bottom;
@@ -54,4 +54,4 @@ TEST_F(RoundedPictureTest, AGentleGradientIsOneShadedQuadPerColumnAndASteepOneIs
 }
 
 }  // namespace
-}  // namespace Quillory
+}  // namespace engine::ui

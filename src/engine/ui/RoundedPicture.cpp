@@ -1,4 +1,4 @@
-#include "game/views/RoundedPicture.h"
+#include "engine/ui/RoundedPicture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "engine/ui/DrawContext.h"
 #include "engine/ui/Properties.h"
 
-namespace Quillory {
+namespace engine::ui {
 
 std::shared_ptr<const engine::Image> RoundedPicture::Disc() {
     static const std::shared_ptr<const engine::Image> disc = [] {
@@ -84,4 +84,4 @@ bool RoundedPicture::loadProperties(const nlohmann::ordered_json& p, std::string
            engine::ui::props::readColor(p, "bottomColor", bottomColor, error);
 }
 
-}  // namespace Quillory
+}  // namespace engine::ui
