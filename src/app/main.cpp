@@ -140,8 +140,10 @@ std::optional<Options> parseOptions(int argc, char** argv, const std::vector<std
             o.screenshot = value;
         } else if (arg == "--window") {
             const std::size_t x = value.find('x');
-            const auto w = x == std::string_view::npos ? std::nullopt : parseNumber(value.substr(0, x), 64, 8192);
-            const auto h = x == std::string_view::npos ? std::nullopt : parseNumber(value.substr(x + 1), 64, 8192);
+            const auto w =
+                x == std::string_view::npos ? std::nullopt : parseNumber(value.substr(0, x), 64, 8192);
+            const auto h =
+                x == std::string_view::npos ? std::nullopt : parseNumber(value.substr(x + 1), 64, 8192);
             if (!w || !h)
                 return fail(fmt::format(
                     "--window needs WIDTHxHEIGHT, each a whole number from 64 to 8192, got \"{}\"", value));

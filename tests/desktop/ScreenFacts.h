@@ -110,6 +110,8 @@ inline ::testing::AssertionResult TextFits(const ui::Label& label, const Object*
 inline ::testing::AssertionResult ControlsOnScreenApart(const Object& root, const Image& screen) {
     std::vector<const Object*> seen;
     for (const ui::Selectable* control : root.getComponentsInChildren<ui::Selectable>()) {
+        if (!control->isInteractable())
+            continue;  // a faded bar behind a panel: nothing there can be pressed
         const Object& o = control->object();
         if (const auto r = OnScreen(o, screen); !r)
             return r;

@@ -72,7 +72,8 @@ glm::ivec2 windowSize(const DesktopOptions& options) {
     if (!options.fitDisplay || SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 ||
         usable.h <= 0 || (asked.x <= usable.w && asked.y <= usable.h))
         return asked;
-    const double scale = std::min(static_cast<double>(usable.w) / asked.x, static_cast<double>(usable.h) / asked.y);
+    const double scale =
+        std::min(static_cast<double>(usable.w) / asked.x, static_cast<double>(usable.h) / asked.y);
     return {std::max(1, static_cast<int>(asked.x * scale)), std::max(1, static_cast<int>(asked.y * scale))};
 }
 }  // namespace

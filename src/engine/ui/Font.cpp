@@ -97,8 +97,7 @@ bool packAtlas(const stbtt_fontinfo& info, const std::vector<unsigned char>& dat
             pr.chardata_for_range = chars[i].data();
             ranges.push_back(pr);
         }
-        int ok =
-            stbtt_PackFontRanges(&pack, data.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
+        int ok = stbtt_PackFontRanges(&pack, data.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
         std::vector<stbtt_packedchar> borrowedChars(borrowed.size());
         if (ok && !borrowed.empty()) {
             stbtt_pack_range pr{};

@@ -17,12 +17,12 @@
 #include "engine/ui/LayoutPass.h"
 #include "engine/ui/OpacityGroup.h"
 #include "engine/ui/Picture.h"
+#include "engine/ui/RoundedPicture.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/SizeFitter.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TouchBlocker.h"
 #include "engine/ui/UiRect.h"
-#include "engine/ui/RoundedPicture.h"
 #include "engine/ui/VerticalLayout.h"
 
 namespace engine::ui {

@@ -80,11 +80,11 @@ class UiSystem {
 };
 
 // Registers the UI component types with the ComponentRegistry (idempotent): "Canvas", "Rect",
-// "Picture", "RoundedPicture", "Label", "Button", "Slider", "InputField", "ScrollView", "ClipRect", "OpacityGroup",
-// "LayoutElement", "VerticalLayout", "SizeFitter", "EventDispatcher", "TouchBlocker". In view assets
-// each reads the members named like its fields (colours as [r, g, b, a] or "#RRGGBB(AA)",
-// enumerations by name, references to other elements as paths below its own element). UiSystem
-// registers them when made; the app calls this at start-up, before any view asset is loaded.
+// "Picture", "RoundedPicture", "Label", "Button", "Slider", "InputField", "ScrollView", "ClipRect",
+// "OpacityGroup", "LayoutElement", "VerticalLayout", "SizeFitter", "EventDispatcher", "TouchBlocker". In view
+// assets each reads the members named like its fields (colours as [r, g, b, a] or "#RRGGBB(AA)", enumerations
+// by name, references to other elements as paths below its own element). UiSystem registers them when made;
+// the app calls this at start-up, before any view asset is loaded.
 void registerUiComponents();
 
 }  // namespace engine::ui

@@ -294,6 +294,35 @@ vec4 PadlockShader(vec2 p) {
     return s.out;
 }
 
+// The tutorial's pointer: a white-gloved hand pointing up with its index finger (the fingertip at
+// (-0.18, 0.93)), its other fingers folded over the palm, the thumb out to the left and a violet cuff.
+vec4 HandShader(vec2 p) {
+    Painter s;
+    s.p = p;
+    const vec3 Glove{1.0f, 1.0f, 1.0f};
+    const vec3 GloveShade{0.84f, 0.82f, 0.95f};
+    const vec3 Ink{0.17f, 0.12f, 0.42f};
+    const float finger = Segment(p, {-0.18f, 0.0f}, {-0.18f, 0.78f}, 0.15f);
+    const float palm = Box(p, {0.07f, -0.3f}, {0.36f, 0.34f}, 0.2f);
+    const float thumb = Segment(p, {-0.22f, -0.34f}, {-0.5f, -0.06f}, 0.12f);
+    const float cuff = Box(p, {0.08f, -0.8f}, {0.3f, 0.14f}, 0.07f);
+    const float hand = std::min(std::min(finger, palm), std::min(thumb, cuff));
+    s.Shadow(hand + 0.02f);
+    s.Flat(hand - 0.06f, Ink);
+    s.Fill(palm, Glove, GloveShade, -0.64f, 0.04f, 0.0f);
+    s.Fill(thumb, Glove, GloveShade, -0.4f, 0.0f, 0.0f);
+    // The folded fingers: three knuckles along the top of the palm, each outlined.
+    for (const vec2 k : {vec2(0.06f, 0.0f), vec2(0.27f, -0.04f), vec2(0.44f, -0.14f)}) {
+        const float knuckle = Circle(p, k, 0.13f);
+        s.Flat(knuckle - 0.05f, Ink);
+        s.Fill(knuckle, Glove, GloveShade, k.y - 0.13f, k.y + 0.13f, 0.0f);
+    }
+    s.Flat(finger - 0.06f, Ink);
+    s.Fill(finger, Glove, GloveShade, -0.1f, 0.9f, 0.0f);
+    s.Fill(cuff, vec3(0.55f, 0.47f, 0.96f), vec3(0.36f, 0.29f, 0.82f), -0.94f, -0.66f, 0.0f);
+    return s.out;
+}
+
 const std::map<std::string, Shader, std::less<>>& Shaders() {
     static const std::map<std::string, Shader, std::less<>> shaders{
         {"Icons/Coins", [](vec2 p) { return CoinsShader(p, 1); }},
@@ -309,6 +338,7 @@ const std::map<std::string, Shader, std::less<>>& Shaders() {
         {"Icons/Magnet", MagnetShader},
         {"Icons/Cross", CrossShader},
         {"Icons/Padlock", PadlockShader},
+        {"Icons/Hand", HandShader},
     };
     return shaders;
 }

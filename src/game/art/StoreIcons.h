@@ -5,7 +5,7 @@
 //
 // Names: "Icons/Coins" (one coin, the same as "Icons/Coins1"), "Icons/Coins1" .. "Icons/Coins5" (from
 // a couple of coins to a heap), "Icons/Saw", "Icons/Hammer", "Icons/Key", "Icons/Cooler",
-// "Icons/Magnet", "Icons/Cross", "Icons/Padlock".
+// "Icons/Magnet", "Icons/Cross", "Icons/Padlock", "Icons/Hand" (the tutorial's pointing hand).
 #include <memory>
 #include <string_view>
 

@@ -50,7 +50,7 @@ class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy:
     float originalZ = 0.0f;
     bool dragging = false;
 
-    static constexpr float FocusScale = 0.015f;
+    static constexpr float FocusScale = 0.0125f;
     static constexpr float RestScale = 0.01f;
     static constexpr float FocusTime = 0.25f;
     static constexpr float FocusDistance = 0.2f;

@@ -58,18 +58,18 @@ engine::MeshPtr DiscMesh(bool active) {
 }
 
 engine::MeshPtr StarMesh() {
-    // The aid's five-pointed star with a gold face over its dark rim (tinted further by the star's
-    // colour), a third of a unit across, raised a little over the dot and mapped into the dot's frame.
+    // The aid's five-pointed star with a white face over its dark rim, tinted by the star's colour
+    // (gold when earned, a pale silver when not), 0.3 of a unit across, raised a little over
+    // the dot and mapped into the dot's frame.
     static engine::MeshPtr mesh = [] {
         auto m = std::make_shared<engine::Mesh>(*ColorSymbols::mesh(ColorSymbols::starIndex));
         m->name = "LevelDotStar";
         const glm::mat4 place = DotFrame() * glm::translate(glm::mat4(1.0f), {0.0f, 0.1f, 0.0f}) *
-                                glm::scale(glm::mat4(1.0f), glm::vec3(0.34f));
+                                glm::scale(glm::mat4(1.0f), glm::vec3(0.3f));
         const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(place)));
-        const glm::vec4 gold = Hex("#FFD43B");
         for (engine::Vertex& v : m->vertices) {
             if (v.color.x > 0.5f)
-                v.color = gold;
+                v.color = glm::vec4(1.0f);
             v.position = glm::vec3(place * glm::vec4(v.position, 1.0f));
             v.normal = glm::normalize(normals * v.normal);
         }
@@ -118,9 +118,10 @@ engine::Object* MapPieceTemplates::LevelDot(engine::Object& parent) {
     visual->setLocalScale({0.01f, 0.01f, 1.0f});
     Renderer(world, "Active", visual, DiscMesh(true));
     Renderer(world, "Disable", visual, DiscMesh(false));
-    const std::pair<const char*, glm::vec3> stars[] = {{"LeftStar", {-0.48f, 0.25f, 0.62f}},
-                                                       {"CenterStar", {0.0f, 0.3f, 0.78f}},
-                                                       {"RightStar", {0.48f, 0.25f, 0.62f}}};
+    // The stars crown the dot's upper rim, so they stay clear of the next dot along the path.
+    const std::pair<const char*, glm::vec3> stars[] = {{"LeftStar", {-0.42f, 0.25f, 0.42f}},
+                                                       {"CenterStar", {0.0f, 0.3f, 0.56f}},
+                                                       {"RightStar", {0.42f, 0.25f, 0.42f}}};
     for (const auto& [name, at] : stars) {
         engine::Object* star = Renderer(world, name, visual, StarMesh());
         // Local frame of the visual: x, z * 100 and -y (see DotFrame).
@@ -129,7 +130,9 @@ engine::Object* MapPieceTemplates::LevelDot(engine::Object& parent) {
     Renderer(world, "Line", dot, LineMesh());
     auto* hit = dot->addComponent<engine::SphereCollider>();
     hit->radius = 0.7f;
-    dot->addComponent<LevelItemController>();
+    auto* item = dot->addComponent<LevelItemController>();
+    item->activeColor = Hex("#FFD43B");
+    item->disableColor = Hex("#DCDDEB");
     return dot;
 }
 

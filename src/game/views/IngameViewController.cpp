@@ -49,6 +49,8 @@ void IngameViewController::awake() {
         buttons[i] = Find<BoostButtonController>(object(), kButtonPaths[i]);
     boostPanel = Find<BoostPanelController>(object(), "BoostPanel");
     messagePanel = Find<MessagePanelController>(object(), "MessagePanel");
+    if (MessagePanelController* prompt = messagePanel.get())
+        prompt->coveredBar = object().find("BoostButtons");
     starPanel = Find<StarPanelController>(object(), "StarPanel");
     tutorialPanel = Find<TutorialPanelController>(object(), "TutorialPanel");
     if (auto* home = Find<engine::ui::Button>(object(), "TopPanel/HomeButton"))

@@ -4,8 +4,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/UiRect.h"
 #include "engine/ui/RoundedPicture.h"
+#include "engine/ui/UiRect.h"
 #include "game/views/SceneNames.h"
 
 namespace Quillory {

@@ -20,6 +20,26 @@ void MessagePanelController::awake() {
             button->onClick.add([this] { OnClickCloseButton(); }, this);
 }
 
+// The bar fades out and its buttons stop taking presses, but it still catches the pointer, so the
+// release of the press that opened the prompt never reaches the board as a tap for the tool.
+void MessagePanelController::onEnable() {
+    if (engine::Object* bar = coveredBar.get()) {
+        auto* group = bar->getComponent<engine::ui::OpacityGroup>();
+        if (!group)
+            group = bar->addComponent<engine::ui::OpacityGroup>();
+        group->alpha = 0.0f;
+        group->interactable = false;
+    }
+}
+
+void MessagePanelController::onDisable() {
+    if (engine::Object* bar = coveredBar.get())
+        if (auto* group = bar->getComponent<engine::ui::OpacityGroup>()) {
+            group->alpha = 1.0f;
+            group->interactable = true;
+        }
+}
+
 engine::Object* MessagePanelController::ExplanationPanel(::Quillory::PowerUpType type) const {
     const auto i = static_cast<std::size_t>(type);
     return i < panels.size() ? panels[i].get() : nullptr;

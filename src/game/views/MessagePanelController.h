@@ -4,6 +4,10 @@
 //
 // Children it expects: "Panel" with "SawPanel", "HammerPanel", "KeyPanel", "CoolerPanel",
 // "MagnetPanel" and "CloseButton"; an opacity group on its own object.
+//
+// It stands where the tool bar is, so it never covers the board or its tool's target: the bar
+// (`coveredBar`) fades out and takes no presses while the prompt is shown, and comes back when it
+// goes.
 #include <array>
 
 #include "engine/core/Component.h"
@@ -22,8 +26,12 @@ class MessagePanelController : public engine::Component {
     // The explanation panel of a tool, or absent.
     engine::Object* ExplanationPanel(::Quillory::PowerUpType type) const;
 
+    engine::Ref<engine::Object> coveredBar;
+
   protected:
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
 
   private:
     engine::Ref<engine::ui::OpacityGroup> canvasGroup;

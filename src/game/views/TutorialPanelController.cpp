@@ -1,5 +1,6 @@
 #include "game/views/TutorialPanelController.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -8,15 +9,24 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
+#include "game/board/DoorController.h"
 #include "game/board/GridManager.h"
 #include "game/board/PieceController.h"
 #include "game/board/PuzzleEnumNames.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/views/EasyType.h"
 
 namespace Quillory {
 
 namespace {
+
+const PieceController* FirstPiece(const GridManager& grid, PuzzleColor color) {
+    for (const PieceController* piece : grid.activePieces)
+        if (piece && piece->object().activeInHierarchy() && piece->BlockData().color == color)
+            return piece;
+    return nullptr;
+}
 
 std::optional<std::string> ReadText(const nlohmann::ordered_json& j, const char* key) {
     auto it = j.find(key);
@@ -41,6 +51,7 @@ void TutorialPanelController::awake() {
         if (circleImage)
             circleColour = circleImage->color;
     }
+    pointer = object().find("Hand/Pointer");
     if (engine::Object* text = object().find("InstructionText"))
         instructionText = text->getComponent<engine::ui::Label>();
     if (auto* button = object().getComponent<engine::ui::Button>())
@@ -57,32 +68,83 @@ void TutorialPanelController::awake() {
     }
 }
 
-glm::vec2 TutorialPanelController::PointAt(std::optional<PuzzleColor> color) const {
-    const GridManager* grid = GridManager::Instance();
+std::optional<glm::vec2> TutorialPanelController::PanelPoint(glm::vec3 worldPoint) const {
     const engine::Camera* camera = engine::Camera::main(world());
     const auto* panel = object().getComponent<engine::ui::UiRect>();
-    if (!color || !grid || !camera || !panel)
-        return {0.0f, 0.0f};
-    for (const PieceController* piece : grid->activePieces) {
-        if (!piece || !piece->object().activeInHierarchy() || piece->BlockData().color != *color)
+    if (!camera || !panel)
+        return std::nullopt;
+    const glm::vec3 screen = camera->worldToScreenPoint(worldPoint);
+    const engine::ui::RectFrame frame = panel->frame();
+    if (screen.z <= 0.0f || !frame.invertible())
+        return std::nullopt;
+    // From the panel's pivot to its centre, where the hand is anchored.
+    const glm::vec2 centre = frame.min + frame.size * 0.5f;
+    return frame.localPoint({screen.x, screen.y}) - centre;
+}
+
+glm::vec2 TutorialPanelController::PointAt(std::optional<PuzzleColor> color) const {
+    const GridManager* grid = GridManager::Instance();
+    const PieceController* piece = color && grid ? FirstPiece(*grid, *color) : nullptr;
+    return piece ? PanelPoint(piece->object().position()).value_or(glm::vec2(0.0f)) : glm::vec2(0.0f);
+}
+
+std::optional<glm::vec2> TutorialPanelController::DoorAt(std::optional<PuzzleColor> color) const {
+    const GridManager* grid = GridManager::Instance();
+    const PieceController* piece = color && grid ? FirstPiece(*grid, *color) : nullptr;
+    if (!piece)
+        return std::nullopt;
+    const DoorController* nearest = nullptr;
+    float best = 0.0f;
+    for (const DoorController* door : grid->activeDoors) {
+        if (!door || !door->object().activeInHierarchy() || door->DoorColor() != *color)
             continue;
-        const glm::vec3 screen = camera->worldToScreenPoint(piece->object().position());
-        if (screen.z <= 0.0f)
-            break;
-        const engine::ui::RectFrame frame = panel->frame();
-        if (!frame.invertible())
-            break;
-        // From the panel's pivot to its centre, where the hand is anchored.
-        const glm::vec2 centre = frame.min + frame.size * 0.5f;
-        return frame.localPoint({screen.x, screen.y}) - centre;
+        const glm::vec3 d = door->object().position() - piece->object().position();
+        const float distance = d.x * d.x + d.z * d.z;
+        if (!nearest || distance < best) {
+            nearest = door;
+            best = distance;
+        }
     }
-    return {0.0f, 0.0f};
+    return nearest ? PanelPoint(nearest->object().position()) : std::nullopt;
+}
+
+void TutorialPanelController::Demonstrate(std::optional<PuzzleColor> color) {
+    stopRoutine(demonstration);
+    if (handTrans)
+        handTrans->anchoredPosition = PointAt(color);
+    if (engine::Object* p = pointer.get())
+        p->setLocalScale({1.0f, 1.0f, 1.0f});
+    demonstration = startRoutine(CRDemonstrate(color));
+}
+
+engine::Routine TutorialPanelController::CRDemonstrate(std::optional<PuzzleColor> color) {
+    engine::ui::UiRect* hand = handTrans.get();
+    if (!hand)
+        co_return;
+    auto press = [this](float scale) {
+        if (engine::Object* p = pointer.get())
+            p->setLocalScale({scale, scale, 1.0f});
+    };
+    constexpr float cycle = RestSeconds + PressSeconds + GlideSeconds + ReleaseSeconds;
+    while (object().activeInHierarchy()) {
+        // Read again each time round: the camera may have settled since.
+        const glm::vec2 from = PointAt(color);
+        const std::optional<glm::vec2> to = DoorAt(color);
+        for (float t = 0.0f; t < cycle; t += static_cast<float>(world().time().deltaTime)) {
+            const float glide = std::clamp((t - RestSeconds - PressSeconds) / GlideSeconds, 0.0f, 1.0f);
+            const float pressing = std::clamp((t - RestSeconds) / PressSeconds, 0.0f, 1.0f);
+            const bool held = to && t >= RestSeconds && t < RestSeconds + PressSeconds + GlideSeconds;
+            press(held ? 1.0f - 0.12f * pressing : 1.0f);
+            hand->anchoredPosition =
+                to ? from + (*to - from) * EasyType::MatchedLerpType(LerpType::EaseInOutCubic, glide) : from;
+            co_await engine::NextFrame{};
+        }
+    }
 }
 
 void TutorialPanelController::OnShow() {
     isShownFirst = false;
-    if (handTrans)
-        handTrans->anchoredPosition = PointAt(firstPiece);
+    Demonstrate(firstPiece);
     if (instructionText)
         instructionText->text = firstInstruction;
     startRoutine(CRPulse());
@@ -111,8 +173,7 @@ engine::Routine TutorialPanelController::CRPulse() {
 void TutorialPanelController::OnClick() {
     if (!isShownFirst) {
         isShownFirst = true;
-        if (handTrans)
-            handTrans->anchoredPosition = PointAt(secondPiece);
+        Demonstrate(secondPiece);
         if (instructionText)
             instructionText->text = secondInstruction;
         return;

@@ -239,8 +239,9 @@ engine::Routine GiftCodeRedeemService::Redeem(std::string code,
     const Json* reward = result.Data ? &result.Data->reward : nullptr;
     const auto rewards = ResolveRewards(reward, rewardAdapter.get());
     if (rewards.empty()) {
-        outcome.Message = GetLocalizedText(CustomLanguageKey::GiftCodeInvalidReward,
-                                           "Redeem failed. Reward configuration is invalid");
+        outcome.Message =
+            GetLocalizedText(CustomLanguageKey::GiftCodeInvalidReward,
+                             "This gift code cannot be used right now. Please try again later.");
         report();
         co_return;
     }

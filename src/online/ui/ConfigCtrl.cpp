@@ -44,7 +44,7 @@ const std::map<std::string, std::string, std::less<>>& ConfigCtrl::TextByKey() {
         {"purchase_start_failed", "Purchase could not be started. Please try again."},
         {"gift_code_empty", "Please enter a gift code."},
         {"gift_code_failed_retry", "Redeem failed. Please try again later."},
-        {"gift_code_invalid_reward", "Redeem failed. Reward configuration is invalid."},
+        {"gift_code_invalid_reward", "This gift code cannot be used right now. Please try again later."},
         {"gift_code_rewards_received", "Rewards have been delivered."},
         {"gift_code_success_prefix", "Redeemed successfully: "},
         {"giftCodePrompt", "Enter Redeem code"},

@@ -1,12 +1,17 @@
 #include "online/ui/OnlineToast.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Picture.h"
+#include "engine/ui/RoundedPicture.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 
 namespace online {
 namespace {
@@ -39,6 +44,93 @@ engine::ui::Canvas& ToastCanvas(engine::World& world) {
     return *canvas;
 }
 
+// Where the screen shows something a player reads or presses, in screen pixels: the texts, the
+// buttons and the solid panels and cards of every canvas but the toasts' own, and the toasts already up (so
+// new ones stack beside them). A full-screen picture (a screen's background, a dialog's veil) is no content
+// of its own and hides or dims whatever was drawn before it, which then no longer counts.
+std::vector<glm::vec4> Occupied(engine::World& world, const engine::ui::Canvas& toasts) {
+    std::vector<glm::vec4> boxes;
+    engine::ui::UiSystem& ui = engine::ui::UiSystem::ensure(world);
+    ui.layout();
+    const glm::vec2 screen = toasts.screenSize();
+    auto add = [&](glm::vec4 b, const engine::ui::WalkState& state) {
+        if (state.draw.clipped) {
+            const glm::vec4 c = state.draw.clip;
+            b = {std::max(b.x, c.x), std::max(b.y, c.y), std::min(b.z, c.z), std::min(b.w, c.w)};
+        }
+        if (b.z - b.x > 1.0f && b.w - b.y > 1.0f)
+            boxes.push_back(b);
+    };
+    auto full = [&](const glm::vec4& b) {
+        return b.x <= 1.0f && b.y <= 1.0f && b.z >= screen.x - 1.0f && b.w >= screen.y - 1.0f;
+    };
+    for (engine::ui::Canvas* canvas : ui.canvases()) {
+        engine::ui::UiSystem::walk(*canvas, [&](engine::Object& o, const engine::ui::WalkState& state) {
+            if (state.draw.alpha <= 0.01f)
+                return;
+            const glm::vec4 b = state.draw.frame.screenBounds();
+            if (full(b)) {
+                for (const auto& c : o.components())
+                    if (auto* g = dynamic_cast<engine::ui::Graphic*>(c.get());
+                        g && g->enabled() && g->color.w > 0.01f) {
+                        boxes.clear();
+                        break;
+                    }
+                return;
+            }
+            if (canvas == &toasts) {
+                if (o.name() == OnlineToast::PanelName)
+                    add(b, state);
+                return;
+            }
+            for (const auto& c : o.components()) {
+                if (auto* label = dynamic_cast<engine::ui::Label*>(c.get());
+                    label && label->enabled() && !label->text.empty() && label->color.w > 0.01f) {
+                    add(b, state);
+                    break;
+                }
+                if (auto* button = dynamic_cast<engine::ui::Selectable*>(c.get());
+                    button && button->enabled() && !state.raycastBlocked) {
+                    add(b, state);
+                    break;
+                }
+                if (auto* g = dynamic_cast<engine::ui::Graphic*>(c.get());
+                    g && g->enabled() && g->color.w * state.draw.alpha >= 0.5f) {
+                    add(b, state);
+                    break;
+                }
+            }
+        });
+    }
+    return boxes;
+}
+
+// The height (a fraction of the screen's, from the bottom) nearest the usual one at which the
+// panel covers nothing on the screen; absent when every height covers something.
+std::optional<float> FreeHeight(engine::World& world, const engine::ui::Canvas& canvas, glm::vec2 panelSize) {
+    const std::vector<glm::vec4> occupied = Occupied(world, canvas);
+    const glm::vec2 screen = canvas.screenSize();
+    const glm::vec2 half = panelSize * canvas.scaleFactor() * 0.5f;
+    const float margin = OnlineToast::EdgeMargin * canvas.scaleFactor();
+    auto freeAt = [&](float y) {
+        const float cy = y * screen.y;
+        if (cy - half.y < margin || cy + half.y > screen.y - margin)
+            return false;
+        const glm::vec4 b{screen.x * 0.5f - half.x, cy - half.y, screen.x * 0.5f + half.x, cy + half.y};
+        for (const glm::vec4& o : occupied)
+            if (std::min(b.z, o.z) > std::max(b.x, o.x) && std::min(b.w, o.w) > std::max(b.y, o.y))
+                return false;
+        return true;
+    };
+    constexpr float step = 0.01f;
+    for (int i = 0; i <= 100; ++i)
+        for (float y : {OnlineToast::UsualHeight + step * static_cast<float>(i),
+                        OnlineToast::UsualHeight - step * static_cast<float>(i)})
+            if (y > 0.0f && y < 1.0f && freeAt(y))
+                return y;
+    return std::nullopt;
+}
+
 }  // namespace
 
 engine::Object* OnlineToast::Show(std::string_view message, float seconds) {
@@ -51,11 +143,22 @@ engine::Object* OnlineToast::Show(std::string_view message, float seconds) {
     engine::Object* panel = world.createObject(PanelName, &canvas.object());
     panel->setAsLastSibling();
     auto& panelRect = engine::ui::rectOf(*panel);
-    panelRect.setAnchors({0.5f, 0.65f});
+    panelRect.setAnchors({0.5f, UsualHeight});
     panelRect.pivot = {0.5f, 0.5f};
     panelRect.anchoredPosition = {0.0f, 0.0f};
-    auto* background = panel->addComponent<engine::ui::Picture>();
-    background->color = {20.0f / 255.0f, 30.0f / 255.0f, 45.0f / 255.0f, 235.0f / 255.0f};
+    // A veil behind the card, shown only when no height leaves the screen's content clear.
+    engine::Object* veil = world.createObject("Veil", panel);
+    auto& veilRect = engine::ui::rectOf(*veil);
+    veilRect.stretchToParent();
+    auto* dim = veil->addComponent<engine::ui::Picture>();
+    dim->color = VeilColor;
+    dim->raycastTarget = false;
+    veil->setActive(false);
+    engine::Object* card = world.createObject("Card", panel);
+    engine::ui::rectOf(*card).stretchToParent();
+    auto* background = card->addComponent<engine::ui::RoundedPicture>();
+    background->color = CardColor;
+    background->radius = CornerRadius;
     background->raycastTarget = false;
 
     engine::Object* textObject = world.createObject("Message", panel);
@@ -67,6 +170,7 @@ engine::Object* OnlineToast::Show(std::string_view message, float seconds) {
     label->alignment = engine::ui::TextAlignment::MiddleCenter;
     label->color = {1.0f, 1.0f, 1.0f, 1.0f};
     label->fontSize = FontSize;
+    label->bold = true;
     label->wrap = true;
     label->raycastTarget = false;
 
@@ -75,6 +179,17 @@ engine::Object* OnlineToast::Show(std::string_view message, float seconds) {
         std::clamp(std::min(label->preferredWidth(), MaxTextWidth) + PaddingX, MinWidth, MaxWidth);
     const float height = std::max(MinHeight, label->preferredHeightForWidth(MaxTextWidth) + PaddingY);
     panelRect.sizeDelta = {width, height};
+
+    panel->setActive(false);  // not content of its own while its place is chosen
+    const std::optional<float> y = FreeHeight(world, canvas, {width, height});
+    panel->setActive(true);
+    if (y) {
+        panelRect.setAnchors({0.5f, *y});
+    } else {
+        const glm::vec2 size = canvas.size();
+        veilRect.sizeDelta = {size.x * 2.0f, size.y * 2.0f};
+        veil->setActive(true);
+    }
 
     panel->addComponent<ToastLife>()->seconds = seconds;
     return panel;

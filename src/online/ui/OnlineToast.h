@@ -1,7 +1,12 @@
 #pragma once
-// A floating message: a dark panel with white text at 65 % of the screen height on a persistent
-// canvas of its own ("OnlineToastCanvas", above everything else), gone after 2 seconds of game time.
-// Messages shown in a row stack at the same place, the newest on top, each leaving on its own time.
+// A floating message: a rounded dark card with white text (in the display face) on a persistent canvas of its
+// own
+// ("OnlineToastCanvas", above everything else), gone after 2 seconds of game time. It floats at
+// 65 % of the screen height when that covers no text or button of the screen below (nor a message
+// still up), else at the nearest height that covers none; when every height covers something, a
+// veil dims the screen behind it. Each message leaves on its own time.
+#include <glm/vec4.hpp>
+
 #include <string_view>
 
 namespace engine {
@@ -23,6 +28,11 @@ class OnlineToast {
     static constexpr float MaxWidth = 780.0f;
     static constexpr float MinHeight = 104.0f;
     static constexpr float FontSize = 46.0f;
+    static constexpr float UsualHeight = 0.65f;  // of the screen, from the bottom
+    static constexpr float EdgeMargin = 48.0f;   // canvas units kept clear at the top and bottom
+    static constexpr float CornerRadius = 40.0f;
+    static constexpr glm::vec4 CardColor{20.0f / 255.0f, 30.0f / 255.0f, 45.0f / 255.0f, 235.0f / 255.0f};
+    static constexpr glm::vec4 VeilColor{0.0f, 0.0f, 0.0f, 0.35f};
 
     OnlineToast() = delete;
 

@@ -184,15 +184,16 @@ TEST_F(FaultNoticeScreenshotTest, AnOverdueAnswerShowsRetryOnTheMovingCard) {
     const float textWidth = ui::UiRect::frameOf(view->overdueText->object()).size.x;
     EXPECT_LE(view->overdueText->preferredHeightForWidth(textWidth),
               ui::UiRect::frameOf(view->overdueText->object()).size.y + 1.0f);
-    // The button's blue face, and the bar's fill still drawn at its progress.
+    // The button's green face, and the bar's violet fill still drawn at its progress on its lilac
+    // track.
     auto colourAt = [&](const Object& o, glm::vec2 f) {
         const Bounds b = BoundsOf(o);
         return pixel(img, (b.x + (b.z - b.x) * f.x) / static_cast<float>(img.width - 1),
                      1.0f - (b.y + (b.w - b.y) * f.y) / static_cast<float>(img.height - 1));
     };
-    EXPECT_TRUE(Near(colourAt(view->overdueRetryButton->object(), {0.06f, 0.5f}), {0x5B, 0x7C, 0xFA}));
-    EXPECT_TRUE(Near(colourAt(view->progressBar->object(), {0.2f, 0.5f}), {0x5B, 0x7C, 0xFA}));
-    EXPECT_TRUE(Near(colourAt(view->progressBar->object(), {0.6f, 0.5f}), {0xE4, 0xE8, 0xF3}));
+    EXPECT_TRUE(Near(colourAt(view->overdueRetryButton->object(), {0.06f, 0.5f}), {0x4B, 0xC3, 0x6B}));
+    EXPECT_TRUE(Near(colourAt(view->progressBar->object(), {0.2f, 0.5f}), {0x7B, 0x6C, 0xF0}));
+    EXPECT_TRUE(Near(colourAt(view->progressBar->object(), {0.6f, 0.5f}), {0xE4, 0xDE, 0xFF}));
 
     view->overdueRetryButton->onClick();
     EXPECT_TRUE(retried);

@@ -87,8 +87,9 @@ TEST_F(GiftCodeScreenshotTest, TheDialogFromTheHomeViewAndItsSuccessMessage) {
     const engine::Image empty = shoot("quillory-gift-code-dialog-empty");
     const engine::Object* card = view->object().find("OpenAnim");
     ASSERT_NE(card, nullptr);
-    expectNear(colourAt(empty, *card, {0.04f, 0.5f}), {0x26, 0x30, 0x4D}, "dialog card");
-    expectNear(colourAt(empty, view->ClaimButton()->object(), {0.1f, 0.5f}), {0xF2, 0xB8, 0x4B},
+    // The game's dialog: a white card shading to lilac, and a gold claim button.
+    expectNear(colourAt(empty, *card, {0.04f, 0.5f}), {0xF7, 0xF4, 0xFF}, "dialog card");
+    expectNear(colourAt(empty, view->ClaimButton()->object(), {0.1f, 0.5f}), {0xFA, 0xC8, 0x36},
                "claim button");
     // The card lies on the screen with the field and every button of the dialog inside it, none over
     // another, and each of its texts fits its box.
@@ -110,13 +111,13 @@ TEST_F(GiftCodeScreenshotTest, TheDialogFromTheHomeViewAndItsSuccessMessage) {
     frames(5);
     EXPECT_EQ(view->Input()->text(), "SPRING-2026");
     const engine::Image typed = shoot("quillory-gift-code-dialog");
-    int white = 0;
+    int ink = 0;
     const engine::Object& box = view->Input()->object();
     for (int i = 0; i < 200; ++i) {
         const glm::ivec3 p = colourAt(typed, box, {0.02f + 0.5f * static_cast<float>(i) / 200.0f, 0.5f});
-        white += p.x > 200 && p.y > 200 && p.z > 200;
+        ink += p.x < 120 && p.y < 110 && p.z > 80;
     }
-    EXPECT_GT(white, 5) << "the typed code shows in white";
+    EXPECT_GT(ink, 5) << "the typed code shows in the dialog's dark violet ink";
 
     engine::log::LogCapture log;
     player.tap(view->ClaimButton()->object());

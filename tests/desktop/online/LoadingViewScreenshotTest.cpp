@@ -45,8 +45,12 @@ class LoadingViewScreenshotTest : public DesktopFixture {
     online::LoadingView* view = nullptr;
 };
 
-constexpr glm::ivec3 Fill{0x5B, 0x7C, 0xFA};
-constexpr glm::ivec3 Track{0xE4, 0xE8, 0xF3};
+// The game's look: a violet bar on a lilac track, a white card shading to lilac on the sky-to-violet
+// page (its middle row, where the checks look).
+constexpr glm::ivec3 Fill{0x7B, 0x6C, 0xF0};
+constexpr glm::ivec3 Track{0xE4, 0xDE, 0xFF};
+constexpr glm::ivec3 Card{0xF7, 0xF4, 0xFF};
+constexpr glm::ivec3 Page{0x7F, 0x99, 0xF7};
 
 void expectNear(glm::ivec3 actual, glm::ivec3 expected, const char* what) {
     EXPECT_NEAR(actual.x, expected.x, 12) << what;
@@ -67,12 +71,12 @@ TEST_F(LoadingViewScreenshotTest, TheBarFillsToItsProgress) {
         expectNear(colourAt(img, bar, {progress + 0.1f, 0.5f}), Track, "unfilled part");
         EXPECT_EQ(view->percentText->text, online::LoadingView::PercentText(progress));
     }
-    // The card is white around its texts, the page behind it dark.
+    // The card is white around its texts, the page behind it the game's sky-to-violet shade.
     const Object* card = view->object().find("Card");
     ASSERT_NE(card, nullptr);
     const Image img = shoot("quillory-online-loading-75b");
-    expectNear(colourAt(img, *card, {0.03f, 0.5f}), {0xFF, 0xFF, 0xFF}, "card");
-    expectNear(pixel(img, 0.02f, 0.5f), {0x17, 0x20, 0x3A}, "page");
+    expectNear(colourAt(img, *card, {0.03f, 0.5f}), Card, "card");
+    expectNear(pixel(img, 0.02f, 0.5f), Page, "page");
     // The card lies on the screen, the bar and its texts inside it, each text fitting its box.
     EXPECT_TRUE(OnScreen(*card, img));
     EXPECT_TRUE(Inside(bar, *card));
@@ -92,14 +96,14 @@ TEST_F(LoadingViewScreenshotTest, TheErrorPanelDimsTheCardAndShowsItsButtons) {
     view->ShowError("Sign-in failed. Please try again.", {}, {});
     const Image img = shoot("quillory-online-loading-error");
     ASSERT_GT(img.width, 0);
-    expectNear(colourAt(img, view->retryButton->object(), {0.08f, 0.5f}), Fill, "retry button");
-    expectNear(colourAt(img, view->quitButton->object(), {0.08f, 0.5f}), {0xE9, 0xEC, 0xF5}, "quit button");
+    expectNear(colourAt(img, view->retryButton->object(), {0.08f, 0.5f}), {0x4B, 0xC3, 0x6B}, "retry button");
+    expectNear(colourAt(img, view->quitButton->object(), {0.08f, 0.5f}), {0x8C, 0x95, 0xA8}, "quit button");
     const Object* dialog = view->object().find("ErrorPanel/Dialog");
     ASSERT_NE(dialog, nullptr);
-    expectNear(colourAt(img, *dialog, {0.03f, 0.5f}), {0xFF, 0xFF, 0xFF}, "dialog");
+    expectNear(colourAt(img, *dialog, {0.03f, 0.5f}), Card, "dialog");
     // The page around the dialog is darkened by the panel's veil.
     const glm::ivec3 page = pixel(img, 0.02f, 0.5f);
-    EXPECT_LT(page.x + page.y + page.z, 0x17 + 0x20 + 0x3A);
+    EXPECT_LT(page.x + page.y + page.z, (Page.x + Page.y + Page.z) / 2);
     // The dialog lies on the screen, its message and buttons inside it and none over another.
     EXPECT_TRUE(OnScreen(*dialog, img));
     const Object& retry = view->retryButton->object();

@@ -162,8 +162,10 @@ class LoginGatewayScreenshotTest : public DesktopFixture {
         ASSERT_NE(surface, nullptr);
         const glm::ivec3 card = colourAt(img, *surface, {0.03f, 0.5f});
         EXPECT_GT(card.x + card.y + card.z, 3 * 240) << "white card";
+        // The page is the game's sky-to-violet shade (its middle row here), the card white on it.
         const glm::ivec3 page = pixel(img, 0.02f, 0.5f);
-        EXPECT_LT(page.x + page.y + page.z, 3 * 80) << "dark page";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(page[i], glm::ivec3(0x7F, 0x99, 0xF7)[i], 14) << "page";
         EXPECT_TRUE(onScreen(img, *surface)) << "the whole card is on the screen";
         EXPECT_TRUE(onScreen(img, *gateway->agreementRow)) << "the whole row is on the screen";
         // The title, the description, the row and Sign in lie inside the card, apart from each
@@ -218,7 +220,7 @@ class LoginGatewayScreenshotTest : public DesktopFixture {
         EXPECT_TRUE(OnScreen(gateway->legalPopupCloseButton->object(), img));
         // The veil darkens the page and the card behind it.
         const glm::ivec3 page = pixel(img, 0.01f, 0.5f);
-        EXPECT_LT(page.x + page.y + page.z, 3 * 40);
+        EXPECT_LT(page.x + page.y + page.z, (0x7F + 0x99 + 0xF7) / 2);
         // The first heading is drawn in ink near the top of the content.
         ASSERT_GT(gateway->popupContent->childCount(), 3u);
         const Object& heading = *gateway->popupContent->child(0);

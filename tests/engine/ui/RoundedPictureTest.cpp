@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/ui/UiFixture.h"
 #include "engine/ui/RoundedPicture.h"
+#include "engine/ui/UiFixture.h"
 
 namespace engine::ui {
 namespace {

@@ -109,7 +109,8 @@ TEST_F(LabelTest, MarkupIsNotMeasuredButBoldIs) {
     EXPECT_NEAR(withTags, bold, 0.05f);
     l->richText = true;
     l->text = "Hi";
-    const float plain = (f.glyph(U'H', false).advance + f.glyph(U'i', false).advance) / Font::kBakeSize * 20.0f;
+    const float plain =
+        (f.glyph(U'H', false).advance + f.glyph(U'i', false).advance) / Font::kBakeSize * 20.0f;
     EXPECT_NEAR(l->preferredWidth(), plain, 0.05f);
 }
 

@@ -13,23 +13,17 @@
 
 #include "engine/core/Object.h"
 #include "engine/render/Camera.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
-#include "engine/render/SpriteRenderer.h"
-#include "engine/render/WorldText.h"
 #include "engine/ui/UiRect.h"
 #include "game/authoring/DifficultyCurve.h"
-#include "game/board/BlockController.h"
-#include "game/board/DoorController.h"
 #include "game/board/GridManager.h"
-#include "game/board/PieceController.h"
-#include "game/board/TileController.h"
 #include "game/input/InputManager.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/SoundManager.h"
 #include "game/scenes/PlayScene.h"
+#include "game/support/ScreenLayout.h"
 #include "game/views/IngameViewController.h"
 #include "game/views/ViewManager.h"
 #include "support/SteppedWorld.h"
@@ -48,56 +42,6 @@ constexpr std::array<ScreenCase, 5> kScreens = {{{"Portrait540x960", 540, 960},
                                                  {"Phone9x19_5", 1080, 2340},
                                                  {"Phone9x20", 1080, 2400},
                                                  {"Tablet3x4", 1536, 2048}}};
-
-// A world point to keep in sight, named for the report.
-struct Mark {
-    glm::vec3 at;
-    std::string what;
-};
-
-std::vector<Mark> BoardMarks(const GridManager& grid) {
-    std::vector<Mark> marks;
-    const float half = grid.TileSpacing() / 2.0f;
-    for (const CellData& cell : grid.GridCells()) {
-        const TileController* tile = cell.tileController.get();
-        if (!tile || !tile->object().activeInHierarchy())
-            continue;
-        const glm::vec3 c = tile->object().position();
-        for (float x : {-half, half})
-            for (float z : {-half, half})
-                marks.push_back({c + glm::vec3(x, 0.0f, z),
-                                 fmt::format("cell ({}, {})", cell.position.x, cell.position.y)});
-    }
-    for (const DoorController* door : grid.activeDoors) {
-        const auto* mesh = door ? door->object().getComponent<engine::MeshRenderer>() : nullptr;
-        if (!mesh || !mesh->mesh)
-            continue;
-        const glm::vec3 lo = mesh->mesh->boundsMin(), hi = mesh->mesh->boundsMax();
-        for (float x : {lo.x, hi.x})
-            for (float y : {lo.y, hi.y})
-                for (float z : {lo.z, hi.z})
-                    marks.push_back(
-                        {door->object().transformPoint({x, y, z}),
-                         fmt::format("door at ({}, {})", door->GridPosition().x, door->GridPosition().y)});
-    }
-    // The pictures of every block as they stand over it (shown or not): padlock, flames, countdown.
-    for (const PieceController* piece : grid.activePieces)
-        for (const BlockController* block : piece->BlockViews()) {
-            const std::string what =
-                fmt::format("picture over ({}, {})", block->GridPos().x, block->GridPos().y);
-            for (const auto* sprite : block->object().getComponentsInChildren<engine::SpriteRenderer>(true)) {
-                const glm::vec3 p = sprite->object().position();
-                const glm::vec2 r = sprite->size / 2.0f;
-                for (const glm::vec3 d : {glm::vec3(-r.x, r.y, 0.0f), glm::vec3(r.x, r.y, 0.0f)})
-                    marks.push_back({p + d, what});
-            }
-            for (const auto* text : block->object().getComponentsInChildren<engine::WorldText>(true)) {
-                const glm::vec3 p = text->object().position();
-                marks.push_back({p + glm::vec3(0.0f, text->size / 2.0f, 0.0f), what});
-            }
-        }
-    return marks;
-}
 
 class BoardFramingTest : public ::testing::TestWithParam<ScreenCase> {};
 
@@ -138,10 +82,10 @@ TEST_P(BoardFramingTest, EveryShippedLevelShowsWholeBetweenTheHudPanels) {
         ASSERT_NE(camera, nullptr);
         const GridManager* grid = GridManager::Instance();
         ASSERT_NE(grid, nullptr);
-        const std::vector<Mark> marks = BoardMarks(*grid);
+        const std::vector<testing::BoardMark> marks = testing::BoardMarks(*grid);
         ASSERT_FALSE(marks.empty());
         int faults = 0;
-        for (const Mark& mark : marks) {
+        for (const testing::BoardMark& mark : marks) {
             const glm::vec3 p = camera->worldToScreenPoint(mark.at);
             std::string fault;
             if (p.z <= 0.0f || p.x < 0.0f || p.x > static_cast<float>(screen.width) || p.y < 0.0f ||

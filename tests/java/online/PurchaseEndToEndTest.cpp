@@ -356,7 +356,7 @@ TEST_F(PurchaseEndToEndTest, APendingPurchaseIsGrantedOnceTheStoreApprovesIt) {
     const auto tips = Buy();
     ASSERT_FALSE(tips.empty());
     EXPECT_EQ(tips.back(),
-              "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+              "Your payment is still being confirmed. Your coins will arrive on their own shortly.");
     Settle();
     ASSERT_EQ(Cache().pendingPurchases.size(), 1u);
     EXPECT_EQ(CoinAdapter::Coins(), 0);
@@ -419,7 +419,7 @@ TEST_F(PurchaseEndToEndTest, ASecond401OnSubmitEndsWithoutASecondRenewalAndTheNe
     const auto tips = Buy();
     ASSERT_FALSE(tips.empty());
     EXPECT_EQ(tips.back(),
-              "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+              "Your payment is still being confirmed. Your coins will arrive on their own shortly.");
     Settle();
     EXPECT_EQ(transport->Count(Submit), 2) << "no third submit; the retries wait for the account's session";
     EXPECT_EQ(transport->Count(SignIn) - signInsBefore, 1) << "one renewal, not a second";
@@ -465,7 +465,7 @@ TEST_F(PurchaseEndToEndTest, WithTheServerDownDuringSubmitThreeRetriesFailAndThe
     const auto tips = Buy();
     ASSERT_FALSE(tips.empty());
     EXPECT_EQ(tips.back(),
-              "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+              "Your payment is still being confirmed. Your coins will arrive on their own shortly.");
     Settle();
     const auto times = transport->TimesOf(Submit);
     ASSERT_EQ(times.size(), 1u + OrderRecoveryService::RetryAttempts);
@@ -497,9 +497,9 @@ TEST_F(PurchaseEndToEndTest, AStoreThatNeverAnswersEndsTheWaitAndItsLateApproval
     EXPECT_FALSE(Flow()->IsPurchaseFlowRunning()) << "the player is never left behind the overlay";
     EXPECT_GE(world->time().unscaledTime - started, PurchaseFlowHooks::PurchaseAnswerWaitSeconds - 1.0);
     EXPECT_EQ(PaymentWaitingOverlay::instance(), nullptr);
-    EXPECT_TRUE(
-        log.contains("OnlineToast: Payment is being confirmed. Recovery will retry automatically. Please "
-                     "check again shortly."));
+    EXPECT_TRUE(log.contains(
+        "OnlineToast: Your payment is still being confirmed. Your coins will arrive on their own "
+        "shortly."));
     EXPECT_EQ(Cache().createdOrders.size(), 1u);
 
     // The player buys in the sheet after all: the late answer is cached, submitted and granted once.

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiRect.h"
@@ -125,10 +126,60 @@ TEST_F(OnlineUiTest, ToastsAreSizedByTheirText) {
         EXPECT_FLOAT_EQ(label->fontSize, 46.0f);
         EXPECT_FALSE(label->raycastTarget);
         EXPECT_EQ(label->alignment, engine::ui::TextAlignment::MiddleCenter);
+        panel->destroy();  // the next one on an empty screen again
+        sw.frame();
     }
     auto* canvas = sw->find("OnlineToastCanvas")->getComponent<engine::ui::Canvas>();
     EXPECT_GE(canvas->sortingOrder, 20000);
     EXPECT_TRUE(canvas->object().persistent());
+}
+
+// A message floats where it covers nothing a player reads or presses: at 65 % of the height when
+// that is clear, else at the nearest clear height; a second one keeps clear of the first; with no
+// clear height left a veil dims the screen behind it.
+TEST_F(OnlineUiTest, ToastsFloatWhereTheyCoverNoContent) {
+    auto& screen = sw->services().get<engine::Screen>();
+    screen.width = 1080;
+    screen.height = 1920;
+    auto* page = engine::ui::Canvas::createOverlay(sw.world(), "Page", 10, {1080.0f, 1920.0f});
+    auto text = [&](const char* name, float centreY, float height) {
+        engine::Object* o = sw->createObject(name, &page->object());
+        auto& r = engine::ui::rectOf(*o);
+        r.setAnchors({0.5f, 0.0f});
+        r.anchoredPosition = {0.0f, centreY};
+        r.sizeDelta = {900.0f, height};
+        o->addComponent<engine::ui::Label>()->text = name;
+        return o;
+    };
+    auto bounds = [](engine::Object* o) { return engine::ui::UiRect::frameOf(*o).screenBounds(); };
+    auto apart = [](glm::vec4 a, glm::vec4 b) { return a.w <= b.y || b.w <= a.y; };
+
+    engine::Object* title = text("Title", 0.65f * 1920.0f, 120.0f);  // where a message would float
+    engine::Object* first = OnlineToast::Show("First");
+    ASSERT_TRUE(first);
+    const float y1 = first->getComponent<engine::ui::UiRect>()->anchorMin.y;
+    EXPECT_NE(y1, OnlineToast::UsualHeight);
+    EXPECT_NEAR(y1, OnlineToast::UsualHeight, 0.12f) << "the nearest clear height";
+    EXPECT_TRUE(apart(bounds(first), bounds(title)));
+    engine::Object* second = OnlineToast::Show("Second");
+    EXPECT_TRUE(apart(bounds(second), bounds(title)));
+    EXPECT_TRUE(apart(bounds(second), bounds(first)));
+    EXPECT_FALSE(second->find("Veil")->activeSelf());
+
+    // A screen full of text: the message keeps its usual height over a veil.
+    sw.seconds(OnlineToast::LifeSeconds + 0.1);
+    ASSERT_TRUE(Toasts().empty());
+    title->destroy();
+    text("Wall", 960.0f, 1900.0f);
+    sw.frame();
+    engine::Object* veiled = OnlineToast::Show("Third");
+    EXPECT_FLOAT_EQ(veiled->getComponent<engine::ui::UiRect>()->anchorMin.y, OnlineToast::UsualHeight);
+    EXPECT_TRUE(veiled->find("Veil")->activeSelf());
+    const glm::vec4 veil = bounds(veiled->find("Veil"));
+    EXPECT_LE(veil.x, 0.0f);
+    EXPECT_LE(veil.y, 0.0f);
+    EXPECT_GE(veil.z, 1080.0f);
+    EXPECT_GE(veil.w, 1920.0f);
 }
 
 TEST_F(OnlineUiTest, FloatingMessagesStackAndEachLeavesAfterTwoSeconds) {

@@ -439,13 +439,11 @@ void GoogleSdkBootstrapFlow::ShowPaymentCanceledTip() {
 
 void GoogleSdkBootstrapFlow::ShowPaymentRecoveryPendingTip() {
     TopLayerView::FloatingTextRaw(
-        "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.");
+        "Your payment is still being confirmed. Your coins will arrive on their own shortly.");
 }
 
 void GoogleSdkBootstrapFlow::ShowPaymentRewardPendingTip() {
-    TopLayerView::FloatingTextRaw(
-        "Payment succeeded, but reward delivery is delayed. Recovery will retry automatically. Please check "
-        "again shortly.");
+    TopLayerView::FloatingTextRaw("Payment received! Your reward is on its way and will arrive shortly.");
 }
 
 std::string GoogleSdkBootstrapFlow::GetTokenPrefix(std::string_view token) {

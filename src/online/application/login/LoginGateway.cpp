@@ -634,7 +634,7 @@ void LoginGateway::UpdateAgreementUi() {
         mark->color = agreementAccepted ? AgreementCheckmarkColor : AgreementCheckmarkIdleColor;
     }
     if (auto* box = agreementToggle.get()) {
-        if (auto* picture = box->object().getComponent<engine::ui::Picture>())
+        if (auto* picture = box->object().getComponent<engine::ui::Graphic>())
             picture->color = agreementAccepted ? AgreementCheckedColor : AgreementUncheckedColor;
         box->interactable = hasDocument && !isBusy;
     }
@@ -702,7 +702,7 @@ void LoginGateway::UpdateSignInInteractivity() {
     button->tintEnabled = true;
     // The tint multiplies the button's picture, so the picture stays white and the tints carry the
     // colours of each state.
-    if (auto* background = button->object().getComponent<engine::ui::Picture>())
+    if (auto* background = button->object().getComponent<engine::ui::Graphic>())
         background->color = PrimaryButtonColor;
     engine::ui::ColorTints& tints = button->colors;
     if (pressable) {

@@ -1,9 +1,12 @@
 #include "online/application/purchase/PaymentWaitingOverlay.h"
 
+#include <cmath>
+
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Picture.h"
+#include "engine/ui/RoundedPicture.h"
 #include "engine/ui/UiRect.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/UIBlock.h"
@@ -20,9 +23,10 @@ engine::ui::Canvas& OverlayCanvas(engine::World& world) {
     if (engine::Object* root = world.find(PaymentWaitingOverlay::CanvasName))
         if (auto* canvas = root->getComponent<engine::ui::Canvas>())
             return *canvas;
-    auto* canvas = engine::ui::Canvas::createOverlay(world, PaymentWaitingOverlay::CanvasName,
-                                                     PaymentWaitingOverlay::SortingOrder, {1080.0f, 1920.0f},
-                                                     0.5f, true);
+    auto* canvas =
+        engine::ui::Canvas::createOverlay(world, PaymentWaitingOverlay::CanvasName,
+                                          PaymentWaitingOverlay::SortingOrder, {540.0f, 960.0f}, 0.5f, true);
+    canvas->scaleMode = engine::ui::ScaleMode::Expand;
     canvas->receivesTouches = true;
     return *canvas;
 }
@@ -89,8 +93,9 @@ void PaymentWaitingOverlay::Build() {
     panelRect.pivot = {0.5f, 0.5f};
     panelRect.anchoredPosition = {0.0f, 0.0f};
     panelRect.sizeDelta = {440.0f, 140.0f};
-    auto* background = panel->addComponent<engine::ui::Picture>();
+    auto* background = panel->addComponent<engine::ui::RoundedPicture>();
     background->color = {20.0f / 255.0f, 30.0f / 255.0f, 45.0f / 255.0f, 235.0f / 255.0f};
+    background->radius = 36.0f;
     background->raycastTarget = false;
 
     engine::Object* message = w.createObject("Message", panel);
@@ -101,11 +106,37 @@ void PaymentWaitingOverlay::Build() {
     messageRect.anchoredPosition = {0.0f, 0.0f};
     auto* label = message->addComponent<engine::ui::Label>();
     label->fontSize = FontSize;
+    label->bold = true;
     label->alignment = engine::ui::TextAlignment::MiddleCenter;
     label->color = {1.0f, 1.0f, 1.0f, 1.0f};
     label->wrap = true;
     label->raycastTarget = false;
     messageText_ = label;
+
+    // Three dots under the message that brighten in turn: the purchase is still on its way.
+    for (std::size_t i = 0; i < dots_.size(); ++i) {
+        engine::Object* dot = w.createObject("Dot", panel);
+        auto& r = engine::ui::rectOf(*dot);
+        r.setAnchors({0.5f, 0.0f});
+        r.pivot = {0.5f, 0.5f};
+        r.anchoredPosition = {(static_cast<float>(i) - 1.0f) * 22.0f, 14.0f};
+        r.sizeDelta = {12.0f, 12.0f};
+        auto* picture = dot->addComponent<engine::ui::RoundedPicture>();
+        picture->color = {1.0f, 0.831f, 0.231f, 1.0f};  // the game's gold, #FFD43B
+        picture->radius = 6.0f;
+        picture->raycastTarget = false;
+        dots_[i] = picture;
+    }
+    update(0.0f);
+}
+
+void PaymentWaitingOverlay::update(float dt) {
+    pulse_ = std::fmod(pulse_ + dt / DotPeriod, 1.0f);
+    for (std::size_t i = 0; i < dots_.size(); ++i)
+        if (engine::ui::Graphic* dot = dots_[i].get()) {
+            const float lit = pulse_ * 3.0f - static_cast<float>(i);
+            dot->color.w = lit >= 0.0f && lit < 1.0f ? 1.0f : 0.35f;
+        }
 }
 
 }  // namespace online

@@ -49,10 +49,8 @@ constexpr const char* QueryPath = "/api/v1/recharge/query";
 constexpr const char* Gp99 = "com.tessivane.gp99";
 
 const std::string RecoveryTip =
-    "Payment is being confirmed. Recovery will retry automatically. Please check again shortly.";
-const std::string RewardTip =
-    "Payment succeeded, but reward delivery is delayed. Recovery will retry automatically. Please check "
-    "again shortly.";
+    "Your payment is still being confirmed. Your coins will arrive on their own shortly.";
+const std::string RewardTip = "Payment received! Your reward is on its way and will arrive shortly.";
 std::string StartFailedTip() {
     return ConfigCtrl::GetStringByKey("purchase_start_failed");
 }

@@ -327,7 +327,7 @@ TEST_F(LoginGatewayTest, TheBoxRecordsConsentAtOnceAndShowsWhatWasStored) {
     EXPECT_FALSE(gateway->AgreementAccepted());
     EXPECT_EQ(gateway->agreementCheckmark->text, "");
     EXPECT_EQ(gateway->agreementCheckmark->color, LoginGateway::AgreementCheckmarkIdleColor);
-    auto* box = gateway->agreementToggle->object().getComponent<engine::ui::Picture>();
+    auto* box = gateway->agreementToggle->object().getComponent<engine::ui::Graphic>();
     EXPECT_EQ(box->color, LoginGateway::AgreementUncheckedColor);
 
     gateway->agreementToggle->click();
@@ -414,7 +414,7 @@ TEST_F(LoginGatewayTest, TheButtonsColoursFollowItsState) {
     const auto bundle = TwoDocuments();
     ShowWith(&bundle);
     auto* button = gateway->signInButton.get();
-    auto* background = button->object().getComponent<engine::ui::Picture>();
+    auto* background = button->object().getComponent<engine::ui::Graphic>();
     EXPECT_EQ(background->color * button->colors.normal, LoginGateway::PrimaryButtonColor);
     EXPECT_EQ(button->colors.highlighted, LoginGateway::PrimaryButtonHighlightedColor);
     EXPECT_EQ(button->colors.pressed, LoginGateway::PrimaryButtonPressedColor);
