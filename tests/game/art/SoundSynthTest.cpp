@@ -96,10 +96,11 @@ TEST(SoundSynth, MusicTracksLastAMinuteAreLevelledAndChangeAsTheyGo) {
             const auto rms = static_cast<float>(std::sqrt(sum / static_cast<double>(window)));
             quietest = std::min(quietest, rms);
             loudest = std::max(loudest, rms);
-            if (at > 0)
+            if (at > 0) {
                 EXPECT_FALSE(
                     std::equal(opening.begin(), opening.end(), s.begin() + static_cast<std::ptrdiff_t>(at)))
                     << "the stretch at " << at / rate << " s repeats the opening";
+            }
         }
         EXPECT_GT(loudest, quietest * 1.15f) << "the track keeps one level all the way";
     }
