@@ -19,4 +19,19 @@ if ! read -r -t 60 -u "${XVFB[0]}" number; then
     echo "own-display: Xvfb did not start" >&2
     exit 1
 fi
-DISPLAY=":$number" "$@"
+# The leak checker's tracer has been seen to crash inside the sanitizer runtime itself, after the
+# test passed, while it scans the GL driver's thread-local ranges at exit ("Tracer caught signal
+# 11"). That fault is the runtime's, not the test's: only then is the test run once more, leak check
+# and all. Any other failure stands as it is.
+err=$(mktemp)
+trap 'stop; rm -f "$err"' EXIT
+DISPLAY=":$number" "$@" 2>"$err"
+status=$?
+cat "$err" >&2
+if [ "$status" -ne 0 ] && grep -q "Tracer caught signal" "$err" &&
+    grep -q "LeakSanitizer has encountered a fatal error" "$err"; then
+    echo "own-display: the leak checker's tracer crashed at exit; running the test once more" >&2
+    DISPLAY=":$number" "$@"
+    status=$?
+fi
+exit "$status"
