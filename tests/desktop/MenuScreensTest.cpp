@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DesktopFixture.h"
+#include "GameWindowFixture.h"
 #include "PlayerInput.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
@@ -28,27 +29,15 @@
 namespace Quillory {
 namespace {
 
-class MenuScreensTest : public engine::testing::DesktopFixture {
+class MenuScreensTest : public testing::GameWindowFixture {
   protected:
-    void SetUp() override {
-        DesktopFixture::SetUp();
-        if (NoDisplay())
-            return;
-        InputManager::Reset();
-        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
-        PlayerDataHandler::SetStore(nullptr);
+    PlayerData StartRecord() const override {
         PlayerData d = PlayerDataHandler::FirstRunData(500);
         d.CurrentLevel = 12;
         d.TotalCoins = 1280;
         for (int level = 1; level < 12; ++level)
             d.ListStarData.push_back({level, 1 + level % 3});
-        PlayerDataHandler::SaveData(d);
-        GameSetup::Install(world);
-    }
-    void TearDown() override {
-        PlayerDataHandler::ResetCaches();
-        InputManager::Reset();
-        DesktopFixture::TearDown();
+        return d;
     }
 };
 

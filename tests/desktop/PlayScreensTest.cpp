@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "DesktopFixture.h"
+#include "GameWindowFixture.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
@@ -106,27 +107,20 @@ LevelData DecayOnEveryColour() {
     return level;
 }
 
-class PlayScreensTest : public engine::testing::DesktopFixture {
+class PlayScreensTest : public testing::GameWindowFixture {
   protected:
-    void SetUp() override {
-        DesktopFixture::SetUp();
-        if (NoDisplay())
-            return;
-        InputManager::Reset();
-        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
-        PlayerDataHandler::SetStore(nullptr);
+    PlayerData StartRecord() const override {
         PlayerData d = PlayerDataHandler::FirstRunData(500);
         d.CurrentLevel = 3;
         d.TargetLevel = 3;
         d.WatchedTutorial = true;
-        PlayerDataHandler::SaveData(d);
-        GameSetup::Install(world);
-        frames(2);
+        return d;
     }
-    void TearDown() override {
-        PlayerDataHandler::ResetCaches();
-        InputManager::Reset();
-        DesktopFixture::TearDown();
+    void SetUp() override {
+        GameWindowFixture::SetUp();
+        if (NoDisplay())
+            return;
+        frames(2);
     }
     // The play scene with the show board (or another) in place of the player's level.
     void PlayShowBoard(float clock) { PlayBoard(ShowBoard(clock), "Level_3"); }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "DesktopFixture.h"
+#include "GameWindowFixture.h"
 #include "PlayerInput.h"
 #include "engine/core/SceneManager.h"
 #include "engine/storage/MemoryPreferences.h"
@@ -37,7 +38,7 @@ struct Shape {
     int width, height;
 };
 
-class PlayerPathTest : public engine::testing::DesktopFixture, public ::testing::WithParamInterface<Shape> {
+class PlayerPathTest : public testing::GameWindowFixture, public ::testing::WithParamInterface<Shape> {
   protected:
     engine::DesktopOptions Options() const override {
         engine::DesktopOptions options = DesktopFixture::Options();
@@ -46,21 +47,14 @@ class PlayerPathTest : public engine::testing::DesktopFixture, public ::testing:
         return options;
     }
     void SetUp() override {
-        DesktopFixture::SetUp();
+        GameWindowFixture::SetUp();
         if (NoDisplay())
             return;
-        InputManager::Reset();
-        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
-        PlayerDataHandler::SetStore(nullptr);
-        PlayerDataHandler::SaveData(PlayerDataHandler::FirstRunData(500));
-        GameSetup::Install(world);
         player = std::make_unique<engine::testing::PlayerInput>(*app, world);
     }
     void TearDown() override {
         player.reset();
-        PlayerDataHandler::ResetCaches();
-        InputManager::Reset();
-        DesktopFixture::TearDown();
+        GameWindowFixture::TearDown();
     }
 
     static GridManager* Grid() { return GridManager::Instance(); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DesktopFixture.h"
+#include "GameWindowFixture.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "game/input/InputManager.h"
 #include "game/progress/PlayerData.h"
@@ -27,7 +28,7 @@ struct WindowShape {
 constexpr std::array<WindowShape, 5> kWindows = {
     {{"9x16", 540, 960}, {"9x19_5", 444, 962}, {"9x20", 432, 960}, {"3x4", 768, 1024}, {"10x16", 600, 960}}};
 
-class ShapeScreensTest : public engine::testing::DesktopFixture,
+class ShapeScreensTest : public testing::GameWindowFixture,
                          public ::testing::WithParamInterface<WindowShape> {
   protected:
     engine::DesktopOptions Options() const override {
@@ -36,25 +37,13 @@ class ShapeScreensTest : public engine::testing::DesktopFixture,
         options.height = GetParam().height;
         return options;
     }
-    void SetUp() override {
-        DesktopFixture::SetUp();
-        if (NoDisplay())
-            return;
-        InputManager::Reset();
-        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
-        PlayerDataHandler::SetStore(nullptr);
+    PlayerData StartRecord() const override {
         PlayerData d = PlayerDataHandler::FirstRunData(500);
         d.CurrentLevel = 12;
         d.TotalCoins = 98765;
         for (int level = 1; level < 12; ++level)
             d.ListStarData.push_back({level, 1 + level % 3});
-        PlayerDataHandler::SaveData(d);
-        GameSetup::Install(world);
-    }
-    void TearDown() override {
-        PlayerDataHandler::ResetCaches();
-        InputManager::Reset();
-        DesktopFixture::TearDown();
+        return d;
     }
 };
 

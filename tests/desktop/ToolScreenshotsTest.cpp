@@ -14,6 +14,7 @@
 #include <string>
 
 #include "DesktopFixture.h"
+#include "GameWindowFixture.h"
 #include "ScreenFacts.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
@@ -67,24 +68,24 @@ LevelData ToolBoard() {
     return level;
 }
 
-class ToolScreenshotsTest : public engine::testing::DesktopFixture {
+class ToolScreenshotsTest : public testing::GameWindowFixture {
   protected:
-    void SetUp() override {
-        DesktopFixture::SetUp();
-        if (NoDisplay())
-            return;
-        InputManager::Reset();
-        world.services().set<engine::Preferences>(std::make_unique<engine::MemoryPreferences>());
-        PlayerDataHandler::SetStore(nullptr);
+    PlayerData StartRecord() const override {
         PlayerData d = PlayerDataHandler::FirstRunData(500);
         d.CurrentLevel = 80;
         d.TargetLevel = 80;
         d.WatchedTutorial = true;
-        PlayerDataHandler::SaveData(d);
+        return d;
+    }
+    void BeforeInstall() override {
         for (PowerUpType tool : {PowerUpType::Saw, PowerUpType::Hammer, PowerUpType::Key, PowerUpType::Cooler,
                                  PowerUpType::Magnet})
             BoostButtonController::AddStoredCount(tool, 2);
-        GameSetup::Install(world);
+    }
+    void SetUp() override {
+        GameWindowFixture::SetUp();
+        if (NoDisplay())
+            return;
         frames(2);
         world.scenes().registerScene("ToolShow", [](engine::World& w) {
             IngameManager* controller = PlayScene::build(w);
@@ -97,12 +98,6 @@ class ToolScreenshotsTest : public engine::testing::DesktopFixture {
         auto* views = ViewManager::Instance();
         ingameView = views ? dynamic_cast<IngameViewController*>(views->IngameViewController()) : nullptr;
     }
-    void TearDown() override {
-        PlayerDataHandler::ResetCaches();
-        InputManager::Reset();
-        DesktopFixture::TearDown();
-    }
-
     GridManager* Grid() const { return GridManager::Instance(); }
     BlockController* BlockAt(CellCoord c) const {
         CellData* cell = Grid()->GetCellAt(c);
