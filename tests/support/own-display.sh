@@ -23,6 +23,10 @@ fi
 # test passed, while it scans the GL driver's thread-local ranges at exit ("Tracer caught signal
 # 11"). That fault is the runtime's, not the test's: only then is the test run once more, leak check
 # and all. Any other failure stands as it is.
+# No session bus: without this the D-Bus library forks from the many-threaded test process to
+# autolaunch one on the X display, and under the sanitizers such a child can hang on a lock another
+# thread held at the fork, leaving the test waiting for it until its timeout.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}"
 err=$(mktemp)
 trap 'stop; rm -f "$err"' EXIT
 DISPLAY=":$number" "$@" 2>"$err"
