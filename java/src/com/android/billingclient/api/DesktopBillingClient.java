@@ -122,8 +122,9 @@ public final class DesktopBillingClient extends BillingClient {
         Thread flow = new Thread(() -> {
             try {
                 finishFlow(product.details(), account == null ? "" : account);
-            } finally {
+            } catch (Throwable t) {
                 flowShowing.set(false);
+                throw t;
             }
         }, "billing-flow");
         flow.setDaemon(true);
@@ -190,10 +191,17 @@ public final class DesktopBillingClient extends BillingClient {
             l.onBillingServiceDisconnected();
     }
 
+    // The flow is over before its answer goes out, so a purchase started from that answer is not
+    // refused as a second flow still showing.
+    private void flowEnded(BillingResult result, List<Purchase> purchases) {
+        flowShowing.set(false);
+        purchasesListener.onPurchasesUpdated(result, purchases);
+    }
+
     private void finishFlow(ProductDetails details, String account) {
         BillingResult connection = ensureConnected();
         if (connection.getResponseCode() != BillingResponseCode.OK) {
-            purchasesListener.onPurchasesUpdated(connection, null);
+            flowEnded(connection, null);
             return;
         }
         String choice = DesktopScript.nextPurchase();
@@ -223,19 +231,19 @@ public final class DesktopBillingClient extends BillingClient {
         try {
             DevServices.Answer a = DevServices.post("/store/purchases", request);
             if (!a.ok()) {
-                purchasesListener.onPurchasesUpdated(new BillingResult(BillingResponseCode.ERROR, a.error()), null);
+                flowEnded(new BillingResult(BillingResponseCode.ERROR, a.error()), null);
                 return;
             }
             int code = (int) Json.number(a.body, "response_code", BillingResponseCode.ERROR);
             if (code != BillingResponseCode.OK) {
-                purchasesListener.onPurchasesUpdated(new BillingResult(code, debugText(code)), null);
+                flowEnded(new BillingResult(code, debugText(code)), null);
                 return;
             }
             List<Purchase> purchases = new ArrayList<>();
             purchases.add(new Purchase(asObject(a.body.get("purchase"))));
-            purchasesListener.onPurchasesUpdated(new BillingResult(BillingResponseCode.OK, ""), purchases);
+            flowEnded(new BillingResult(BillingResponseCode.OK, ""), purchases);
         } catch (IOException e) {
-            purchasesListener.onPurchasesUpdated(unreachable(e), null);
+            flowEnded(unreachable(e), null);
         }
     }
 
