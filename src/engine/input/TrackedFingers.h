@@ -11,6 +11,40 @@
 
 namespace engine {
 
+// The primary button's state as frames see it: a press released before any frame saw it still
+// shows as pressed for one frame (a touchpad tap or a quick click), so the click is not lost.
+class PressLatch {
+  public:
+    bool pressed() const { return pressed_; }
+    void press() {
+        pressed_ = pressUnseen_ = true;
+        releaseDue_ = false;  // a press right after a quick tap joins it
+    }
+    void release() {
+        if (pressUnseen_)
+            releasePending_ = true;
+        else
+            pressed_ = false;
+    }
+    void reset() { pressed_ = pressUnseen_ = releasePending_ = releaseDue_ = false; }
+    // At the start of a frame: a quick press's release shows from the frame after the one it shows in.
+    void beginFrame() {
+        if (releaseDue_)
+            pressed_ = releaseDue_ = false;
+        if (releasePending_) {
+            releaseDue_ = true;
+            releasePending_ = false;
+        }
+        pressUnseen_ = false;
+    }
+
+  private:
+    bool pressed_ = false;
+    bool pressUnseen_ = false;     // pressed since the last frame began
+    bool releasePending_ = false;  // released before a frame saw the press
+    bool releaseDue_ = false;      // that release, shown from the next frame on
+};
+
 struct TrackedFinger {
     Touch touch;
     bool began = false, moved = false, ended = false, canceled = false;

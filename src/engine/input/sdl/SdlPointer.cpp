@@ -30,14 +30,10 @@ bool SdlPointer::handleEvent(const SDL_Event& e) {
             if (e.button.button != SDL_BUTTON_LEFT)
                 return true;
             position_ = fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            if (e.type == SDL_MOUSEBUTTONDOWN) {
-                pressed_ = pressUnseen_ = true;
-                releaseDue_ = false;  // a press right after a quick click joins it
-            } else if (pressUnseen_) {
-                releasePending_ = true;
-            } else {
-                pressed_ = false;
-            }
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                button_.press();
+            else
+                button_.release();
             return true;
         case SDL_FINGERDOWN: {
             Finger& f = fingers_[e.tfinger.fingerId];
@@ -68,7 +64,7 @@ bool SdlPointer::handleEvent(const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 for (auto& [id, f] : fingers_)
                     f.canceled = true;
-                pressed_ = pressUnseen_ = releasePending_ = releaseDue_ = false;
+                button_.reset();
             }
             return false;
         default:
@@ -77,13 +73,7 @@ bool SdlPointer::handleEvent(const SDL_Event& e) {
 }
 
 void SdlPointer::beginFrame(World&) {
-    if (releaseDue_)
-        pressed_ = releaseDue_ = false;
-    if (releasePending_) {
-        releaseDue_ = true;
-        releasePending_ = false;
-    }
-    pressUnseen_ = false;
+    button_.beginFrame();
     publishFingers(fingers_, published_);
 }
 

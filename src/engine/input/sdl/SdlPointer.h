@@ -25,7 +25,7 @@ class SdlPointer final : public PointerDevice, public World::FrameHook {
     SdlPointer() { order = -50; }  // after the app's event pump (-100), before game code
 
     bool present() const override { return true; }
-    bool pressed() const override { return pressed_; }
+    bool pressed() const override { return button_.pressed(); }
     glm::vec2 position() const override { return position_; }
     glm::vec2 delta() const override { return position_ - lastFramePosition_; }
     std::vector<Touch> touches() const override { return published_; }
@@ -47,10 +47,7 @@ class SdlPointer final : public PointerDevice, public World::FrameHook {
     using Finger = TrackedFinger;
     int windowWidth_ = 540, windowHeight_ = 960;
     float pixelRatio_ = 1.0f;
-    bool pressed_ = false;
-    bool pressUnseen_ = false;     // pressed since the last frame began
-    bool releasePending_ = false;  // released before a frame saw the press
-    bool releaseDue_ = false;      // that release, shown from the next frame on
+    PressLatch button_;
     bool multiTouch_ = false;
     glm::vec2 position_{0.0f};
     glm::vec2 lastFramePosition_{0.0f};

@@ -13,16 +13,12 @@ glm::vec2 WebPointer::fromCss(float x, float y) const {
 
 void WebPointer::press(glm::vec2 at) {
     position_ = at;
-    pressed_ = pressUnseen_ = true;
-    releaseDue_ = false;  // a press right after a quick tap joins it
+    button_.press();
 }
 
 void WebPointer::release(glm::vec2 at) {
     position_ = at;
-    if (pressUnseen_)
-        releasePending_ = true;
-    else
-        pressed_ = false;
+    button_.release();
 }
 
 void WebPointer::fingerDown(long id, float x, float y) {
@@ -78,17 +74,11 @@ void WebPointer::cancelAll() {
     for (auto& [id, f] : fingers_)
         f.canceled = true;
     primaryFinger_ = -1;
-    pressed_ = pressUnseen_ = releasePending_ = releaseDue_ = false;
+    button_.reset();
 }
 
 void WebPointer::beginFrame(World&) {
-    if (releaseDue_)
-        pressed_ = releaseDue_ = false;
-    if (releasePending_) {
-        releaseDue_ = true;
-        releasePending_ = false;
-    }
-    pressUnseen_ = false;
+    button_.beginFrame();
     publishFingers(fingers_, published_);
 }
 

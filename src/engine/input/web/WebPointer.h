@@ -22,7 +22,7 @@ class WebPointer final : public PointerDevice, public World::FrameHook {
     WebPointer() { order = -50; }  // after the app's frame start (-100), before game code
 
     bool present() const override { return true; }
-    bool pressed() const override { return pressed_; }
+    bool pressed() const override { return button_.pressed(); }
     glm::vec2 position() const override { return position_; }
     glm::vec2 delta() const override { return position_ - lastFramePosition_; }
     std::vector<Touch> touches() const override { return published_; }
@@ -51,10 +51,7 @@ class WebPointer final : public PointerDevice, public World::FrameHook {
     using Finger = TrackedFinger;
     float cssHeight_ = 960.0f;
     float pixelRatio_ = 1.0f;
-    bool pressed_ = false;
-    bool pressUnseen_ = false;
-    bool releasePending_ = false;
-    bool releaseDue_ = false;
+    PressLatch button_;
     bool multiTouch_ = false;
     bool touchSeen_ = false;
     long primaryFinger_ = -1;  // the finger that drives the primary pointer
