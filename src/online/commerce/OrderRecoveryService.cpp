@@ -108,8 +108,8 @@ void OrderRecoveryService::RecordCreatedOrder(const RechargeProductDefinition& d
     store.createdOrders.push_back(order);
     SaveStore(store);
     engine::log::info(
-        "OrderRecoveryService: recorded created order. orderNo={0} key={1} productId={2} "
-        "createdOrderCount={3}",
+        "OrderRecoveryService: recorded created order. orderNo={} key={} productId={} "
+        "createdOrderCount={}",
         orderNo, order.productKey, order.productId, store.createdOrders.size());
 }
 
@@ -135,9 +135,9 @@ void OrderRecoveryService::RecordPendingPurchase(const std::string& orderNo,
     store.pendingPurchases.push_back(entry);
     SaveStore(store);
     engine::log::info(
-        "OrderRecoveryService: recorded pending purchase. orderNo={0} key={1} productId={2} "
-        "purchaseState={3} "
-        "purchaseToken={4} pendingCount={5}",
+        "OrderRecoveryService: recorded pending purchase. orderNo={} key={} productId={} "
+        "purchaseState={} "
+        "purchaseToken={} pendingCount={}",
         number, entry.productKey, entry.productId, entry.purchaseState, GetTokenPrefix(entry.purchaseToken),
         store.pendingPurchases.size());
 }
@@ -149,7 +149,7 @@ void OrderRecoveryService::MarkOrderCompleted(const std::string& orderNo) {
                   [&](const CachedPendingPurchase& p) { return p.orderNo == orderNo; });
     SaveStore(store);
     engine::log::info(
-        "OrderRecoveryService: marked order completed. orderNo={0} createdOrderCount={1} pendingCount={2}",
+        "OrderRecoveryService: marked order completed. orderNo={} createdOrderCount={} pendingCount={}",
         orderNo, store.createdOrders.size(), store.pendingPurchases.size());
 }
 
@@ -165,9 +165,9 @@ void OrderRecoveryService::MarkRecoveredOrderCompleted(const std::string& purcha
     }
     SaveStore(store);
     engine::log::info(
-        "OrderRecoveryService: marked recovered order completed. orderNo={0} purchaseToken={1} "
-        "createdOrderCount={2} "
-        "pendingCount={3}",
+        "OrderRecoveryService: marked recovered order completed. orderNo={} purchaseToken={} "
+        "createdOrderCount={} "
+        "pendingCount={}",
         orderNo, GetTokenPrefix(purchaseToken), store.createdOrders.size(), store.pendingPurchases.size());
 }
 
@@ -182,14 +182,14 @@ OrderRecoveryService::GrantOutcome OrderRecoveryService::GrantPaidPurchase(
     engine::Preferences* prefs = preferences();
     if (!prefs) {
         engine::log::error(
-            "OrderRecoveryService: no preferences store; a paid purchase cannot be granted yet. orderNo={0}",
+            "OrderRecoveryService: no preferences store; a paid purchase cannot be granted yet. orderNo={}",
             orderNo);
         return GrantOutcome::NotApplied;
     }
     if (IsGranted(purchaseToken, orderNo)) {
         engine::log::warning(
-            "OrderRecoveryService: paid purchase was already granted; nothing is granted again. orderNo={0} "
-            "purchaseToken={1}",
+            "OrderRecoveryService: paid purchase was already granted; nothing is granted again. orderNo={} "
+            "purchaseToken={}",
             orderNo, GetTokenPrefix(purchaseToken));
         MarkRecoveredOrderCompleted(purchaseToken, orderNo);
         return GrantOutcome::AlreadyGranted;
@@ -205,7 +205,7 @@ OrderRecoveryService::GrantOutcome OrderRecoveryService::GrantPaidPurchase(
         engine::log::error(
             "OrderRecoveryService: the granted purchase could not be written to disk yet; it is written with "
             "the "
-            "next save. orderNo={0}",
+            "next save. orderNo={}",
             orderNo);
     return GrantOutcome::Granted;
 }
@@ -317,8 +317,8 @@ int OrderRecoveryService::PromoteRestoredPurchases(
         store.pendingPurchases.push_back(entry);
         ++added;
         engine::log::info(
-            "OrderRecoveryService: promoted restored purchase into pending cache. orderNo={0} productId={1} "
-            "purchaseToken={2}",
+            "OrderRecoveryService: promoted restored purchase into pending cache. orderNo={} productId={} "
+            "purchaseToken={}",
             orderNo, entry.productId, GetTokenPrefix(entry.purchaseToken));
     }
     return added;
@@ -339,9 +339,9 @@ void OrderRecoveryService::IncrementRetry(const std::string& purchaseToken, bool
     const CachedPendingPurchase entry = *it;
     SaveStore(store);
     engine::log::warning(
-        "OrderRecoveryService: incremented retry count. orderNo={0} productId={1} purchaseToken={2} "
-        "retryCount={3} "
-        "recoverTried={4}",
+        "OrderRecoveryService: incremented retry count. orderNo={} productId={} purchaseToken={} "
+        "retryCount={} "
+        "recoverTried={}",
         entry.orderNo, entry.productId, GetTokenPrefix(entry.purchaseToken), entry.retryCount,
         entry.recoverTried ? "True" : "False");
 }
@@ -395,22 +395,22 @@ struct OrderRecoveryRoutines {
             const auto outcome = self.GrantPaidPurchase(bag, pending.purchaseToken, pending.orderNo);
             const bool applied = outcome == OrderRecoveryService::GrantOutcome::Granted;
             engine::log::info(
-                "OrderRecoveryService: submit returned paid. orderNo={0} productId={1} verified={2} "
-                "rewardApplied={3}",
+                "OrderRecoveryService: submit returned paid. orderNo={} productId={} verified={} "
+                "rewardApplied={}",
                 pending.orderNo, pending.productId, result.Data->verified ? "True" : "False",
                 applied ? "True" : "False");
             if (applied && self.rewardAppliedSaveAction)
                 self.rewardAppliedSaveAction("recovered_submit_reward");
             if (outcome == OrderRecoveryService::GrantOutcome::NotApplied)
                 engine::log::error(
-                    "OrderRecoveryService: submit returned paid but reward application failed. orderNo={0} "
-                    "rawBody={1}",
+                    "OrderRecoveryService: submit returned paid but reward application failed. orderNo={} "
+                    "rawBody={}",
                     pending.orderNo, orEmpty(result.RawBody));
             return true;
         }
         engine::log::warning(
-            "OrderRecoveryService: submit did not complete payment. orderNo={0} productId={1} statusCode={2} "
-            "error={3} rawBody={4}",
+            "OrderRecoveryService: submit did not complete payment. orderNo={} productId={} statusCode={} "
+            "error={} rawBody={}",
             pending.orderNo, pending.productId, result.StatusCode, orEmpty(result.ErrorMessage),
             orEmpty(result.RawBody));
         self.IncrementRetry(pending.purchaseToken, false);
@@ -426,8 +426,8 @@ struct OrderRecoveryRoutines {
             const auto outcome = self.GrantPaidPurchase(bag, pending.purchaseToken, result.Data->order_no);
             const bool applied = outcome == OrderRecoveryService::GrantOutcome::Granted;
             engine::log::info(
-                "OrderRecoveryService: recover returned paid. orderNo={0} recoveredOrderNo={1} productId={2} "
-                "verified={3} rewardApplied={4}",
+                "OrderRecoveryService: recover returned paid. orderNo={} recoveredOrderNo={} productId={} "
+                "verified={} rewardApplied={}",
                 pending.orderNo, result.Data->order_no, pending.productId,
                 result.Data->verified ? "True" : "False", applied ? "True" : "False");
             if (applied && self.rewardAppliedSaveAction)
@@ -435,15 +435,15 @@ struct OrderRecoveryRoutines {
             if (outcome == OrderRecoveryService::GrantOutcome::NotApplied)
                 engine::log::error(
                     "OrderRecoveryService: recover returned paid but reward application failed. "
-                    "purchaseToken={0} "
-                    "rawBody={1}",
+                    "purchaseToken={} "
+                    "rawBody={}",
                     OrderRecoveryService::GetTokenPrefix(pending.purchaseToken), orEmpty(result.RawBody));
             return true;
         }
         engine::log::warning(
-            "OrderRecoveryService: recover did not complete payment. orderNo={0} productId={1} "
-            "purchaseToken={2} "
-            "statusCode={3} error={4} rawBody={5}",
+            "OrderRecoveryService: recover did not complete payment. orderNo={} productId={} "
+            "purchaseToken={} "
+            "statusCode={} error={} rawBody={}",
             pending.orderNo, pending.productId, OrderRecoveryService::GetTokenPrefix(pending.purchaseToken),
             result.StatusCode, orEmpty(result.ErrorMessage), orEmpty(result.RawBody));
         self.IncrementRetry(pending.purchaseToken, true);
@@ -467,8 +467,8 @@ struct OrderRecoveryRoutines {
         if (!self->BelongsToCurrentAccount(pending.accountId)) {
             engine::log::warning(
                 "OrderRecoveryService: pending purchase belongs to another account and waits for it. "
-                "orderNo={0} "
-                "productId={1} purchaseToken={2}",
+                "orderNo={} "
+                "productId={} purchaseToken={}",
                 pending.orderNo, pending.productId,
                 OrderRecoveryService::GetTokenPrefix(pending.purchaseToken));
             finish(false);
@@ -479,8 +479,8 @@ struct OrderRecoveryRoutines {
                                             ? OrderRecoveryService::BuildClientTraceId()
                                             : pending.clientTraceId;
             engine::log::info(
-                "OrderRecoveryService: recovering pending purchase without order number. productId={0} "
-                "purchaseToken={1} orderId={2} traceId={3}",
+                "OrderRecoveryService: recovering pending purchase without order number. productId={} "
+                "purchaseToken={} orderId={} traceId={}",
                 pending.productId, OrderRecoveryService::GetTokenPrefix(pending.purchaseToken),
                 pending.orderId, traceId);
             auto answer = std::make_shared<Pending<RechargeRecoverResponseData>>();
@@ -503,8 +503,8 @@ struct OrderRecoveryRoutines {
             co_return;
         }
         engine::log::info(
-            "OrderRecoveryService: submitting pending purchase. orderNo={0} productId={1} purchaseToken={2} "
-            "orderId={3}",
+            "OrderRecoveryService: submitting pending purchase. orderNo={} productId={} purchaseToken={} "
+            "orderId={}",
             pending.orderNo, pending.productId, OrderRecoveryService::GetTokenPrefix(pending.purchaseToken),
             pending.orderId);
         auto answer = std::make_shared<Pending<RechargeSubmitResponseData>>();
@@ -534,9 +534,9 @@ struct OrderRecoveryRoutines {
                                   const ServiceResult<RechargeQueryResponseData>& result) {
         if (!(result.Success && result.Data && OrderRecoveryService::IsPaidStatus(result.Data->status))) {
             engine::log::warning(
-                "OrderRecoveryService: created order query did not resolve order. orderNo={0} "
-                "statusCode={1} "
-                "error={2} rawBody={3}",
+                "OrderRecoveryService: created order query did not resolve order. orderNo={} "
+                "statusCode={} "
+                "error={} rawBody={}",
                 orderNo, result.StatusCode, orEmpty(result.ErrorMessage), orEmpty(result.RawBody));
             return false;
         }
@@ -545,8 +545,8 @@ struct OrderRecoveryRoutines {
         const auto outcome = self.GrantPaidPurchase(bag, purchaseToken, orderNo);
         const bool applied = outcome == OrderRecoveryService::GrantOutcome::Granted;
         engine::log::info(
-            "OrderRecoveryService: created order query returned paid. orderNo={0} verified={1} "
-            "rewardApplied={2}",
+            "OrderRecoveryService: created order query returned paid. orderNo={} verified={} "
+            "rewardApplied={}",
             orderNo, result.Data->verified ? "True" : "False", applied ? "True" : "False");
         if (applied && self.rewardAppliedSaveAction)
             self.rewardAppliedSaveAction("recovered_created_order_reward");
@@ -554,7 +554,7 @@ struct OrderRecoveryRoutines {
             engine::log::error(
                 "OrderRecoveryService: created order query returned paid but reward application "
                 "failed. "
-                "orderNo={0} rawBody={1}",
+                "orderNo={} rawBody={}",
                 orderNo, orEmpty(result.RawBody));
         return true;
     }
@@ -568,8 +568,8 @@ struct OrderRecoveryRoutines {
         if (!self || !self->gameServerApi || orderNo.empty())
             co_return;
         engine::log::info(
-            "OrderRecoveryService: querying order after an unpaid answer. orderNo={0} productId={1} "
-            "purchaseToken={2}",
+            "OrderRecoveryService: querying order after an unpaid answer. orderNo={} productId={} "
+            "purchaseToken={}",
             orderNo, pending.productId, OrderRecoveryService::GetTokenPrefix(pending.purchaseToken));
         auto answer = std::make_shared<Pending<RechargeQueryResponseData>>();
         self->gameServerApi->QueryRechargeOrder(
@@ -596,26 +596,26 @@ struct OrderRecoveryRoutines {
             if (!pending) {
                 engine::log::warning(
                     "OrderRecoveryService: retry sequence stopped because pending purchase was not found. "
-                    "orderNo={0} "
-                    "purchaseToken={1} attempt={2}",
+                    "orderNo={} "
+                    "purchaseToken={} attempt={}",
                     orderNo, OrderRecoveryService::GetTokenPrefix(purchaseToken), attempt);
                 co_return;
             }
             engine::log::info(
-                "OrderRecoveryService: retry attempt started. attempt={0} orderNo={1} productId={2} "
-                "purchaseToken={3}",
+                "OrderRecoveryService: retry attempt started. attempt={} orderNo={} productId={} "
+                "purchaseToken={}",
                 attempt, orderNo, pending->productId, OrderRecoveryService::GetTokenPrefix(purchaseToken));
             auto out = std::make_shared<OrderRecoveryService::Outcome>();
             co_await SubmitOrRecover(alive, runner, *pending, out);
             if (out->success) {
                 engine::log::info(
-                    "OrderRecoveryService: retry attempt finished successfully. attempt={0} orderNo={1} "
-                    "purchaseToken={2}",
+                    "OrderRecoveryService: retry attempt finished successfully. attempt={} orderNo={} "
+                    "purchaseToken={}",
                     attempt, orderNo, OrderRecoveryService::GetTokenPrefix(purchaseToken));
                 co_return;
             }
         }
-        engine::log::warning("OrderRecoveryService: retry sequence exhausted. orderNo={0} purchaseToken={1}",
+        engine::log::warning("OrderRecoveryService: retry sequence exhausted. orderNo={} purchaseToken={}",
                              orderNo, OrderRecoveryService::GetTokenPrefix(purchaseToken));
         if (OrderRecoveryService* self = get(alive))
             self->KeepRetrying(runner);
@@ -633,8 +633,8 @@ struct OrderRecoveryRoutines {
             const CachedOrderStore initial = self->LoadStore();
             const bool billingReady = billing && billing->IsReady();
             engine::log::info(
-                "OrderRecoveryService: startup recovery begin. createdOrderCount={0} pendingCount={1} "
-                "billingReady={2}",
+                "OrderRecoveryService: startup recovery begin. createdOrderCount={} pendingCount={} "
+                "billingReady={}",
                 initial.createdOrders.size(), initial.pendingPurchases.size(),
                 billingReady ? "True" : "False");
             if (billingReady) {
@@ -652,7 +652,7 @@ struct OrderRecoveryRoutines {
                     engine::log::warning(
                         "OrderRecoveryService: restore purchases did not answer in time; continuing without "
                         "it.");
-                engine::log::info("OrderRecoveryService: restore purchases completed. restoredCount={0}",
+                engine::log::info("OrderRecoveryService: restore purchases completed. restoredCount={}",
                                   answer->purchases.size());
                 self = get(alive);
                 if (self) {
@@ -701,7 +701,7 @@ struct OrderRecoveryRoutines {
                     continue;
                 }
                 engine::log::info(
-                    "OrderRecoveryService: querying created order status. orderNo={0} productId={1}",
+                    "OrderRecoveryService: querying created order status. orderNo={} productId={}",
                     order.orderNo, order.productId);
                 auto answer = std::make_shared<Pending<RechargeQueryResponseData>>();
                 self->gameServerApi->QueryRechargeOrder(
@@ -744,7 +744,7 @@ struct OrderRecoveryRoutines {
             const bool woken = self->retryWake_;
             self->retryWake_ = false;
             engine::log::info(
-                "OrderRecoveryService: retrying unfinished purchases. reason={0} delaySeconds={1}",
+                "OrderRecoveryService: retrying unfinished purchases. reason={} delaySeconds={}",
                 woken ? "resume" : "backoff", delay);
             {
                 engine::Routine pass = PassRoutine(alive, runner);
