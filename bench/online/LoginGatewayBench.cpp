@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "online/application/login/LoginGateway.h"
-#include "online/ui/ViewManager.h"
+#include "online/ui/OnlineViewLayer.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void BM_OpenLegalDocument(benchmark::State& state) {
         world.step(1.0 / 60.0);  // releases the elements of the previous opening
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-    online::ViewManager::CloseView(online::LoginGateway::viewObject());
+    online::OnlineViewLayer::CloseView(online::LoginGateway::viewObject());
 }
 BENCHMARK(BM_OpenLegalDocument)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 

@@ -17,8 +17,8 @@
 #include "online/giftcode/IGiftCodeRewardAdapter.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/CustomLanguageKey.h"
+#include "online/ui/OnlineViewLayer.h"
 #include "online/ui/TopLayerView.h"
-#include "online/ui/ViewManager.h"
 
 namespace online {
 
@@ -67,8 +67,8 @@ GiftCodeView* GiftCodeView::OpenView() {
     if (!engine::World::current())
         return nullptr;
     RegisterComponent();
-    auto* dialog =
-        ViewManager::LoadViewController<GiftCodeView>(AssetPath, SortingOrder, "Gift code", "GiftCodeView");
+    auto* dialog = OnlineViewLayer::LoadViewController<GiftCodeView>(AssetPath, SortingOrder, "Gift code",
+                                                                     "GiftCodeView");
     if (!dialog)
         return nullptr;
     myView = &dialog->object();
@@ -80,7 +80,7 @@ void GiftCodeView::CloseView() {
     engine::Object* view = myView.get();
     myView.reset();
     instance = nullptr;
-    ViewManager::CloseView(view);
+    OnlineViewLayer::CloseView(view);
 }
 
 engine::Component* GiftCodeView::RedeemHost() {
@@ -217,7 +217,7 @@ void GiftCodeView::OnClickClose() {
     if (instance == this)
         CloseView();
     else
-        ViewManager::CloseView(&object());
+        OnlineViewLayer::CloseView(&object());
 }
 
 }  // namespace online

@@ -1,4 +1,4 @@
-#include "online/ui/ViewManager.h"
+#include "online/ui/OnlineViewLayer.h"
 
 #include <algorithm>
 
@@ -32,7 +32,7 @@ void RegisterOnlineUiComponents() {
         engine::ComponentRegistry::add<ScaleRate>("ScaleRate");
 }
 
-engine::ui::Canvas* ViewManager::onlineCanvas() {
+engine::ui::Canvas* OnlineViewLayer::onlineCanvas() {
     engine::ui::Canvas* canvas = CanvasRef().get();
     // A canvas of a world that is no longer the current one is not ours to hand out.
     if (canvas && &canvas->world() != engine::World::current())
@@ -40,7 +40,7 @@ engine::ui::Canvas* ViewManager::onlineCanvas() {
     return canvas;
 }
 
-engine::ui::Canvas& ViewManager::EnsureCanvas(int sortingOrder) {
+engine::ui::Canvas& OnlineViewLayer::EnsureCanvas(int sortingOrder) {
     if (engine::ui::Canvas* canvas = onlineCanvas()) {
         canvas->sortingOrder = std::max(canvas->sortingOrder, sortingOrder);
         return *canvas;
@@ -52,7 +52,7 @@ engine::ui::Canvas& ViewManager::EnsureCanvas(int sortingOrder) {
     return *canvas;
 }
 
-engine::Object* ViewManager::LoadViewObj(std::string_view resourcesPath, int sortingOrder) {
+engine::Object* OnlineViewLayer::LoadViewObj(std::string_view resourcesPath, int sortingOrder) {
     engine::World* world = engine::World::current();
     std::string error;
     auto asset = world ? world->resources().json(resourcesPath, error) : std::nullopt;
@@ -72,12 +72,12 @@ engine::Object* ViewManager::LoadViewObj(std::string_view resourcesPath, int sor
     return view;
 }
 
-void ViewManager::CloseView(engine::Object* view) {
+void OnlineViewLayer::CloseView(engine::Object* view) {
     if (view)
         view->destroy();
 }
 
-void ViewManager::ClearInfo() {
+void OnlineViewLayer::ClearInfo() {
     engine::ui::Canvas* canvas = onlineCanvas();
     if (!canvas)
         return;

@@ -1,7 +1,9 @@
 #pragma once
 // The online view layer: online dialogs (sign-in, loading card, gift code) live on one persistent
 // overlay canvas of their own, "OnlineUIRoot", apart from the game's views. Its sorting order only
-// ever rises: it becomes the highest order any loaded view asked for.
+// ever rises: it becomes the highest order any loaded view asked for. (The game's screens have a
+// manager of their own, Quillory::ViewManager; the two share nothing. This layer's log lines begin
+// "Online ViewManager:", as operators' searches know them.)
 #include <string_view>
 
 #include "engine/core/Log.h"
@@ -17,11 +19,11 @@ class Canvas;
 
 namespace online {
 
-class ViewManager {
+class OnlineViewLayer {
   public:
     static constexpr const char* CanvasName = "OnlineUIRoot";
 
-    ViewManager() = delete;
+    OnlineViewLayer() = delete;
 
     // The online canvas of the current world; absent until a view is loaded.
     static engine::ui::Canvas* onlineCanvas();
@@ -41,8 +43,8 @@ class ViewManager {
 };
 
 template <class T>
-T* ViewManager::LoadViewController(std::string_view resourcesPath, int sortingOrder, std::string_view what,
-                                   std::string_view controller) {
+T* OnlineViewLayer::LoadViewController(std::string_view resourcesPath, int sortingOrder,
+                                       std::string_view what, std::string_view controller) {
     engine::Object* view = LoadViewObj(resourcesPath, sortingOrder);
     if (!view)
         return nullptr;

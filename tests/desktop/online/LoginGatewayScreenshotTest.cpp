@@ -15,7 +15,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UiRect.h"
 #include "online/application/login/LoginGateway.h"
-#include "online/ui/ViewManager.h"
+#include "online/ui/OnlineViewLayer.h"
 
 namespace engine::testing {
 namespace {
@@ -110,7 +110,7 @@ class LoginGatewayScreenshotTest : public DesktopFixture {
     }
     void TearDown() override {
         if (LoginGateway::viewObject())
-            online::ViewManager::CloseView(LoginGateway::viewObject());
+            online::OnlineViewLayer::CloseView(LoginGateway::viewObject());
         DesktopFixture::TearDown();
     }
     void Open() {
@@ -123,7 +123,7 @@ class LoginGatewayScreenshotTest : public DesktopFixture {
     // Opens the window again at another size, with the screen on it.
     bool Reopen(int width, int height) {
         if (LoginGateway::viewObject())
-            online::ViewManager::CloseView(LoginGateway::viewObject());
+            online::OnlineViewLayer::CloseView(LoginGateway::viewObject());
         app.reset();
         app = std::make_unique<DesktopApp>(world);
         DesktopOptions options;

@@ -45,8 +45,8 @@
 #include "online/giftcode/GiftCodeView.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/OnlineToast.h"
+#include "online/ui/OnlineViewLayer.h"
 #include "online/ui/TopLayerView.h"
-#include "online/ui/ViewManager.h"
 
 namespace Quillory::testing {
 namespace {

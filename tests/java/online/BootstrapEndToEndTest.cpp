@@ -29,7 +29,7 @@
 #include "online/support/BootstrapFakes.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/OnlineToast.h"
-#include "online/ui/ViewManager.h"
+#include "online/ui/OnlineViewLayer.h"
 #include "support/SecretsUsed.h"
 
 namespace online {
@@ -76,7 +76,7 @@ class BootstrapEndToEndTest : public engine::java::testing::StandInFixture {
     }
     void TearDown() override {
         if (LoginGateway::viewObject())
-            ViewManager::CloseView(LoginGateway::viewObject());
+            OnlineViewLayer::CloseView(LoginGateway::viewObject());
         if (auto* flow = GoogleSdkBootstrapFlow::Instance())
             world->destroy(&flow->object());
         if (auto* b = GoogleIdSignInBridge::instance())

@@ -17,7 +17,7 @@
 #include "online/giftcode/GiftCodeTestAdapter.h"
 #include "online/giftcode/GiftCodeView.h"
 #include "online/support/OnlineTestHost.h"
-#include "online/ui/ViewManager.h"
+#include "online/ui/OnlineViewLayer.h"
 #include "support/SteppedWorld.h"
 
 namespace online {
@@ -93,7 +93,7 @@ class GiftCodeViewTest : public ::testing::Test {
 
 TEST_F(GiftCodeViewTest, OpensWithAFocusedSingleLineInputOfSixtyFourCharacters) {
     EXPECT_EQ(GiftCodeView::Instance(), view);
-    EXPECT_EQ(view->object().parent(), &ViewManager::onlineCanvas()->object());
+    EXPECT_EQ(view->object().parent(), &OnlineViewLayer::onlineCanvas()->object());
     ASSERT_TRUE(view->Input() && view->ClaimButton() && view->CloseButton());
     engine::ui::InputField& input = *view->Input();
     EXPECT_EQ(input.characterLimit, 64);
@@ -118,7 +118,7 @@ TEST_F(GiftCodeViewTest, OpensWithAFocusedSingleLineInputOfSixtyFourCharacters) 
     input.deactivateInputField();
     EXPECT_EQ(GiftCodeView::OpenView(), view);
     EXPECT_TRUE(input.isFocused());
-    EXPECT_EQ(ViewManager::onlineCanvas()->object().children().back(), &view->object());
+    EXPECT_EQ(OnlineViewLayer::onlineCanvas()->object().children().back(), &view->object());
 }
 
 TEST_F(GiftCodeViewTest, AnEmptyCodeShowsItsMessageAndAsksNothing) {

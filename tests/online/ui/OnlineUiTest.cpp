@@ -9,11 +9,11 @@
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 #include "online/ui/OnlineToast.h"
+#include "online/ui/OnlineViewLayer.h"
 #include "online/ui/ScaleRate.h"
 #include "online/ui/TextSet.h"
 #include "online/ui/TopLayerView.h"
 #include "online/ui/UIBlock.h"
-#include "online/ui/ViewManager.h"
 #include "support/SteppedWorld.h"
 
 namespace online {
@@ -40,10 +40,10 @@ class OnlineUiTest : public ::testing::Test {
 };
 
 TEST_F(OnlineUiTest, ViewsLoadOntoOneCanvasWhoseOrderOnlyRises) {
-    EXPECT_EQ(ViewManager::onlineCanvas(), nullptr);
-    engine::Object* login = ViewManager::LoadViewObj("UI/LoginGatewayView", 5000);
+    EXPECT_EQ(OnlineViewLayer::onlineCanvas(), nullptr);
+    engine::Object* login = OnlineViewLayer::LoadViewObj("UI/LoginGatewayView", 5000);
     ASSERT_TRUE(login);
-    engine::ui::Canvas* canvas = ViewManager::onlineCanvas();
+    engine::ui::Canvas* canvas = OnlineViewLayer::onlineCanvas();
     ASSERT_TRUE(canvas);
     EXPECT_EQ(canvas->object().name(), "OnlineUIRoot");
     EXPECT_TRUE(canvas->object().persistent());
@@ -53,35 +53,35 @@ TEST_F(OnlineUiTest, ViewsLoadOntoOneCanvasWhoseOrderOnlyRises) {
     EXPECT_TRUE(canvas->receivesTouches);
     EXPECT_EQ(canvas->sortingOrder, 5000);
 
-    engine::Object* gift = ViewManager::LoadViewObj("UI/Common/GiftCode", 3000);
+    engine::Object* gift = OnlineViewLayer::LoadViewObj("UI/Common/GiftCode", 3000);
     ASSERT_TRUE(gift);
     EXPECT_EQ(canvas->sortingOrder, 5000);
     EXPECT_EQ(canvas->object().children().back(), gift) << "the newest view is on top";
-    EXPECT_EQ(ViewManager::EnsureCanvas(6000).sortingOrder, 6000);
+    EXPECT_EQ(OnlineViewLayer::EnsureCanvas(6000).sortingOrder, 6000);
 
     // The views survive a scene change with their canvas.
     sw->scenes().registerScene("Other", [](engine::World&) {});
     sw->scenes().loadScene("Other");
     sw.frame();
-    ASSERT_EQ(ViewManager::onlineCanvas(), canvas);
+    ASSERT_EQ(OnlineViewLayer::onlineCanvas(), canvas);
 
-    ViewManager::CloseView(login);
-    ViewManager::CloseView(nullptr);
+    OnlineViewLayer::CloseView(login);
+    OnlineViewLayer::CloseView(nullptr);
     EXPECT_EQ(canvas->object().childCount(), 1u);
-    ViewManager::ClearInfo();
+    OnlineViewLayer::ClearInfo();
     sw.frame();
     EXPECT_EQ(canvas->object().childCount(), 0u);
-    EXPECT_EQ(ViewManager::onlineCanvas(), canvas) << "the canvas stays";
+    EXPECT_EQ(OnlineViewLayer::onlineCanvas(), canvas) << "the canvas stays";
 }
 
 TEST_F(OnlineUiTest, AMissingViewIsLoggedAndGivesNone) {
-    EXPECT_EQ(ViewManager::LoadViewObj("UI/Nope", 3000), nullptr);
+    EXPECT_EQ(OnlineViewLayer::LoadViewObj("UI/Nope", 3000), nullptr);
     EXPECT_TRUE(log.contains(engine::log::Level::Error, "Online ViewManager: missing Resources/UI/Nope"));
-    EXPECT_EQ(ViewManager::onlineCanvas(), nullptr) << "nothing is made for a view that is not there";
+    EXPECT_EQ(OnlineViewLayer::onlineCanvas(), nullptr) << "nothing is made for a view that is not there";
 }
 
 TEST_F(OnlineUiTest, ViewAssetsUseTheOnlineComponents) {
-    engine::Object* gift = ViewManager::LoadViewObj("UI/Common/GiftCode", 3000);
+    engine::Object* gift = OnlineViewLayer::LoadViewObj("UI/Common/GiftCode", 3000);
     ASSERT_TRUE(gift);
     EXPECT_EQ(gift->find("Title")->getComponent<engine::ui::Label>()->text, "Enter Redeem code");
     engine::Object* block = gift->find("Block");

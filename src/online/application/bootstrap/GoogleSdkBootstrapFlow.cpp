@@ -30,7 +30,7 @@
 #include "online/support/TextCase.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/CustomLanguageKey.h"
-#include "online/ui/ViewManager.h"
+#include "online/ui/OnlineViewLayer.h"
 
 namespace online {
 
@@ -783,7 +783,7 @@ void GoogleSdkBootstrapFlow::RestartToStartScene() {
     if (IInteractiveSignInScreen* screen = GetLoginGateway(false))
         screen->Hide();
     LoadingView::CloseView();
-    ViewManager::ClearInfo();
+    OnlineViewLayer::ClearInfo();
     const GoogleSdkGameAdapters& adapters = GoogleSdkBootstrapHooks::GameAdapters();
     if (adapters.setLoadingSceneTarget)
         adapters.setLoadingSceneTarget("Home");

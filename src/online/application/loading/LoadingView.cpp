@@ -16,7 +16,7 @@
 #include "engine/ui/UiSystem.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/CustomLanguageKey.h"
-#include "online/ui/ViewManager.h"
+#include "online/ui/OnlineViewLayer.h"
 
 namespace online {
 
@@ -71,7 +71,7 @@ LoadingView* LoadingView::OpenView() {
         return nullptr;
     RegisterComponent();
     auto* card =
-        ViewManager::LoadViewController<LoadingView>(AssetPath, SortingOrder, "Loading", "LoadingView");
+        OnlineViewLayer::LoadViewController<LoadingView>(AssetPath, SortingOrder, "Loading", "LoadingView");
     if (!card)
         return nullptr;
     myView = &card->object();
@@ -85,7 +85,7 @@ void LoadingView::CloseView() {
     engine::Object* view = myView;
     myView = nullptr;
     _instance = nullptr;
-    ViewManager::CloseView(view);
+    OnlineViewLayer::CloseView(view);
 }
 
 bool LoadingView::loadProperties(const nlohmann::ordered_json& props, std::string& error) {

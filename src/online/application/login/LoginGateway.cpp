@@ -27,8 +27,8 @@
 #include "online/support/TextCase.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/CustomLanguageKey.h"
+#include "online/ui/OnlineViewLayer.h"
 #include "online/ui/TopLayerView.h"
-#include "online/ui/ViewManager.h"
 
 namespace online {
 
@@ -88,7 +88,7 @@ LoginGateway* LoginGateway::EnsureInstance() {
         return nullptr;
     RegisterComponent();
     engine::ui::EventDispatcher::ensure(*world, true);
-    engine::Object* view = ViewManager::LoadViewObj(AssetPath, SortingOrder);
+    engine::Object* view = OnlineViewLayer::LoadViewObj(AssetPath, SortingOrder);
     if (!view)
         return nullptr;
     auto* gateway = view->getComponent<LoginGateway>();

@@ -13,7 +13,7 @@
 #include "online/application/loading/LoadingView.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/CustomLanguageKey.h"
-#include "online/ui/ViewManager.h"
+#include "online/ui/OnlineViewLayer.h"
 #include "support/SteppedWorld.h"
 
 namespace online {
@@ -44,7 +44,7 @@ class LoadingViewTest : public ::testing::Test {
 TEST_F(LoadingViewTest, OpensFromItsAssetWithEveryTextFilled) {
     EXPECT_EQ(LoadingView::Instance(), view);
     EXPECT_EQ(LoadingView::OpenView(), view) << "an open card is returned as it is";
-    engine::ui::Canvas* canvas = ViewManager::onlineCanvas();
+    engine::ui::Canvas* canvas = OnlineViewLayer::onlineCanvas();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(view->object().parent(), &canvas->object()) << "on the online view layer";
     EXPECT_GE(canvas->sortingOrder, LoadingView::SortingOrder);

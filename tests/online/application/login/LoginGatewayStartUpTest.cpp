@@ -23,7 +23,7 @@
 #include "online/support/BootstrapFakes.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/OnlineToast.h"
-#include "online/ui/ViewManager.h"
+#include "online/ui/OnlineViewLayer.h"
 #include "support/SecretsUsed.h"
 #include "support/SteppedWorld.h"
 
@@ -86,7 +86,7 @@ class LoginGatewayStartUpTest : public ::testing::Test {
         if (auto* flow = GoogleSdkBootstrapFlow::Instance())
             sw->destroy(&flow->object());
         if (LoginGateway::viewObject())
-            ViewManager::CloseView(LoginGateway::viewObject());
+            OnlineViewLayer::CloseView(LoginGateway::viewObject());
         sw.frame();
         LoadingView::CloseView();
         GoogleSdkBootstrapHooks::Reset();

@@ -30,7 +30,7 @@
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/CustomLanguageKey.h"
 #include "online/ui/OnlineToast.h"
-#include "online/ui/ViewManager.h"
+#include "online/ui/OnlineViewLayer.h"
 #include "support/SteppedWorld.h"
 
 namespace online {
@@ -108,7 +108,7 @@ class LoginGatewayTest : public ::testing::Test {
     }
     void TearDown() override {
         if (LoginGateway::viewObject())
-            ViewManager::CloseView(LoginGateway::viewObject());
+            OnlineViewLayer::CloseView(LoginGateway::viewObject());
     }
 
     engine::Preferences& prefs() { return sw->services().get<engine::Preferences>(); }
@@ -161,7 +161,7 @@ TEST_F(LoginGatewayTest, LoadsHiddenOnTheOnlineLayerWithEveryPartAndText) {
     EXPECT_EQ(LoginGateway::SignInScreen(true), gateway);
     EXPECT_EQ(LoginGateway::viewObject(), &gateway->object());
     EXPECT_FALSE(gateway->IsVisible()) << "hidden at creation";
-    engine::ui::Canvas* canvas = ViewManager::onlineCanvas();
+    engine::ui::Canvas* canvas = OnlineViewLayer::onlineCanvas();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(gateway->object().parent(), &canvas->object());
     EXPECT_GE(canvas->sortingOrder, LoginGateway::SortingOrder);
@@ -188,7 +188,7 @@ TEST_F(LoginGatewayTest, LoadsHiddenOnTheOnlineLayerWithEveryPartAndText) {
     EXPECT_FLOAT_EQ(gateway->popupScrollView->scrollSensitivity, 18.0f);
     EXPECT_FALSE(gateway->IsPopupOpen());
 
-    ViewManager::CloseView(&gateway->object());
+    OnlineViewLayer::CloseView(&gateway->object());
     EXPECT_EQ(LoginGateway::instance(), nullptr);
     EXPECT_EQ(LoginGateway::viewObject(), nullptr);
     EXPECT_EQ(LoginGateway::SignInScreen(false), nullptr);
@@ -959,7 +959,7 @@ TEST(LoginGatewayScaleTest, TheCardGrowsWithTheScreenWithinLimits) {
     screen.height = 1920;
     gateway->Show({}, "");
     EXPECT_FLOAT_EQ(gateway->card->localScale().x, 1.25f) << "applied again on Show";
-    ViewManager::CloseView(LoginGateway::viewObject());
+    OnlineViewLayer::CloseView(LoginGateway::viewObject());
 }
 
 TEST(LoginGatewayAssetTest, AViewWithoutItsPartsStillWorks) {
@@ -981,7 +981,7 @@ TEST(LoginGatewayAssetTest, AViewWithoutItsPartsStillWorks) {
     gateway->OpenLegalDocument(gateway->TermsDocument());
     EXPECT_FALSE(gateway->IsPopupOpen()) << "no pop-up to open";
     sw.seconds(1.0);
-    ViewManager::CloseView(LoginGateway::viewObject());
+    OnlineViewLayer::CloseView(LoginGateway::viewObject());
     EXPECT_EQ(LoginGateway::instance(), nullptr);
 
     sw->resources().addOverride(LoginGateway::AssetPath, "not json");
