@@ -1,12 +1,13 @@
 // Every shipped level played from its kept solution through the real play path: the play scene,
 // the play controller reading a scripted pointer, the board, the doors and the tools. A level passes
-// when the board is cleared and the level is completed with its progress stored.
+// when the board is cleared and the level is completed with its progress stored. Each level is played
+// in a world of its own; a test plays a band of fifty.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "game/authoring/DifficultyCurve.h"
 #include "game/authoring/LevelSolution.h"
+#include "game/authoring/ShippedLevelBands.h"
 #include "game/board/BlockController.h"
 #include "game/play/PlayFixture.h"
 
@@ -26,13 +27,20 @@ CellCoord Next(CellCoord c, char letter) {
     }
 }
 
-class ShippedLevelReplayTest : public PlayFixture, public ::testing::WithParamInterface<int> {
-  protected:
+// One level's play, in the play fixture's world reading the packaged resources.
+class LevelReplay : public PlayFixture {
+  public:
+    LevelReplay() = default;
     void SetUp() override {
         PlayFixture::SetUp();
         world->resources().setRoot(engine::Resources::packagedRoot());
     }
+    void TearDown() override { PlayFixture::TearDown(); }
+    void TestBody() override {}
 
+    void Play(int n);
+
+  private:
     std::optional<LevelSolution> Solution(int n) {
         std::string error;
         const auto json = world->resources().json("Levels/Solutions/Level_" + std::to_string(n), error);
@@ -122,8 +130,7 @@ class ShippedLevelReplayTest : public PlayFixture, public ::testing::WithParamIn
     }
 };
 
-TEST_P(ShippedLevelReplayTest, TheKeptSolutionCompletesTheLevel) {
-    const int n = GetParam();
+void LevelReplay::Play(int n) {
     const auto solution = Solution(n);
     ASSERT_TRUE(solution) << "Level " << n << " has no readable solution";
     PlayerDataHandler::UpdateCurrentLevel(n);
@@ -146,11 +153,20 @@ TEST_P(ShippedLevelReplayTest, TheKeptSolutionCompletesTheLevel) {
     EXPECT_EQ(PlayerDataHandler::GetCurrentLevel(), n + 1) << "Level " << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevelReplayTest,
-                         ::testing::Range(1, DifficultyCurve::kTotalLevels + 1),
-                         [](const ::testing::TestParamInfo<int>& param) {
-                             return "Level_" + std::to_string(param.param);
-                         });
+class ShippedLevelReplayTest : public ::testing::TestWithParam<LevelBand> {};
+
+TEST_P(ShippedLevelReplayTest, TheKeptSolutionCompletesEveryLevel) {
+    for (int n = GetParam().first; n <= GetParam().last; ++n) {
+        SCOPED_TRACE("Level " + std::to_string(n));
+        LevelReplay replay;
+        replay.SetUp();
+        replay.Play(n);
+        replay.TearDown();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevelReplayTest, ::testing::ValuesIn(ShippedLevelBands()),
+                         LevelBandName);
 
 }  // namespace
 }  // namespace Quillory::testing

@@ -1,19 +1,24 @@
-// The shipped levels: each passes validation, its kept solution replays on a real board to an empty
-// board, and the curve keeps its promises (states only with their tools, clock and stars from the
-// solution, a camera row per board size and screen, the tutorial on level 1).
+// The shipped levels, as many as the resources hold: each passes validation, its kept solution
+// replays on a real board to an empty board, and the curve keeps its promises (states only with their
+// tools, clock and stars from the solution, a camera row per board size and screen, the tutorial on
+// level 1). The per-level checks run a band of fifty levels per test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/Resources.h"
 #include "game/authoring/CameraFraming.h"
-#include "game/authoring/DifficultyCurve.h"
 #include "game/authoring/LevelSolution.h"
 #include "game/authoring/LevelValidator.h"
+#include "game/authoring/ShippedLevelBands.h"
 #include "game/authoring/SolverSettings.h"
 #include "game/board/GridManager.h"
 #include "game/board/LevelJson.h"
@@ -27,11 +32,11 @@
 namespace Quillory {
 namespace {
 
-constexpr int kTotalLevels = DifficultyCurve::kTotalLevels;
+using testing::LevelBand;
+using testing::ShippedLevelCount;
 
 const engine::Resources& Packaged() {
-    static const engine::Resources resources(engine::Resources::packagedRoot());
-    return resources;
+    return testing::PackagedResources();
 }
 
 std::optional<LevelSolution> KeptSolution(int n) {
@@ -184,9 +189,11 @@ class Replay {
     std::map<PieceController*, BlockData> records_;
 };
 
-TEST(ShippedLevelsTest, EveryLevelPassesValidationAndItsSolutionClearsTheBoard) {
+class ShippedLevelBandTest : public ::testing::TestWithParam<LevelBand> {};
+
+TEST_P(ShippedLevelBandTest, EveryLevelPassesValidationAndItsSolutionClearsTheBoard) {
     const float pace = SolverSettings{}.secondsPerMove;
-    for (int n = 1; n <= kTotalLevels; ++n) {
+    for (int n = GetParam().first; n <= GetParam().last; ++n) {
         SCOPED_TRACE("Level " + std::to_string(n));
         const auto text = Packaged().text(LevelJson::ResourceName(n));
         ASSERT_TRUE(text);
@@ -218,7 +225,33 @@ TEST(ShippedLevelsTest, EveryLevelPassesValidationAndItsSolutionClearsTheBoard) 
         // The coins of a level pay for the tools it needs.
         EXPECT_GE(level->minCoinReward * static_cast<int>(level->blocks.size()), coins);
     }
-    EXPECT_FALSE(Packaged().exists(LevelJson::ResourceName(kTotalLevels + 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedLevelBandTest, ::testing::ValuesIn(testing::ShippedLevelBands()),
+                         testing::LevelBandName);
+
+// The count the game reads is every level there is: the level records and their solutions are
+// Level_1 to Level_n without a gap, nothing else is named like them, and levels 1 to 100, whose
+// stars players hold, are all there.
+TEST(ShippedLevelsTest, TheLevelFilesRunFromOneWithoutAGapEachWithItsSolution) {
+    ASSERT_GE(ShippedLevelCount(), 100);
+    const std::regex name(R"(Level_([0-9]+)\.json)");
+    for (const char* folder : {"Levels", "Levels/Solutions"}) {
+        std::vector<int> numbers;
+        for (const auto& entry : std::filesystem::directory_iterator(Packaged().root() / folder)) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string file = entry.path().filename().string();
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(file, m, name)) << folder << "/" << file << " is not a level's file";
+            numbers.push_back(std::stoi(m[1].str()));
+        }
+        std::sort(numbers.begin(), numbers.end());
+        std::vector<int> expected(static_cast<std::size_t>(ShippedLevelCount()));
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = static_cast<int>(i + 1);
+        EXPECT_EQ(numbers, expected) << folder;
+    }
 }
 
 TEST(ShippedLevelsTest, BlockStatesComeOnlyWithTheToolThatClearsThem) {
@@ -226,7 +259,7 @@ TEST(ShippedLevelsTest, BlockStatesComeOnlyWithTheToolThatClearsThem) {
                                                       {BlockState::Locked, PowerUpType::Key},
                                                       {BlockState::Decay, PowerUpType::Cooler}};
     std::set<BlockState> seen;
-    for (int n = 1; n <= kTotalLevels; ++n) {
+    for (int n = 1; n <= ShippedLevelCount(); ++n) {
         const auto level = LevelJson::Load(Packaged(), n);
         ASSERT_TRUE(level) << n;
         for (const BlockData& block : level->blocks)
@@ -253,7 +286,7 @@ TEST(ShippedLevelsTest, EveryBoardSizeHasACameraRowPerScreenAndTheTutorialNamesL
             {{row["gridWidth"].get<int>(), row["gridHeight"].get<int>()}, row["aspect"].get<float>()});
         EXPECT_GT(row["camYPos"].get<float>(), 0.0f);
     }
-    for (int n = 1; n <= kTotalLevels; ++n) {
+    for (int n = 1; n <= ShippedLevelCount(); ++n) {
         const auto level = LevelJson::Load(Packaged(), n);
         for (float aspect : CameraFraming::kAspects)
             EXPECT_TRUE(rows.count(
@@ -321,7 +354,7 @@ TEST(ShippedLevelsTest, ARigNamingTheShippedTablePlacesTheCameraFromIt) {
     ASSERT_TRUE(rig->loadProperties({{"cameraConfigs", "Config/CameraConfigs"}}, error)) << error;
     ASSERT_FALSE(rig->cameraConfigs.empty());
     EXPECT_FALSE(rig->loadProperties({{"cameraConfigs", "Config/NoSuchTable"}}, error));
-    const auto level = LevelJson::Load(Packaged(), kTotalLevels);
+    const auto level = LevelJson::Load(Packaged(), ShippedLevelCount());
     ASSERT_TRUE(level);
     rig->SetCameraWithLevel(level->GetGridWidth(), level->GetGridHeight());
     const CameraConfig* row = nullptr;  // the 540 x 960 screen's
