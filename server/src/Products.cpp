@@ -1,19 +1,110 @@
 #include "Products.h"
 
+#include <limits>
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 namespace server {
 
+extern const char* const kProductTableText;
+
+namespace {
+
+using nlohmann::json;
+
+// "1,680 Coins" for 1680.
+std::string coinsTitle(int coins) {
+    std::string digits = std::to_string(coins);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits + " Coins";
+}
+
+template <class T>
+bool readInteger(const json& row, const char* name, T& out, std::string& error) {
+    const auto it = row.find(name);
+    if (it == row.end()) {
+        return true;
+    }
+    if (!it->is_number_integer() || it->get<std::int64_t>() < std::numeric_limits<T>::min() ||
+        it->get<std::int64_t>() > std::numeric_limits<T>::max()) {
+        error = fmt::format("{} must be an integer in range", name);
+        return false;
+    }
+    out = static_cast<T>(it->get<std::int64_t>());
+    return true;
+}
+
+bool readKind(const json& row, bool& consumable, std::string& error) {
+    const auto it = row.find("ProductKind");
+    if (it == row.end()) {
+        return true;
+    }
+    if (*it == "Consumable" || *it == 0) {
+        consumable = true;
+    } else if (*it == "NonConsumable" || *it == 1) {
+        consumable = false;
+    } else {
+        error = "ProductKind must be Consumable or NonConsumable";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseProducts(std::string_view text, std::vector<Product>& out, std::string& error) {
+    const json doc = json::parse(text, nullptr, false);
+    if (!doc.is_object() || !doc.contains("products") || !doc["products"].is_array()) {
+        error = "the product table must be {\"products\": [...]}";
+        return false;
+    }
+    std::vector<Product> products;
+    for (const json& row : doc["products"]) {
+        if (!row.is_object()) {
+            error = "every product must be an object";
+            return false;
+        }
+        const auto id = row.find("ProductId");
+        if (id == row.end() || !id->is_string() || id->get<std::string>().empty()) {
+            continue;
+        }
+        Product product;
+        product.productId = id->get<std::string>();
+        if (!readInteger(row, "SlotId", product.slot, error) ||
+            !readInteger(row, "BaseCoins", product.baseCoins, error) ||
+            !readInteger(row, "PriceMicros", product.priceMicros, error) ||
+            !readKind(row, product.consumable, error)) {
+            error = product.productId + ": " + error;
+            return false;
+        }
+        // A product listed twice is the first row's, as the client's base coins are.
+        bool known = false;
+        for (const Product& earlier : products) {
+            known = known || earlier.productId == product.productId;
+        }
+        if (known) {
+            continue;
+        }
+        product.title = coinsTitle(product.baseCoins);
+        products.push_back(std::move(product));
+    }
+    out = std::move(products);
+    return true;
+}
+
 const std::vector<Product>& rechargeProducts() {
-    static const std::vector<Product> products = {
-        {"com.tessivane.gp99", 1, 150, 990000, "150 Coins", true},
-        {"com.tessivane.gp499", 2, 800, 4990000, "800 Coins", true},
-        {"com.tessivane.gp999", 3, 1680, 9990000, "1,680 Coins", true},
-        {"com.tessivane.gp1499", 4, 2560, 14990000, "2,560 Coins", true},
-        {"com.tessivane.gp1999", 5, 3840, 19990000, "3,840 Coins", true},
-        {"com.tessivane.gp2999", 6, 6400, 29990000, "6,400 Coins", true},
-        {"com.tessivane.gp4999", 7, 12800, 49990000, "12,800 Coins", true},
-        {"com.tessivane.gp9999", 8, 25600, 99990000, "25,600 Coins", true},
-        {"com.tessivane.gp19999", 9, 51200, 199990000, "51,200 Coins", true},
-    };
+    static const std::vector<Product> products = [] {
+        std::vector<Product> parsed;
+        std::string error;
+        if (!parseProducts(kProductTableText, parsed, error)) {
+            throw std::runtime_error("the built-in product table cannot be read: " + error);
+        }
+        return parsed;
+    }();
     return products;
 }
 

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "Products.h"
 #include "WorkQueue.h"
 
 namespace server {
@@ -60,6 +61,12 @@ bool ServerApp::start(std::string& error) {
         return false;
     }
     if (!legal_.load(config_.legalFolder, config_.legalDefaultLocale, error)) {
+        return false;
+    }
+    try {
+        rechargeProducts();
+    } catch (const std::exception& e) {
+        error = e.what();
         return false;
     }
     keys_ = std::make_unique<JwksCache>(config_.jwksFile.empty() ? JwksCache::urlLoader(config_.jwksUrl)

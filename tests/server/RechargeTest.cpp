@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Crypto.h"
+#include "Products.h"
 #include "ServerHarness.h"
 
 using namespace servertest;
@@ -84,6 +85,37 @@ TEST_F(RechargeTest, APurchasedTokenIsAnsweredPaidOnceAndItsOrderQueriedAsPaid) 
         const auto queried = query(alice, order);
         EXPECT_EQ(queried.data()["status"], "paid");
         EXPECT_EQ(queried.data()["reward"], paid.data()["reward"]);
+    }
+}
+
+// What a product grants is the server's own built-in table: whatever coins, rewards, slot or price
+// a client puts beside the product id in its calls, the payment records the table's base coins and
+// nothing on top, and each product records its own.
+TEST_F(RechargeTest, ThePaymentRecordsTheServersOwnProductWhateverTheClientClaims) {
+    const json claims = {{"base_coins", 999999},  {"BaseCoins", 999999},
+                         {"coins", 5000},         {"reward", {{"rewards", {{"1", 5000}}}}},
+                         {"rewards", {{"2", 9}}}, {"SlotId", 9},
+                         {"price_micros", 1},     {"ProductKind", "NonConsumable"}};
+    for (const auto& [product, coins] : {std::pair{"com.tessivane.gp99", 150}, std::pair{kProduct, 1680}}) {
+        SCOPED_TRACE(product);
+        json create = claims;
+        create["product_id"] = product;
+        const auto created = harness.call("POST", "/api/v1/recharge/create", create, alice);
+        ASSERT_EQ(created.code(), 0) << created.message();
+        const std::string order = created.data()["order_no"];
+        json body = claims;
+        body.update({{"order_no", order},
+                     {"product_id", product},
+                     {"purchase_token", harness.buy(product, order)},
+                     {"order_id", "GPA"}});
+        const auto paid = harness.call("POST", "/api/v1/recharge/submit", body, alice);
+        ASSERT_EQ(paid.code(), 0) << paid.message();
+        EXPECT_EQ(paid.data()["status"], "paid");
+        EXPECT_EQ(paid.data()["reward"],
+                  nlohmann::ordered_json({{"product_id", product},
+                                          {"base_coins", coins},
+                                          {"rewards", nlohmann::ordered_json::object()}}));
+        EXPECT_EQ(paid.data()["reward"]["base_coins"], server::findProduct(product)->baseCoins);
     }
 }
 

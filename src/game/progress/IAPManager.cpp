@@ -15,12 +15,13 @@ using engine::IapOrder;
 using engine::IapProduct;
 
 const std::vector<std::pair<std::string, std::string>>& IAPManager::DefaultPriceByProductId() {
-    static const std::vector<std::pair<std::string, std::string>> table{
-        {"com.tessivane.gp99", "$0.99"},     {"com.tessivane.gp499", "$4.99"},
-        {"com.tessivane.gp999", "$9.99"},    {"com.tessivane.gp1499", "$14.99"},
-        {"com.tessivane.gp1999", "$19.99"},  {"com.tessivane.gp2999", "$29.99"},
-        {"com.tessivane.gp4999", "$49.99"},  {"com.tessivane.gp9999", "$99.99"},
-        {"com.tessivane.gp19999", "$199.99"}};
+    static const std::vector<std::pair<std::string, std::string>> table = [] {
+        std::vector<std::pair<std::string, std::string>> labels;
+        for (const ProductRow& row : ProductTable::Shipped().Rows())
+            if (!row.productId.empty() && row.priceMicros > 0)
+                labels.emplace_back(row.productId, ProductTable::PriceLabel(row.priceMicros));
+        return labels;
+    }();
     return table;
 }
 
@@ -30,14 +31,11 @@ void IAPManager::awake() {
         return;
     if (listIAPProduct.empty() && !productListResource.empty()) {
         std::string error;
-        if (auto json = world().resources().json(productListResource, error)) {
-            if (!ParseProducts(*json, listIAPProduct, error))
-                engine::log::error("IAPManager: the product list cannot be read. path={} error={}",
-                                   productListResource, error);
-        } else {
-            engine::log::error("IAPManager: the product list is missing. path={} error={}",
+        if (auto table = ProductTable::Load(world().resources(), error, productListResource))
+            listIAPProduct = table->StoreProducts();
+        else
+            engine::log::error("IAPManager: the product list cannot be read. path={} error={}",
                                productListResource, error);
-        }
     }
     startRoutine(InitializePurchasing());
 }
@@ -253,46 +251,11 @@ bool IAPManager::ParseProducts(const nlohmann::ordered_json& root, std::vector<I
         return false;
     }
     std::vector<IAPProduct> products;
-    try {
-        for (const auto& entry : *list) {
-            if (!entry.is_object()) {
-                error = "every product must be an object";
-                return false;
-            }
-            IAPProduct p;
-            p.bestDeal = entry.value("bestDeal", false);
-            p.productName = entry.value("productName", std::string());
-            p.productID = entry.value("productID", std::string());
-            const std::string type = entry.value("productType", std::string("Consumable"));
-            if (type == "Consumable")
-                p.productType = engine::IapProductType::Consumable;
-            else if (type == "NonConsumable")
-                p.productType = engine::IapProductType::NonConsumable;
-            else if (type == "Subscription")
-                p.productType = engine::IapProductType::Subscription;
-            else {
-                error = "unknown productType \"" + type + "\"";
-                return false;
-            }
-            for (const auto& r : entry.value("rewards", nlohmann::ordered_json::array())) {
-                ProductReward reward;
-                const std::string rewardType = r.value("rewardType", std::string("Coins"));
-                const auto parsed = ParseRewardTypeName(rewardType);
-                if (!parsed) {
-                    error = "unknown rewardType \"" + rewardType + "\"";
-                    return false;
-                }
-                reward.rewardType = *parsed;
-                reward.amount = r.value("amount", 0);
-                reward.itemID = r.value("itemID", std::string());
-                reward.productIcon = r.value("productIcon", std::string());
-                p.rewards.push_back(std::move(reward));
-            }
-            products.push_back(std::move(p));
-        }
-    } catch (const nlohmann::ordered_json::exception& e) {
-        error = e.what();
-        return false;
+    for (const auto& entry : *list) {
+        IAPProduct p;
+        if (!ParseStoreProduct(entry, p, error))
+            return false;
+        products.push_back(std::move(p));
     }
     out = std::move(products);
     return true;

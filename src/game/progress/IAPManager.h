@@ -20,16 +20,18 @@
 #include "engine/core/Singleton.h"
 #include "engine/iap/InAppPurchases.h"
 #include "game/progress/IAPProduct.h"
+#include "game/progress/ProductTable.h"
 
 namespace Quillory {
 
 class IAPManager : public engine::Singleton<IAPManager, engine::SingletonPolicy::KeepFirst> {
   public:
-    // The fixed price labels; they win over the store's localised prices.
+    // The fixed price labels, from the list prices of the shipped product table; they win over the
+    // store's localised prices.
     static const std::vector<std::pair<std::string, std::string>>& DefaultPriceByProductId();
 
-    // Where the product list is authored ("" leaves listIAPProduct as set in code).
-    std::string productListResource = "Config/StoreProducts";
+    // The product table whose store rows make the list ("" leaves listIAPProduct as set in code).
+    std::string productListResource = ProductTable::ResourcePath;
     std::vector<IAPProduct> listIAPProduct;
 
     engine::Event<> OnInitializeSuccess;
@@ -57,8 +59,8 @@ class IAPManager : public engine::Singleton<IAPManager, engine::SingletonPolicy:
     }
     void RestorePurchases(std::function<void()> onComplete = {});
 
-    // Reads a product list ({"products": [...]}, see Config/StoreProducts.json); false with a message
-    // when an entry has the wrong shape.
+    // Reads a product list authored with a scene ({"products": [...]} of store records, see
+    // ParseStoreProduct); false with a message when an entry has the wrong shape.
     static bool ParseProducts(const nlohmann::ordered_json& list, std::vector<IAPProduct>& out,
                               std::string& error);
 

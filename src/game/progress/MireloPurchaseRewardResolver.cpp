@@ -1,20 +1,30 @@
 #include "game/progress/MireloPurchaseRewardResolver.h"
 
+#include "game/progress/ProductTable.h"
 #include "online/commerce/RewardService.h"
 
 namespace Quillory {
 
+// Both tables come from the shipped product table, read once.
 const std::vector<std::pair<std::string, std::int32_t>>& MireloPurchaseRewardResolver::CoinsByProductId() {
-    static const std::vector<std::pair<std::string, std::int32_t>> table{
-        {"com.tessivane.gp99", 150},     {"com.tessivane.gp499", 800},    {"com.tessivane.gp999", 1680},
-        {"com.tessivane.gp1499", 2560},  {"com.tessivane.gp1999", 3840},  {"com.tessivane.gp2999", 6400},
-        {"com.tessivane.gp4999", 12800}, {"com.tessivane.gp9999", 25600}, {"com.tessivane.gp19999", 51200}};
+    static const std::vector<std::pair<std::string, std::int32_t>> table = [] {
+        std::vector<std::pair<std::string, std::int32_t>> coins;
+        for (const ProductRow& row : ProductTable::Shipped().Rows())
+            if (!row.productId.empty() && row.baseCoins > 0)
+                coins.emplace_back(row.productId, row.baseCoins);
+        return coins;
+    }();
     return table;
 }
 
 const std::vector<std::pair<std::int32_t, std::int32_t>>& MireloPurchaseRewardResolver::CoinsBySlot() {
-    static const std::vector<std::pair<std::int32_t, std::int32_t>> table{
-        {1, 150}, {2, 800}, {3, 1680}, {4, 2560}, {5, 3840}, {6, 6400}, {7, 12800}, {8, 25600}, {9, 51200}};
+    static const std::vector<std::pair<std::int32_t, std::int32_t>> table = [] {
+        std::vector<std::pair<std::int32_t, std::int32_t>> coins;
+        for (const ProductRow& row : ProductTable::Shipped().Rows())
+            if (row.slotId > 0 && row.baseCoins > 0)
+                coins.emplace_back(row.slotId, row.baseCoins);
+        return coins;
+    }();
     return table;
 }
 

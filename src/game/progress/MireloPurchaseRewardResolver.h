@@ -1,6 +1,7 @@
 #pragma once
-// What a store purchase gives: the base coins of its product (by product id, else by slot), merged
-// with whatever the server's reward lists. When both list coins, the amounts add up.
+// What a store purchase gives: the base coins of its product (by product id, else by slot, both from
+// the shipped product table), merged with whatever the server's reward lists. When both list coins,
+// the amounts add up.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -5,8 +5,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "game/progress/IAPManager.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/ProductTable.h"
 #include "game/progress/ShippedLevels.h"
 #include "game/views/MireloUiRefresh.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
@@ -188,14 +188,13 @@ std::set<std::string> MireloCloudSaveAdapter::KnownProductIds() {
     if (!world)
         return ids;
     std::string error;
-    auto list = world->resources().json(ProductListResource, error);
-    std::vector<IAPProduct> products;
-    if (!list || !IAPManager::ParseProducts(*list, products, error)) {
+    const auto table = ProductTable::Load(world->resources(), error);
+    if (!table) {
         engine::log::warning("Cloud save: the store's product list cannot be read ({}); no product is kept",
                              error);
         return ids;
     }
-    for (const IAPProduct& p : products)
+    for (const IAPProduct& p : table->StoreProducts())
         ids.insert(p.productID);
     return ids;
 }

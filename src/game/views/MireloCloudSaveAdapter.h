@@ -23,8 +23,6 @@ namespace Quillory {
 
 class MireloCloudSaveAdapter : public online::ICloudSaveAdapter {
   public:
-    // The store's product list (the store's own default resource).
-    static constexpr const char* ProductListResource = "Config/StoreProducts";
     online::GameCloudSaveData BuildSnapshot() override;
     std::optional<online::GameCloudSaveData> Merge(
         const std::optional<online::GameCloudSaveData>& localData,
