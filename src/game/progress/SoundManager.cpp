@@ -33,11 +33,20 @@ void SoundManager::UpdateVolumes() {
 }
 
 void SoundManager::PlayMusic(const engine::AudioClip& audioClip, float increaseVolumeTime) {
+    ++track_;
+    fadingOut_ = 0;
     engine::AudioDevice& audio = Audio();
     audio.setMusicClip(audioClip);
     audio.setMusicLoop(true);
     audio.playMusic();
     startRoutine(CRIncreaseVolume(increaseVolumeTime));
+}
+
+void SoundManager::PlayMenuMusic(float increaseVolumeTime) {
+    const engine::AudioDevice& audio = Audio();
+    if (audio.musicClip() == menuMusic && audio.musicPlaying() && fadingOut_ == 0)
+        return;
+    PlayMusic(menuMusic, increaseVolumeTime);
 }
 
 void SoundManager::StopMusic(float decreaseVolumeTime) {
@@ -71,6 +80,8 @@ engine::Routine SoundManager::CRIncreaseVolume(float increasingTime) {
 }
 
 engine::Routine SoundManager::CRFadeOut(float decreasingTime, bool pauseAtEnd) {
+    const std::uint64_t track = track_;
+    ++fadingOut_;
     const float start = Audio().musicVolume();
     double t = 0.0;
     while (!frame_timing::Reached(t, decreasingTime)) {
@@ -79,7 +90,10 @@ engine::Routine SoundManager::CRFadeOut(float decreasingTime, bool pauseAtEnd) {
         if (frame_timing::Reached(t, decreasingTime))
             break;
         co_await engine::NextFrame{};
+        if (track_ != track)
+            co_return;  // another track took the channel over
     }
+    --fadingOut_;
     engine::AudioDevice& audio = Audio();
     if (pauseAtEnd) {
         audio.pauseMusic();
@@ -123,6 +137,7 @@ bool SoundManager::loadProperties(const nlohmann::ordered_json& props, std::stri
         {"levelCompleted", &levelCompleted},
         {"levelFailed", &levelFailed},
         {"rewarded", &rewarded},
+        {"menuMusic", &menuMusic},
     };
     for (const auto& [name, clip] : clips) {
         auto it = props.find(name);

@@ -7,7 +7,13 @@
 // Lives for the whole process in the service registry (first instance kept). The fade routines run
 // on this manager, so a fade started by a scene-level caller outlives that scene. Fades are linear,
 // advance once per frame by the frame time, and do not cancel each other: two running fades both
-// write the music volume until each ends.
+// write the music volume until each ends. A fade-out belongs to the track it began on: once another
+// track has been started it lets go of the channel (it neither stops nor pauses the new track).
+//
+// The menus (home and the level map) play menuMusic, the calm track; going from one to the other
+// keeps it playing where it is.
+#include <cstdint>
+
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Singleton.h"
 
@@ -34,6 +40,7 @@ class SoundManager : public engine::Singleton<SoundManager, engine::SingletonPol
     engine::AudioClip levelCompleted{"Audio/levelCompleted"};
     engine::AudioClip levelFailed{"Audio/levelFailed"};
     engine::AudioClip rewarded{"Audio/rewarded"};
+    engine::AudioClip menuMusic{"Audio/musicCalm"};
 
     const engine::AudioClip& Button() const { return button; }
     const engine::AudioClip& CollectCoin() const { return collectCoin; }
@@ -53,6 +60,7 @@ class SoundManager : public engine::Singleton<SoundManager, engine::SingletonPol
     const engine::AudioClip& LevelCompleted() const { return levelCompleted; }
     const engine::AudioClip& LevelFailed() const { return levelFailed; }
     const engine::AudioClip& Rewarded() const { return rewarded; }
+    const engine::AudioClip& MenuMusic() const { return menuMusic; }
 
     // The audio service of this manager's world.
     engine::AudioDevice& Audio() const;
@@ -62,6 +70,9 @@ class SoundManager : public engine::Singleton<SoundManager, engine::SingletonPol
 
     // Replaces the track, loops it, starts it and fades it in to the stored music volume.
     void PlayMusic(const engine::AudioClip& audioClip, float increaseVolumeTime);
+    static constexpr float MenuMusicFade = 0.5f;  // seconds
+    // PlayMusic(menuMusic) unless menuMusic is playing already and no fade-out is taking it away.
+    void PlayMenuMusic(float increaseVolumeTime);
     void StopMusic(float decreaseVolumeTime);
     void PauseMusic(float decreaseVolumeTime);
     void ResumeMusic(float increaseVolumeTime);
@@ -83,6 +94,9 @@ class SoundManager : public engine::Singleton<SoundManager, engine::SingletonPol
   private:
     engine::Routine CRApplyVolumesNextFrame();
     engine::Routine CRFadeOut(float decreasingTime, bool pauseAtEnd);
+
+    std::uint64_t track_ = 0;  // counts the tracks started, so a fade-out knows whose it is
+    int fadingOut_ = 0;        // fade-outs running on the current track
 };
 
 }  // namespace Quillory

@@ -1,7 +1,9 @@
 #include "game/scenes/HomeManager.h"
 
 #include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "game/progress/SoundManager.h"
 #include "game/scenes/MireloOnlineBootstrapper.h"
 #include "game/scenes/MireloProjectStartupAdapter.h"
 #include "game/scenes/PlayerNoticeController.h"
@@ -17,6 +19,13 @@ void HomeManager::awake() {
     world().setTargetFrameRate(MireloProjectStartupAdapter::TargetFrameRate);
     PlayerNoticeController::Ensure(world());
     MireloOnlineBootstrapper::BeginFromHome(this);
+}
+
+void HomeManager::start() {
+    if (MireloProjectStartupAdapter::EntryLevel || world().scenes().loadPending())
+        return;  // the start-up goes on into a level, whose own track is about to start
+    if (SoundManager* sounds = SoundManager::Instance())
+        sounds->PlayMenuMusic(SoundManager::MenuMusicFade);
 }
 
 }  // namespace Quillory

@@ -1,7 +1,7 @@
 #pragma once
 // The manager of the home scene: when the scene is built it makes sure the player record exists
 // (before any view reads it), sets the frame-rate target and hands over to the start-up, which shows
-// the home view.
+// the home view; then the menus' calm track plays (not when the start-up goes straight into a level).
 #include "engine/core/Component.h"
 
 namespace Quillory {
@@ -14,6 +14,7 @@ class HomeManager : public engine::Component {
 
   protected:
     void awake() override;
+    void start() override;
 };
 
 }  // namespace Quillory

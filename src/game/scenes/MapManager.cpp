@@ -10,6 +10,7 @@
 #include "game/input/InputManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/ShippedLevels.h"
+#include "game/progress/SoundManager.h"
 #include "game/scenes/MapItemController.h"
 #include "game/views/LevelItemController.h"
 #include "game/views/LevelViewController.h"
@@ -41,6 +42,8 @@ void MapManager::start() {
         views->OnShowView(ViewType::LEVEL_VIEW);
     InputManager::Initialize();
     Build();
+    if (SoundManager* sounds = SoundManager::Instance())
+        sounds->PlayMenuMusic(SoundManager::MenuMusicFade);
 }
 
 void MapManager::Build() {

@@ -5,7 +5,8 @@
 // Overshoot units), a release while the finger still moves flings the strip on by its speed over
 // FlingTime, and the dot nearest the middle of where it will stop snaps into focus. Only a tap (a
 // press released within TapSlop of where it began) on an unlocked dot opens the level view's
-// confirm panel for it. Rebuilt with the scene, so the dots reflect the stored progress.
+// confirm panel for it. Rebuilt with the scene, so the dots reflect the stored progress. The map plays
+// the menus' calm track (going on from home's).
 //
 // The map has a dot per shipped level (totalLevels, read from the resources when the scene builds it
 // unless set before). A stored current level above totalLevels is shown on the last dot (the strip needs a

@@ -200,6 +200,60 @@ TEST_F(SoundManagerTest, ZeroMusicVolumeKeepsTheTrackRunningSilently) {
     EXPECT_TRUE(audio->musicPlaying());
 }
 
+// The menus' calm track goes on where it plays and starts otherwise, and once started it stays: a
+// fade-out of the track it replaced, or of itself, no longer stops it when its time is up.
+TEST_F(SoundManagerTest, MenuMusicGoesOnOrStartsAndNoEarlierFadeOutStopsIt) {
+    const engine::AudioClip calm{"Audio/musicCalm"}, other{"Audio/musicPlayful"};
+    EXPECT_EQ(sound->MenuMusic(), calm);
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // then 4 frames
+        bool starts;
+    };
+    const Case cases[] = {
+        {"nothing playing", [] {}, true},
+        {"the calm track playing", [&] { sound->PlayMusic(calm, 0.0f); }, false},
+        {"another track playing", [&] { sound->PlayMusic(other, 0.0f); }, true},
+        {"the calm track paused",
+         [&] {
+             sound->PlayMusic(calm, 0.0f);
+             sound->PauseMusic(0.0f);
+         },
+         true},
+        {"the calm track fading out",
+         [&] {
+             sound->PlayMusic(calm, 0.0f);
+             sound->StopMusic(0.5f);
+         },
+         true},
+        {"another track fading out",
+         [&] {
+             sound->PlayMusic(other, 0.0f);
+             sound->StopMusic(0.5f);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        audio->stopMusic();
+        audio->setMusicClip({});
+        world.frames(20);  // every fade of the case before has ended
+        c.before();
+        world.frames(4);
+        audio->clearPlayed();
+        caller->action = [&] { sound->PlayMenuMusic(SoundManager::MenuMusicFade); };
+        world.frames(24);  // past the fade-in and past the end of any fade-out begun before
+        EXPECT_EQ(audio->played().size(), c.starts ? 1u : 0u);
+        EXPECT_EQ(audio->musicClip(), calm);
+        EXPECT_TRUE(audio->musicPlaying());
+        EXPECT_TRUE(audio->musicLoops());
+        EXPECT_FLOAT_EQ(audio->musicVolume(), 0.4f);
+    }
+    std::string error;
+    ASSERT_TRUE(sound->loadProperties({{"menuMusic", "Audio/musicJourney"}}, error)) << error;
+    EXPECT_EQ(sound->MenuMusic().path, "Audio/musicJourney");
+}
+
 TEST_F(SoundManagerTest, EveryGameSoundHasItsClip) {
     const std::pair<const engine::AudioClip& (SoundManager::*)() const, const char*> clips[] = {
         {&SoundManager::Button, "button"},
