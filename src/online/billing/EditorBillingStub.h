@@ -1,6 +1,10 @@
 #pragma once
-// The app store for development runs without Java: every purchase succeeds at once. Never part of
-// a release path; the start-up always creates the platform bridge.
+// An app store that says yes: every purchase succeeds at once, with a made-up purchase token. No
+// start-up creates it; the start-up always creates the platform bridge. Every build that runs the
+// online layer has a store behind that bridge (the device's; on the desktop the stand-in jar's, which
+// talks to the development store), and a game server checks each purchase token with the store, so a
+// purchase made here would never be paid and would wait in the order cache for good. Trying the
+// store without paying is the development switch's local grant (`quillory --dev`).
 #include <map>
 #include <string>
 
