@@ -125,11 +125,12 @@ struct Game {
             app.frame(1.0 / 60.0);
     }
     // With QUILLORY_BENCH_SHOTS naming a folder, the next frame is also written there as `name`.png
-    // (for comparing the look before and after a change to the renderer).
-    void shot(const std::string& name) {
+    // (for comparing the look before and after a change to the renderer); a frame of no time shows
+    // the same moment as the one before.
+    void shot(const std::string& name, double seconds = 1.0 / 60.0) {
         if (const char* folder = std::getenv("QUILLORY_BENCH_SHOTS")) {
             app.requestScreenshot(std::filesystem::path(folder) / (name + ".png"));
-            app.frame(1.0 / 60.0);
+            app.frame(seconds);
         }
     }
     double timedFrame() {

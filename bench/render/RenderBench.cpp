@@ -1,6 +1,8 @@
 // One rendered frame of a full board: every cell a block with its four cups, on its floor tile.
 //   BM_BuildFrame   gathering and batching the frame (what every backend does), headless
-//   BM_GlesFrame    the same frame drawn by the GLES backend in a window (skipped without a display)
+//   BM_GlesFrame    the same frame drawn by the GLES backend in a window (skipped without a display),
+//                   the still board copied from the renderer's kept scene; BM_GlesFrameWhole with
+//                   the whole scene drawn every frame
 // Counters: draw calls of the frame, mesh instances drawn. The draw calls stay the same whatever
 // the size of the board, because objects of one model and material are drawn together.
 #include <benchmark/benchmark.h>
@@ -75,7 +77,9 @@ void BM_BuildFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildFrame)->Args({10, 12})->Args({50, 50})->Unit(benchmark::kMicrosecond);
 
-void BM_GlesFrame(benchmark::State& state) {
+// With `whole` the scene is drawn whole every frame, as while the camera moves; else a still board
+// is drawn once into the renderer's kept scene and copied from there.
+void glesFrame(benchmark::State& state, bool whole) {
     engine::World world;
     engine::DesktopApp app(world);
     std::string error;
@@ -88,11 +92,12 @@ void BM_GlesFrame(benchmark::State& state) {
         return;
     }
     buildFullBoard(world, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    app.renderer().setKeptScene(!whole);
     app.frame(1.0 / 60.0);  // uploads
     if (const char* folder = std::getenv("QUILLORY_BENCH_SHOTS")) {
-        app.requestScreenshot(
-            std::filesystem::path(folder) /
-            ("board-" + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + ".png"));
+        app.requestScreenshot(std::filesystem::path(folder) /
+                              ("board-" + std::to_string(state.range(0)) + "x" +
+                               std::to_string(state.range(1)) + (whole ? "-whole" : "") + ".png"));
         app.frame(1.0 / 60.0);
     }
     for (auto _ : state) {
@@ -102,6 +107,13 @@ void BM_GlesFrame(benchmark::State& state) {
     state.counters["drawCalls"] = app.renderer().stats().drawCalls;
     state.counters["instances"] = static_cast<double>(app.renderer().lastFrame().meshInstanceCount());
 }
+void BM_GlesFrame(benchmark::State& state) {
+    glesFrame(state, false);
+}
+void BM_GlesFrameWhole(benchmark::State& state) {
+    glesFrame(state, true);
+}
 BENCHMARK(BM_GlesFrame)->Args({10, 12})->Args({50, 50})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlesFrameWhole)->Args({10, 12})->Args({50, 50})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Whole frames of the real game drawn by the GLES backend in a window (skipped without a display),
 // each beside a yardstick measured in the same process:
-//   BM_LevelFrameAgainstCubes/100  the play screen of a packaged level with its HUD, and its
-//                                  yardstick (BoxFrame: the same board as plain unlit boxes) drawn
-//                                  and presented on the same context; `ratio` is level over boxes
-//                                  (medians)
+//   BM_LevelFrameAgainstCubes/100  the play screen of a packaged level with its HUD as the game
+//                                  draws a still board (`levelMs`: over its kept scene), the same
+//                                  frame with the whole scene drawn (`wholeMs`, as while the camera
+//                                  moves), and its yardstick (BoxFrame: the same board as plain
+//                                  unlit boxes, drawn whole), in turn on the same context; `ratio`
+//                                  and `wholeRatio` are those two over the boxes (medians)
 //   BM_MapFrame                    the level map as the player first sees it
 //   BM_HudOverlay/100              the play screen of a level drawn three ways in turn: the overlay
 //                                  from the shared atlas (as the game draws it), from one texture
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,43 +111,65 @@ void BM_LevelFrameAgainstCubes(benchmark::State& state) {
     }
     game.world.scenes().loadScene(Quillory::GameSetup::IngameScene);
     game.frames(60);
-    game.shot("level-" + std::to_string(state.range(0)));
+    const std::string level = std::to_string(state.range(0));
+    game.shot("level-" + level);
     engine::GlesRenderDevice& gl = game.app.renderer();
-    const engine::RenderFrame& level = gl.lastFrame();
-    const double triangles = trianglesOf(level);
-    const auto instances = level.meshInstanceCount();
+    const engine::RenderFrame& frame = gl.lastFrame();
+    const double triangles = trianglesOf(frame);
+    const auto instances = frame.meshInstanceCount();
     const int draws = gl.stats().drawCalls;
-    BoxFrame cubes(game.world, level);
+    // The same frame with the whole scene drawn, as when the camera moves.
+    gl.setKeptScene(false);
+    game.shot("level-" + level + "-whole", 0.0);
+    const int wholeDraws = gl.stats().drawCalls;
+    BoxFrame cubes(game.world, frame);
     gl.render(cubes.world);  // uploads
     if (const char* folder = std::getenv("QUILLORY_BENCH_SHOTS"))
-        engine::writePng(gl.readPixels(), std::filesystem::path(folder) /
-                                              ("yardstick-" + std::to_string(state.range(0)) + ".png"));
-    std::vector<double> levelMs, cubeMs;
-    double levelCpu = 0.0, cubeCpu = 0.0;
-    for (auto _ : state) {
+        engine::writePng(gl.readPixels(), std::filesystem::path(folder) / ("yardstick-" + level + ".png"));
+    // In turn: the level's frame as the game draws a still board (over its kept scene), the same
+    // frame drawn whole, and the yardstick, drawn whole too.
+    std::vector<double> levelMs, wholeMs, cubeMs;
+    double levelCpu = 0.0, wholeCpu = 0.0, cubeCpu = 0.0;
+    auto timed = [&](const std::function<void()>& draw, std::vector<double>& ms, double& cpu) {
         const double cpu0 = processCpuMs();
-        const double ms = game.timedFrame();
-        const double cpu1 = processCpuMs();
-        levelCpu += cpu1 - cpu0;
-        levelMs.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
         const auto start = Clock::now();
-        gl.render(cubes.world);
-        SDL_GL_SwapWindow(game.app.window());
+        draw();
         glFinish();
-        cubeCpu += processCpuMs() - cpu1;
-        cubeMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        cpu += processCpuMs() - cpu0;
+        return ms.back();
+    };
+    const int copies0 = gl.stats().layerCopies, layerDraws0 = gl.stats().layerDraws;
+    for (auto _ : state) {
+        gl.setKeptScene(true);
+        state.SetIterationTime(timed([&] { game.app.frame(1.0 / 60.0); }, levelMs, levelCpu) / 1000.0);
+        gl.setKeptScene(false);
+        timed([&] { game.app.frame(1.0 / 60.0); }, wholeMs, wholeCpu);
+        timed(
+            [&] {
+                gl.render(cubes.world);
+                SDL_GL_SwapWindow(game.app.window());
+            },
+            cubeMs, cubeCpu);
     }
-    const double l = medianOf(levelMs), c = medianOf(cubeMs);
+    gl.setKeptScene(true);
+    const double l = medianOf(levelMs), w = medianOf(wholeMs), c = medianOf(cubeMs);
     state.counters["levelMs"] = l;
+    state.counters["wholeMs"] = w;
     state.counters["cubesMs"] = c;
     state.counters["ratio"] = c > 0.0 ? l / c : 0.0;
+    state.counters["wholeRatio"] = c > 0.0 ? w / c : 0.0;
     const auto frames = static_cast<double>(std::max<std::size_t>(levelMs.size(), 1));
     state.counters["cpuMs"] = levelCpu / frames;
+    state.counters["wholeCpuMs"] = wholeCpu / frames;
     state.counters["cubesCpuMs"] = cubeCpu / frames;
     state.counters["triangles"] = triangles;
     state.counters["instances"] = static_cast<double>(instances);
     state.counters["drawCalls"] = draws;
+    state.counters["wholeDrawCalls"] = wholeDraws;
+    // Level frames drawn over the kept scene, and how many of them had to draw it first.
+    state.counters["keptFrames"] = gl.stats().layerCopies - copies0;
+    state.counters["sceneDraws"] = gl.stats().layerDraws - layerDraws0;
 }
 BENCHMARK(BM_LevelFrameAgainstCubes)
     ->Arg(1)

@@ -117,7 +117,10 @@ TEST_F(BoardArtTest, PiecesAndDoorsShowTheirColoursWhereTheyStand) {
     for (const DemoBoard::Shown& d : board.doors)
         EXPECT_EQ(nearestPuzzleColor(colourAt(d.visiblePoint)), d.color) << "door of colour " << d.color;
 
-    // The board does not cost a draw call per block: one per model and material, plus the rest.
+    // The board does not cost a draw call per block: one per model and material, plus the rest,
+    // when it is drawn whole (as while the camera moves; a still one is copied from a kept layer).
+    app->renderer().setKeptScene(false);
+    frame();
     const RenderFrame& drawn = app->renderer().lastFrame();
     EXPECT_EQ(app->renderer().stats().drawCalls, drawn.drawCalls())
         << "the GL backend submits the batched frame";

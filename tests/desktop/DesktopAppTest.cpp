@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "DesktopFixture.h"
 #include "engine/core/Object.h"
@@ -25,6 +27,7 @@
 #include "engine/render/BackgroundGradient.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DirectionalLight.h"
+#include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
@@ -551,6 +554,121 @@ TEST_F(DesktopAppTest, SparedFramesDrawOnlyWhatChangedAndLookLikeWholeOnes) {
     EXPECT_TRUE(gl.drewLastFrame());
     EXPECT_EQ(gl.stats().pixelsDrawn, whole);
     gl.setSkipUnchanged(false);
+}
+
+TEST_F(DesktopAppTest, AStillSceneIsKeptInALayerThatFramesDrawOverAsTheWholeSceneWouldLook) {
+    Object* cam = world.createObject("Camera");
+    cam->setPosition({0, 0, -10});
+    cam->addComponent<Camera>();
+    world.createObject("Light")->addComponent<DirectionalLight>();
+    auto* backdrop = world.createObject("Backdrop")->addComponent<BackgroundGradient>();
+    backdrop->material->setColor("_TopColor", {0, 0, 1, 1});
+    auto mesh = std::make_shared<Mesh>();
+    MeshBuilder(*mesh).box({0, 0, 0}, {1, 1, 1});
+    const MaterialPtr material = Material::create("Shared", Shading::Lit);
+    MaterialPropertyBlock block;
+    std::vector<MeshRenderer*> board;
+    for (int i = 0; i < 4; ++i) {
+        Object* o = world.createObject("Box");
+        o->setPosition({-2.25f + 1.5f * static_cast<float>(i), -1.0f, 0});
+        o->setEulerAngles({30, 20, 0});
+        block.setColor("_Color", {0.2f * static_cast<float>(i), 0.8f, 0.3f, 1});
+        board.push_back(o->addComponent<MeshRenderer>(mesh, material));
+        board.back()->setPropertyBlock(block);
+    }
+    // One piece in front of the board, crossing it when it moves; a see-through pane and a sprite
+    // over both, drawn on the kept layer every frame.
+    Object* piece = world.createObject("Piece");
+    piece->setPosition({-2.0f, -1.0f, -1.0f});
+    piece->addComponent<MeshRenderer>(mesh, Material::create("Piece", Shading::Lit, {0.9f, 0.4f, 0.1f, 1}));
+    const MaterialPtr glass = Material::create("Glass", Shading::Unlit, {1, 1, 1, 0.4f});
+    glass->blend = BlendMode::Transparent;
+    Object* pane = world.createObject("Pane");
+    pane->setPosition({0.5f, -1.0f, -2.0f});
+    pane->addComponent<MeshRenderer>(mesh, glass);
+    auto texture = std::make_shared<Image>();
+    texture->width = texture->height = 1;
+    texture->rgba = {255, 0, 255, 255};
+    auto* sprite = world.createObject("Sprite")->addComponent<SpriteRenderer>();
+    sprite->object().setPosition({-1.0f, -1.0f, -3.0f});
+    sprite->sprite = texture;
+    sprite->size = {0.5f, 0.5f};
+    sprite->color = {1, 1, 1, 0.5f};
+
+    GlesRenderDevice& gl = app->renderer();
+    ASSERT_TRUE(gl.keptScene());
+    // Each step changes the world, draws a frame and says whether the layer was drawn anew and
+    // whether the frame was drawn over it; the frame must look like the whole scene drawn at once.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool layerDrawn;
+        bool overLayer;
+    };
+    const Step steps[] = {
+        {"a new scene is drawn whole", [] {}, false, false},
+        {"still: the layer is drawn", [] {}, true, true},
+        {"still: the layer is copied", [] {}, false, true},
+        {"the piece moves: the layer is drawn without it",
+         [&] {
+             piece->setPosition({-1.0f, -1.0f, -1.0f});
+         },
+         true, true},
+        {"it moves on, drawn on the copy",
+         [&] {
+             piece->setPosition({0.0f, -0.8f, -1.0f});
+         },
+         false, true},
+        {"it moves on again",
+         [&] {
+             piece->setPosition({1.0f, -0.6f, -1.0f});
+         },
+         false, true},
+        {"at rest for a frame", [] {}, false, true},
+        {"at rest for two: it goes into the layer", [] {}, true, true},
+        {"it rests in the layer", [] {}, false, true},
+        {"a box of the layer recoloured",
+         [&] {
+             block.setColor("_Color", {1, 0, 0, 1});
+             board[1]->setPropertyBlock(block);
+         },
+         true, true},
+        {"a box of the layer gone", [&] { board[2]->setEnabled(false); }, true, true},
+        {"a box back", [&] { board[2]->setEnabled(true); }, false, true},
+        {"the sprite moves: the layer stays",
+         [&] {
+             sprite->object().setPosition({1.0f, -1.0f, -3.0f});
+         },
+         false, true},
+        {"the camera moves: drawn whole",
+         [&] {
+             cam->setPosition({0.3f, 0, -10});
+         },
+         false, false},
+        {"the camera still again", [] {}, true, true},
+        {"and the light changed",
+         [&] {
+             world.find("Light")->setEulerAngles({40, 10, 0});
+         },
+         false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const GlesRenderDevice::Stats before = gl.stats();
+        frame();
+        EXPECT_EQ(gl.stats().layerDraws - before.layerDraws, step.layerDrawn ? 1 : 0);
+        EXPECT_EQ(gl.stats().layerCopies - before.layerCopies, step.overLayer ? 1 : 0);
+        const Image drawn = app->capture();
+        gl.setKeptScene(false);
+        app->frame(0.0);
+        gl.setKeptScene(true);
+        EXPECT_EQ(largestDifference(drawn, app->capture()), 0);
+    }
+    // Where the piece stands, it is seen over the board: orange, not the board's green.
+    const glm::vec3 at = cam->getComponent<Camera>()->worldToScreenPoint(piece->position());
+    const glm::ivec4 seen = pixelAt(app->capture(), static_cast<int>(at.x), static_cast<int>(at.y));
+    EXPECT_GT(seen.x, seen.y + 60);
 }
 
 TEST_F(DesktopAppTest, FrameTimesAreKeptAndF3ShowsThemAsAGraph) {

@@ -449,6 +449,96 @@ struct InstanceGpu {
     glm::vec4 color;
 };
 
+// Everything an opaque mesh instance is drawn from: the same state draws the same pixels.
+struct InstanceState {
+    const Mesh* mesh = nullptr;
+    std::uint32_t meshVersion = 0;
+    const Material* material = nullptr;
+    std::uint64_t materialId = 0;
+    Shading shading = Shading::Lit;
+    int queue = 0;
+    std::uint64_t textureId = 0;
+    std::uint32_t textureVersion = 0;
+    glm::mat4 model{1.0f};
+    glm::vec4 color{1.0f};
+    bool operator==(const InstanceState&) const = default;
+};
+
+// Which instance it is from one frame to the next: its object, mesh and material.
+struct InstanceKey {
+    const Object* object = nullptr;
+    const Mesh* mesh = nullptr;
+    const Material* material = nullptr;
+    bool operator==(const InstanceKey&) const = default;
+};
+struct InstanceKeyHash {
+    std::size_t operator()(const InstanceKey& k) const {
+        const std::hash<const void*> h;
+        return h(k.object) ^ (h(k.mesh) * 31u) ^ (h(k.material) * 1009u);
+    }
+};
+using InstanceStates = std::unordered_map<InstanceKey, InstanceState, InstanceKeyHash>;
+
+InstanceKey keyOf(const MeshBatch& b, const DrawInstance& i) {
+    return {i.object, b.mesh.get(), b.material.get()};
+}
+
+// The opaque instances of a frame by key; false when one cannot be told from another (no object,
+// or two alike), so that none can be kept.
+bool opaqueStates(const RenderFrame& f, InstanceStates& out) {
+    out.clear();
+    for (const MeshBatch& b : f.opaque) {
+        const Image* tex = b.material ? b.material->texture.get() : nullptr;
+        for (const DrawInstance& i : b.instances) {
+            if (!i.object || !b.mesh || !b.material)
+                return false;
+            const InstanceState s{b.mesh.get(),
+                                  b.mesh->version,
+                                  b.material.get(),
+                                  b.material->id(),
+                                  b.material->shading,
+                                  b.material->renderQueue,
+                                  tex ? tex->id : 0,
+                                  tex ? tex->version : 0u,
+                                  i.model,
+                                  i.color};
+            if (!out.emplace(keyOf(b, i), s).second)
+                return false;
+        }
+    }
+    return true;
+}
+
+// What the scene behind every mesh depends on: the same for two frames, their kept opaque layer
+// holds the same pixels.
+struct SceneState {
+    int width = 0, height = 0;
+    glm::mat4 view{1.0f}, projection{1.0f};
+    glm::vec3 eye{0.0f};
+    glm::vec4 clear{0.0f};
+    bool gradient = false;
+    glm::vec4 top{0.0f}, bottom{0.0f};
+    glm::vec3 lightDirection{0.0f}, lightColor{0.0f}, ambient{0.0f};
+    float intensity = 0.0f;
+    bool operator==(const SceneState&) const = default;
+};
+
+SceneState sceneOf(const RenderFrame& f) {
+    return {f.width,
+            f.height,
+            f.view,
+            f.projection,
+            f.cameraPosition,
+            f.clearColor,
+            f.hasGradient,
+            f.hasGradient ? f.gradientTop : glm::vec4(0.0f),
+            f.hasGradient ? f.gradientBottom : glm::vec4(0.0f),
+            f.light.direction,
+            f.light.color,
+            f.light.ambient,
+            f.light.intensity};
+}
+
 void setBlend(BlendMode mode) {
     switch (mode) {
         case BlendMode::Opaque:
@@ -498,6 +588,134 @@ struct GlesRenderDevice::Gpu {
     int msaaWidth = 0, msaaHeight = 0, msaaSamples = 0;
     bool msaaResolved = false;
     bool keptFrame = false;  // the offscreen target holds the frame drawn last
+    GLenum targetFormat = GL_RGBA8;
+
+    // The opaque scene (meshes and background) kept in a layer of its own while it stays still: a
+    // frame then copies it, colour and depth, and draws on it only the instances that moved since
+    // and what is not opaque. Kept instances are those unchanged over the last two frames; those
+    // that move are drawn on the copy every frame until they have come to rest, and then go into
+    // the layer when it is drawn again. A change of camera, light, background or size, or a kept
+    // instance that moved or went away, has the layer drawn again (or the frame drawn without it
+    // while the camera moves). Depth decides what is seen whatever the order, so the pixels are
+    // those of the whole frame drawn at once, but where two surfaces lie at exactly the same depth.
+    enum class LayerUse { None, Kept, Redrawn };
+    GLuint layerFbo = 0, layerColor = 0, layerDepth = 0;
+    int layerWidth = 0, layerHeight = 0;
+    GLenum layerFormat = GL_RGBA8;
+    bool layerValid = false;
+    SceneState layerScene, lastScene;
+    bool lastSceneKnown = false;
+    InstanceStates held, now, previous;
+    int restFrames = 0;
+
+    void releaseLayer() {
+        glDeleteFramebuffers(1, &layerFbo);
+        glDeleteRenderbuffers(1, &layerColor);
+        glDeleteRenderbuffers(1, &layerDepth);
+        layerFbo = layerColor = layerDepth = 0;
+        layerWidth = layerHeight = 0;
+        layerValid = false;
+    }
+
+    // How this frame uses the kept layer: not at all, as it is, or drawn again first (its held
+    // instances chosen anew).
+    LayerUse planLayer(const RenderFrame& f, bool wanted) {
+        const bool known = opaqueStates(f, now);
+        const SceneState scene = sceneOf(f);
+        const bool still = lastSceneKnown && scene == lastScene;
+        LayerUse use = LayerUse::None;
+        auto decide = [&] {
+            // The layer stays as it is, for a later frame to find it as still as it was.
+            if (!wanted || !known || !f.hasCamera)
+                return;
+            if (layerValid && scene == layerScene && held.size() <= now.size()) {
+                bool intact = true;
+                for (const auto& [key, state] : held) {
+                    const auto it = now.find(key);
+                    if (it == now.end() || !(it->second == state)) {
+                        intact = false;
+                        break;
+                    }
+                }
+                if (intact) {
+                    bool liveStill = true;
+                    for (const auto& [key, state] : now)
+                        if (!held.count(key)) {
+                            const auto was = previous.find(key);
+                            if (was == previous.end() || !(was->second == state)) {
+                                liveStill = false;
+                                break;
+                            }
+                        }
+                    restFrames = liveStill ? restFrames + 1 : 0;
+                    // Moving instances that have come to rest go into the layer.
+                    if (held.size() == now.size() || restFrames < 2) {
+                        use = LayerUse::Kept;
+                        return;
+                    }
+                }
+            }
+            layerValid = false;
+            if (!still)
+                return;
+            held.clear();
+            for (const auto& [key, state] : now) {
+                const auto was = previous.find(key);
+                if (was != previous.end() && was->second == state)
+                    held.emplace(key, state);
+            }
+            if (held.empty())
+                return;
+            layerScene = scene;
+            layerValid = true;
+            restFrames = 0;
+            use = LayerUse::Redrawn;
+        };
+        decide();
+        if (!known)
+            now.clear();
+        previous.swap(now);
+        lastScene = scene;
+        lastSceneKnown = known;
+        return use;
+    }
+
+    // Binds the layer's framebuffer, made for the frame's size in the target's colour format.
+    bool bindLayer(int w, int h) {
+        if (!layerFbo || layerWidth != w || layerHeight != h || layerFormat != targetFormat) {
+            const bool valid = layerValid;  // what it is to hold, which the new one is drawn with
+            releaseLayer();
+            layerValid = valid;
+            glGenFramebuffers(1, &layerFbo);
+            glGenRenderbuffers(1, &layerColor);
+            glGenRenderbuffers(1, &layerDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, layerColor);
+            glRenderbufferStorage(GL_RENDERBUFFER, targetFormat, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, layerDepth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, layerFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, layerColor);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, layerDepth);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                releaseLayer();
+                return false;
+            }
+            layerWidth = w;
+            layerHeight = h;
+            layerFormat = targetFormat;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, layerFbo);
+        return true;
+    }
+
+    // The kept layer's pixels, colour and depth, into the bound target's area.
+    void copyLayer(const glm::ivec4& a) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, layerFbo);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(a.x, a.y, a.z, a.w, a.x, a.y, a.z, a.w, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+    }
 
     void releaseMsaa() {
         glDeleteFramebuffers(1, &msaaFbo);
@@ -530,8 +748,8 @@ struct GlesRenderDevice::Gpu {
             glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK,
                                                   GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
             glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, w,
-                                             h);
+            targetFormat = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, targetFormat, w, h);
             glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, GL_DEPTH_COMPONENT24, w, h);
             glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
@@ -584,6 +802,7 @@ struct GlesRenderDevice::Gpu {
 
     ~Gpu() {
         releaseMsaa();
+        releaseLayer();
         for (auto& [id, m] : meshes) {
             glDeleteVertexArrays(1, &m.vao);
             glDeleteBuffers(1, &m.vbo);
@@ -905,9 +1124,16 @@ void GlesRenderDevice::render(World& world) {
     stats_.overlayQuads = 0;
     g.width = f.width;
     g.height = f.height;
-    const bool offscreen = g.bindTarget(f.width, f.height, skipUnchanged_);
-    if (!offscreen)
+    // Whether the opaque scene comes from the kept layer; it needs the offscreen target.
+    const bool layerWanted = keptScene_ && g.samples == 0;
+    Gpu::LayerUse kept = g.planLayer(f, layerWanted);
+    // An offscreen target once made is kept: frames then look the same whichever way they are drawn.
+    const bool offscreen = g.bindTarget(f.width, f.height, skipUnchanged_ || layerWanted || g.msaaFbo);
+    if (!offscreen) {
         damage = whole;
+        kept = Gpu::LayerUse::None;
+        g.layerValid = false;
+    }
     const bool partial = damage.kind == FrameDamage::Kind::Area;
     stats_.pixelsDrawn = 0;
     for (const glm::ivec4& a : damage.areas)
@@ -915,8 +1141,9 @@ void GlesRenderDevice::render(World& world) {
     // The frame is drawn once per damaged area, bounded by it, the clear included; an overlay clip
     // narrows it further.
     glm::ivec4 area = damage.areas.front();
+    bool bounded = partial;  // drawing is bounded by `area`
     auto scissorTo = [&](bool clipped, const glm::vec4& clip) {
-        if (!clipped && !partial) {
+        if (!clipped && !bounded) {
             glDisable(GL_SCISSOR_TEST);
             return;
         }
@@ -930,142 +1157,179 @@ void GlesRenderDevice::render(World& world) {
         glScissor(r.x, r.y, std::max(0, r.z - r.x), std::max(0, r.w - r.y));
     };
 
+    // The background behind whatever the opaque meshes cover: where they drew, it is not shaded.
+    auto drawGradient = [&](bool behindMeshes) {
+        if (!f.hasGradient)
+            return;
+        if (behindMeshes) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        glDisable(GL_BLEND);
+        glUseProgram(g.gradientProgram);
+        glUniform4fv(g.gradTop, 1, glm::value_ptr(f.gradientTop));
+        glUniform4fv(g.gradBottom, 1, glm::value_ptr(f.gradientBottom));
+        glBindVertexArray(g.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        ++stats_.triangles;
+    };
+    const glm::mat4 viewProj = f.projection * f.view;
+    const glm::vec3 lightColor = f.light.color * f.light.intensity;
+    const glm::vec3 toLight = -f.light.direction;
+    auto useMesh = [&](bool lit, bool textured) {
+        Gpu::MeshProgram& p = g.meshPrograms[(lit ? 2 : 0) + (textured ? 1 : 0)];
+        glUseProgram(p.id);
+        if (p.frameSet == framesRendered_)
+            return;
+        p.frameSet = framesRendered_;
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(p.toLight, 1, glm::value_ptr(toLight));
+        glUniform3fv(p.lightColor, 1, glm::value_ptr(lightColor));
+        glUniform3fv(p.ambient, 1, glm::value_ptr(f.light.ambient));
+        glUniform3fv(p.eye, 1, glm::value_ptr(f.cameraPosition));
+        glUniform1i(p.texture, 0);
+    };
+    std::vector<InstanceGpu> instances;
+    // Opaque meshes go front to back (batches by their instances' mean depth, instances by
+    // their own): the depth test then spares the shading of what is hidden behind.
+    const glm::vec3 forward(f.view[0][2], f.view[1][2], f.view[2][2]);
+    auto depthOf = [&](const glm::mat4& model) {
+        return glm::dot(glm::vec3(model[3]) - f.cameraPosition, forward);
+    };
+    std::vector<std::pair<float, const DrawInstance*>> sorted;
+    // Drawing one damaged area, what lies wholly outside it is left out: the scissor would keep
+    // its pixels anyway, but a software rasteriser would still transform and bin it.
+    auto inArea = [&](const MeshUpload& u, const glm::mat4& model) {
+        if (!bounded)
+            return true;
+        const glm::mat4 m = viewProj * model;
+        glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+        for (int c = 0; c < 8; ++c) {
+            const glm::vec4 p = m * glm::vec4(c & 1 ? u.hi.x : u.lo.x, c & 2 ? u.hi.y : u.lo.y,
+                                              c & 4 ? u.hi.z : u.lo.z, 1.0f);
+            if (!(p.w > 1e-4f))
+                return true;
+            const glm::vec2 px((p.x / p.w * 0.5f + 0.5f) * static_cast<float>(f.width),
+                               (p.y / p.w * 0.5f + 0.5f) * static_cast<float>(f.height));
+            lo = glm::min(lo, px);
+            hi = glm::max(hi, px);
+        }
+        return hi.x + 1.0f >= static_cast<float>(area.x) && lo.x - 1.0f <= static_cast<float>(area.z) &&
+               hi.y + 1.0f >= static_cast<float>(area.y) && lo.y - 1.0f <= static_cast<float>(area.w);
+    };
+    // Which opaque instances a pass draws: all of them, those the layer holds, or the others.
+    enum class Held { Any, In, Out };
+    auto drawBatch = [&](const MeshBatch& b, bool frontToBack, Held held) {
+        const MeshUpload& u = g.mesh(b.mesh, stats_);
+        auto wanted = [&](const DrawInstance& i) {
+            if (held != Held::Any && (g.held.count(keyOf(b, i)) != 0) != (held == Held::In))
+                return false;
+            return inArea(u, i.model);
+        };
+        instances.clear();
+        if (frontToBack) {
+            sorted.clear();
+            for (const DrawInstance& i : b.instances)
+                if (wanted(i))
+                    sorted.emplace_back(depthOf(i.model), &i);
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const auto& a, const auto& c) { return a.first < c.first; });
+            for (const auto& [depth, i] : sorted)
+                instances.push_back({i->model, i->color});
+        } else {
+            for (const DrawInstance& i : b.instances)
+                if (wanted(i))
+                    instances.push_back({i.model, i.color});
+        }
+        if (instances.empty())
+            return;
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceGpu)),
+                     instances.data(), GL_STREAM_DRAW);
+        const GLuint tex = g.texture(b.material->texture, stats_);
+        useMesh(b.material->shading == Shading::Lit, tex != 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glBindVertexArray(u.vao);
+        glDrawElementsInstanced(GL_TRIANGLES, u.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(instances.size()));
+        ++stats_.drawCalls;
+        stats_.triangles +=
+            static_cast<std::int64_t>(u.indexCount / 3) * static_cast<std::int64_t>(instances.size());
+    };
+    // A material's queue goes first: a surface that others stand on (a floor) draws after them,
+    // so that the pixels they cover are not shaded twice.
+    std::vector<std::pair<std::pair<int, float>, const MeshBatch*>> batches;
+    for (const MeshBatch& b : f.opaque) {
+        float sum = 0.0f;
+        for (const DrawInstance& i : b.instances)
+            sum += depthOf(i.model);
+        const float mean = b.instances.empty() ? 0.0f : sum / static_cast<float>(b.instances.size());
+        batches.push_back({{b.material->renderQueue, mean}, &b});
+    }
+    std::stable_sort(batches.begin(), batches.end(),
+                     [](const auto& a, const auto& c) { return a.first < c.first; });
+    auto drawOpaque = [&](Held held) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        setBlend(BlendMode::Opaque);
+        // Opaque solids show their fronts only too: their back faces lie behind them, so skipping
+        // them spares the rasteriser half the triangles and the shading of what the front covers.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(kFrontFace);
+        for (const auto& [depth, b] : batches)
+            drawBatch(*b, true, held);
+        glDisable(GL_CULL_FACE);
+    };
+
     glViewport(0, 0, f.width, f.height);
+    if (kept == Gpu::LayerUse::Redrawn) {
+        if (g.bindLayer(f.width, f.height)) {
+            // The layer whole, whatever part of the frame is drawn.
+            bounded = false;
+            glDisable(GL_SCISSOR_TEST);
+            glDepthMask(GL_TRUE);
+            glClearColor(f.clearColor.x, f.clearColor.y, f.clearColor.z, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            drawOpaque(Held::In);
+            drawGradient(true);
+            glDepthMask(GL_TRUE);
+            ++stats_.layerDraws;
+        } else {
+            kept = Gpu::LayerUse::None;
+            g.layerValid = false;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, g.msaaFbo);
+    }
+    if (kept != Gpu::LayerUse::None)
+        ++stats_.layerCopies;
     for (const glm::ivec4& pass : damage.areas) {
         area = pass;
-        scissorTo(false, {});
-        glDepthMask(GL_TRUE);
-        glClearColor(f.clearColor.x, f.clearColor.y, f.clearColor.z, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        bounded = partial;
+        if (kept != Gpu::LayerUse::None) {
+            g.copyLayer(area);
+        } else {
+            scissorTo(false, {});
+            glDepthMask(GL_TRUE);
+            glClearColor(f.clearColor.x, f.clearColor.y, f.clearColor.z, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
         glDisable(GL_CULL_FACE);
+        scissorTo(false, {});
 
-        // The background behind whatever the opaque meshes cover: where they drew, it is not shaded.
-        auto drawGradient = [&](bool behindMeshes) {
-            if (!f.hasGradient)
-                return;
-            if (behindMeshes) {
-                glEnable(GL_DEPTH_TEST);
-                glDepthFunc(GL_LEQUAL);
-                glDepthMask(GL_FALSE);
-            } else {
-                glDisable(GL_DEPTH_TEST);
-            }
-            glDisable(GL_BLEND);
-            glUseProgram(g.gradientProgram);
-            glUniform4fv(g.gradTop, 1, glm::value_ptr(f.gradientTop));
-            glUniform4fv(g.gradBottom, 1, glm::value_ptr(f.gradientBottom));
-            glBindVertexArray(g.emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++stats_.drawCalls;
-            ++stats_.triangles;
-        };
         if (!f.hasCamera)
             drawGradient(false);
 
         if (f.hasCamera) {
-            const glm::mat4 viewProj = f.projection * f.view;
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-            const glm::vec3 lightColor = f.light.color * f.light.intensity;
-            const glm::vec3 toLight = -f.light.direction;
-            auto useMesh = [&](bool lit, bool textured) {
-                Gpu::MeshProgram& p = g.meshPrograms[(lit ? 2 : 0) + (textured ? 1 : 0)];
-                glUseProgram(p.id);
-                if (p.frameSet == framesRendered_)
-                    return;
-                p.frameSet = framesRendered_;
-                glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-                glUniform3fv(p.toLight, 1, glm::value_ptr(toLight));
-                glUniform3fv(p.lightColor, 1, glm::value_ptr(lightColor));
-                glUniform3fv(p.ambient, 1, glm::value_ptr(f.light.ambient));
-                glUniform3fv(p.eye, 1, glm::value_ptr(f.cameraPosition));
-                glUniform1i(p.texture, 0);
-            };
-            std::vector<InstanceGpu> instances;
-            // Opaque meshes go front to back (batches by their instances' mean depth, instances by
-            // their own): the depth test then spares the shading of what is hidden behind.
-            const glm::vec3 forward(f.view[0][2], f.view[1][2], f.view[2][2]);
-            auto depthOf = [&](const glm::mat4& model) {
-                return glm::dot(glm::vec3(model[3]) - f.cameraPosition, forward);
-            };
-            std::vector<std::pair<float, const DrawInstance*>> sorted;
-            // Drawing one damaged area, what lies wholly outside it is left out: the scissor would keep
-            // its pixels anyway, but a software rasteriser would still transform and bin it.
-            auto inArea = [&](const MeshUpload& u, const glm::mat4& model) {
-                if (!partial)
-                    return true;
-                const glm::mat4 m = viewProj * model;
-                glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-                for (int c = 0; c < 8; ++c) {
-                    const glm::vec4 p = m * glm::vec4(c & 1 ? u.hi.x : u.lo.x, c & 2 ? u.hi.y : u.lo.y,
-                                                      c & 4 ? u.hi.z : u.lo.z, 1.0f);
-                    if (!(p.w > 1e-4f))
-                        return true;
-                    const glm::vec2 px((p.x / p.w * 0.5f + 0.5f) * static_cast<float>(f.width),
-                                       (p.y / p.w * 0.5f + 0.5f) * static_cast<float>(f.height));
-                    lo = glm::min(lo, px);
-                    hi = glm::max(hi, px);
-                }
-                return hi.x + 1.0f >= static_cast<float>(area.x) &&
-                       lo.x - 1.0f <= static_cast<float>(area.z) &&
-                       hi.y + 1.0f >= static_cast<float>(area.y) && lo.y - 1.0f <= static_cast<float>(area.w);
-            };
-            auto drawBatch = [&](const MeshBatch& b, bool frontToBack) {
-                const MeshUpload& u = g.mesh(b.mesh, stats_);
-                instances.clear();
-                if (frontToBack) {
-                    sorted.clear();
-                    for (const DrawInstance& i : b.instances)
-                        if (inArea(u, i.model))
-                            sorted.emplace_back(depthOf(i.model), &i);
-                    std::stable_sort(sorted.begin(), sorted.end(),
-                                     [](const auto& a, const auto& c) { return a.first < c.first; });
-                    for (const auto& [depth, i] : sorted)
-                        instances.push_back({i->model, i->color});
-                } else {
-                    for (const DrawInstance& i : b.instances)
-                        if (inArea(u, i.model))
-                            instances.push_back({i.model, i.color});
-                }
-                if (instances.empty())
-                    return;
-                glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceGpu)),
-                             instances.data(), GL_STREAM_DRAW);
-                const GLuint tex = g.texture(b.material->texture, stats_);
-                useMesh(b.material->shading == Shading::Lit, tex != 0);
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, tex);
-                glBindVertexArray(u.vao);
-                glDrawElementsInstanced(GL_TRIANGLES, u.indexCount, GL_UNSIGNED_INT, nullptr,
-                                        static_cast<GLsizei>(instances.size()));
-                ++stats_.drawCalls;
-                stats_.triangles +=
-                    static_cast<std::int64_t>(u.indexCount / 3) * static_cast<std::int64_t>(instances.size());
-            };
-            glDepthMask(GL_TRUE);
-            setBlend(BlendMode::Opaque);
-            // Opaque solids show their fronts only too: their back faces lie behind them, so skipping
-            // them spares the rasteriser half the triangles and the shading of what the front covers.
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glFrontFace(kFrontFace);
-            // A material's queue goes first: a surface that others stand on (a floor) draws after them,
-            // so that the pixels they cover are not shaded twice.
-            std::vector<std::pair<std::pair<int, float>, const MeshBatch*>> batches;
-            for (const MeshBatch& b : f.opaque) {
-                float sum = 0.0f;
-                for (const DrawInstance& i : b.instances)
-                    sum += depthOf(i.model);
-                const float mean = b.instances.empty() ? 0.0f : sum / static_cast<float>(b.instances.size());
-                batches.push_back({{b.material->renderQueue, mean}, &b});
-            }
-            std::stable_sort(batches.begin(), batches.end(),
-                             [](const auto& a, const auto& c) { return a.first < c.first; });
-            for (const auto& [depth, b] : batches)
-                drawBatch(*b, true);
-            glDisable(GL_CULL_FACE);
-            drawGradient(true);
+            drawOpaque(kept == Gpu::LayerUse::None ? Held::Any : Held::Out);
+            if (kept == Gpu::LayerUse::None)
+                drawGradient(true);
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LEQUAL);
             glDepthMask(GL_FALSE);
@@ -1075,7 +1339,7 @@ void GlesRenderDevice::render(World& world) {
             glFrontFace(kFrontFace);
             for (const MeshBatch& b : f.transparent) {
                 setBlend(b.material->blend);
-                drawBatch(b, false);
+                drawBatch(b, false, Held::Any);
             }
             glDisable(GL_CULL_FACE);
             for (const QuadBatch& q : f.quads) {
@@ -1085,7 +1349,6 @@ void GlesRenderDevice::render(World& world) {
             }
             glDepthMask(GL_TRUE);
         }
-
         // Overlay: pixels with the origin at the bottom left, no depth, consecutive quads that share a
         // texture (plain ones go with any) and a clip rectangle drawn together. Through the atlas most
         // images share a page, so a run ends mostly where the clip changes.

@@ -51,6 +51,13 @@ class GlesRenderDevice final : public RenderDevice {
     bool skipUnchanged() const { return skipUnchanged_; }
     void redraw() { redraw_ = true; }
     bool drewLastFrame() const { return drewLast_; }
+    // Keeping the still scene: while on (the default), the opaque meshes and the background are
+    // drawn into a layer of their own once they hold still, and each frame copies that layer and
+    // draws on it only the meshes that move and what is not opaque (sprites, see-through meshes,
+    // the overlay). The pixels are those of the whole frame drawn at once. Only without
+    // multisampling; off, every frame draws the whole scene (for measuring what that costs).
+    void setKeptScene(bool keep) { keptScene_ = keep; }
+    bool keptScene() const { return keptScene_; }
     // Whether the caller can present parts of the window (copy areas of its back buffer to the
     // screen). Then a frame drawn only where it changed puts only those areas into the window's back
     // buffer, and presentAreas() names them (bottom-left origin: x0, y0, x1, y1); empty when the
@@ -71,6 +78,8 @@ class GlesRenderDevice final : public RenderDevice {
         int framesDrawn = 0;           // render() calls that drew
         int framesSkipped = 0;         // and those that found the frame unchanged
         std::int64_t pixelsDrawn = 0;  // of the last frame drawn: its damaged area
+        int layerDraws = 0;            // frames that drew the kept scene layer anew
+        int layerCopies = 0;           // and those drawn over a copy of it (those included)
     };
     const Stats& stats() const { return stats_; }
 
@@ -81,6 +90,7 @@ class GlesRenderDevice final : public RenderDevice {
     Stats stats_;
     OverlayDrawing overlayDrawing_ = OverlayDrawing::Atlas;
     bool skipUnchanged_ = false;
+    bool keptScene_ = true;
     bool redraw_ = true;
     bool drewLast_ = false;
     RenderFrame drawn_;  // what the kept target holds, while sparing
