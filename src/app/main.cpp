@@ -294,6 +294,9 @@ int main(int argc, char** argv) {
         jvm.systemProperties.emplace_back("quillory.dataDir", engine::userDataDir().string());
     engine::java::Jvm::enableDesktop(std::move(jvm));
     engine::java::attachWorld(world);
+    // The online start-up calls into Java during the first frames: the JVM starts on another core
+    // while the window opens instead of after it.
+    engine::java::Jvm::startInBackground();
 
     engine::DesktopApp app(world);
     std::string error;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/java/JniSupport.h"
@@ -23,6 +24,7 @@ struct VmState {
     DesktopJvmOptions options;
     int created = 0;
     std::string startError;  // set once a start failed; a JVM is not tried twice
+    std::thread starter;     // the start on a thread of its own, once asked
 };
 
 VmState& state() {
@@ -133,6 +135,38 @@ bool Jvm::desktopEnabled() {
 
 bool Jvm::start(std::string* error) {
     return env(error) != nullptr;
+}
+
+void Jvm::startInBackground() {
+    VmState& s = state();
+    // A process that ends while the VM is being created waits for it first.
+    struct Join {
+        ~Join() {
+            if (state().starter.joinable())
+                state().starter.join();
+        }
+    };
+    static Join join;
+    std::lock_guard lock(s.mutex);
+    if (s.vm || !s.desktop || !s.startError.empty() || s.starter.joinable())
+        return;
+    s.starter = std::thread([] {
+        VmState& vs = state();
+        JavaVM* created = nullptr;
+        {
+            std::lock_guard startLock(vs.mutex);
+            const bool before = vs.vm != nullptr;
+            std::string error;
+            if (createDesktopVm(vs, error)) {
+                vs.ready.store(vs.vm, std::memory_order_release);
+                if (!before)
+                    created = vs.vm;
+            }
+        }
+        // The thread that created the VM is attached to it; it ends here, so it lets go.
+        if (created)
+            created->DetachCurrentThread();
+    });
 }
 
 void Jvm::adopt(JavaVM* vm) {

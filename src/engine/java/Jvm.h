@@ -35,6 +35,10 @@ class Jvm {
     static bool desktopEnabled();
     // Starts the desktop VM now; false with the reason when it cannot run.
     static bool start(std::string* error = nullptr);
+    // Starts the enabled desktop VM on a thread of its own, while the caller goes on (opening the
+    // window); a call into Java meanwhile waits for that start. Nothing when there is no desktop VM
+    // to start, or it runs or is starting already. The process waits for the start at its end.
+    static void startInBackground();
     // Android: the VM the platform loaded us into.
     static void adopt(JavaVM* vm);
     static bool running();

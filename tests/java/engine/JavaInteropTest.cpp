@@ -30,6 +30,19 @@ TEST(JavaInteropTest, TheVmStartsOnceForTheProcess) {
     EXPECT_EQ(Jvm::createdCount(), 1);
 }
 
+TEST(JavaInteropTest, AVmStartedInTheBackgroundServesTheCallsThatFollow) {
+    Jvm::startInBackground();
+    Jvm::startInBackground();  // asked again while it starts: still one start
+    // The first call waits for the start under way, on a thread the starter did not hold on to.
+    EXPECT_EQ(callStatic<int>(Probe, "add", 2, 3).value(), 5);
+    EXPECT_TRUE(Jvm::running());
+    std::atomic<int> fromThread{0};
+    std::thread([&] { fromThread = callStatic<int>(Probe, "add", 4, 5).value(); }).join();
+    EXPECT_EQ(fromThread.load(), 9);
+    Jvm::startInBackground();  // running: nothing more
+    EXPECT_EQ(Jvm::createdCount(), 1);
+}
+
 TEST(JavaInteropTest, StaticFieldsOfEveryType) {
     auto cls = JavaClass::find(Probe);
     ASSERT_TRUE(cls.ok()) << cls.error();
