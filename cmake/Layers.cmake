@@ -5,15 +5,17 @@
 # include fails to compile. The spelling of includes stays "engine/core/X.h", "game/board/Y.h".
 
 # quillory_include_root(<target> <scope> <path>...): exposes src/<path> (for example "engine" or
-# "game/board") to <target> under the same name. <scope> is PUBLIC, or INTERFACE for a library
-# without sources.
+# "game/board") to <target> under the same name. A path may name one header instead of a folder,
+# for the interfaces a library below owns in a folder whose other files belong to a library above
+# (online/billing/IPlatformBilling.h). <scope> is PUBLIC, or INTERFACE for a library without
+# sources.
 function(quillory_include_root target scope)
     set(root ${CMAKE_BINARY_DIR}/include/${target})
     foreach(path IN LISTS ARGN)
         set(link ${root}/${path})
         set(source ${CMAKE_SOURCE_DIR}/src/${path})
-        if(NOT IS_DIRECTORY ${source})
-            message(FATAL_ERROR "${target}: no source folder src/${path}")
+        if(NOT EXISTS ${source})
+            message(FATAL_ERROR "${target}: no source folder or header src/${path}")
         endif()
         get_filename_component(parent ${link} DIRECTORY)
         file(MAKE_DIRECTORY ${parent})
