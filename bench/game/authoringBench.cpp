@@ -1,13 +1,15 @@
 // The level solver: how many states it explores per second on the shipped level that needs the
-// largest search, and how long it takes to solve all hundred shipped levels.
+// largest search, how long it takes to solve every shipped level, and how long the generator takes
+// to make a level of the 8x10 boards again.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "engine/core/Resources.h"
-#include "game/authoring/DifficultyCurve.h"
+#include "game/authoring/LevelGenerator.h"
 #include "game/authoring/LevelSolver.h"
 #include "game/board/LevelJson.h"
+#include "game/progress/ShippedLevels.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ const std::vector<LevelData>& ShippedLevels() {
     static const std::vector<LevelData> levels = [] {
         std::vector<LevelData> out;
         const engine::Resources resources(engine::Resources::packagedRoot());
-        for (int n = 1; n <= DifficultyCurve::kTotalLevels; ++n)
+        for (int n = 1; n <= ShippedLevels::Count(resources); ++n)
             if (auto level = LevelJson::Load(resources, n))
                 out.push_back(std::move(*level));
         return out;
@@ -72,5 +74,18 @@ void BM_SolveAllShippedLevels(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SolveAllShippedLevels)->Unit(benchmark::kMillisecond);
+
+// Making one shipped level again from the run's seed, every candidate board drawn and solved.
+void BM_GenerateLevel(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    std::int32_t attempts = 0;
+    for (auto _ : state) {
+        const LevelGenerator::Result made = LevelGenerator::ForLevel(n, 11, SolverSettings{});
+        benchmark::DoNotOptimize(made.ok);
+        attempts = made.attempts;
+    }
+    state.counters["attempts"] = attempts;
+}
+BENCHMARK(BM_GenerateLevel)->Arg(141)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -23,15 +23,18 @@
 
 #include "engine/core/JsonText.h"
 #include "engine/core/Resources.h"
+#include "game/authoring/BoardKey.h"
 #include "game/authoring/BoardPreview.h"
 #include "game/authoring/CameraFraming.h"
 #include "game/authoring/DifficultyCurve.h"
+#include "game/authoring/LevelDifficulty.h"
 #include "game/authoring/LevelGenerator.h"
 #include "game/authoring/LevelSolution.h"
 #include "game/authoring/LevelSolver.h"
 #include "game/authoring/LevelValidator.h"
 #include "game/board/LevelJson.h"
 #include "game/board/PuzzleEnumNames.h"
+#include "game/progress/PlayerDataHandler.h"
 
 namespace fs = std::filesystem;
 using namespace Quillory;
@@ -47,20 +50,26 @@ const char* kUsageText = R"(usage: quillory-levels <command> [options]
 
 commands:
   generate [--resources DIR] [--seed N] [--first A] [--last B] [--pace S]
-      Makes levels A..B (default 1..100) from the difficulty curve, seeded (default seed 11), and
+      Makes levels A..B (default 1..1000) from the difficulty curve, seeded (default seed 11), and
       writes DIR/Levels/Level_<n>.json with its solution in DIR/Levels/Solutions/Level_<n>.json.
       Every run then rewrites DIR/Config/CameraConfigs.json for the board sizes of the levels in
       DIR and DIR/Config/Tutorial.json for level 1 (as the camera command does).
   validate [--resources DIR] [--count N] [FILE...]
-      Checks Level_1..Level_N (default 100) in DIR/Levels, or the given files. One line per fault.
+      Checks Level_1..Level_N (default: every level of DIR/Levels from 1 on) or the given files,
+      and that no two of them are the same board up to mirroring. One line per fault.
   solve [--pace S] [--max-states N] [--no-tools] FILE
       Prints a cheapest solution (coins first, then moves), its length in drops, the states explored
       and the time taken.
   preview FILE
       Prints the board as text (piece letters with '#' locked, '*' frozen, '~' decaying; doors in
       lower case outside the border).
-  table [--resources DIR]
-      Prints a Markdown table of the levels in DIR: size, colours, pieces, states, solution.
+  table [--resources DIR] [--band N]
+      Prints a Markdown table of the levels in DIR by bands of N (default 50): boards, colours,
+      pieces, holes, doors, block states, the kept solutions' drops, tools and solver states, the
+      difficulty (the band's mean, with its lowest and highest level), the coins a player earns
+      (at the mean draw) and the kept solutions spend, and the balance after the band of a player
+      who starts with the record's coins, draws the lowest reward for every piece and buys the
+      solutions' tools.
   camera [--resources DIR]
       Rewrites DIR/Config/CameraConfigs.json for the board sizes the levels use, framed for the
       play scene's camera between the panels of DIR/UI/IngameView.json on each common phone and
@@ -291,7 +300,6 @@ bool WriteTutorial(const fs::path& resources, const LevelData& level) {
 constexpr double kMaxPace = 3600.0;
 constexpr std::size_t kMaxStates = 1000000000;
 constexpr int kMaxLevelCount = 10000;
-constexpr std::uint64_t kGenerateRounds = 4;
 
 SolverSettings Settings(const Args& args, bool& ok) {
     SolverSettings s;
@@ -307,42 +315,26 @@ SolverSettings Settings(const Args& args, bool& ok) {
 
 int Generate(const Args& args) {
     std::uint64_t seed = 11;
-    int first = 1, last = DifficultyCurve::kTotalLevels;
+    int first = 1, last = DifficultyCurve::kPlannedLevels;
     bool ok = false;
     const SolverSettings settings = Settings(args, ok);
     if (!ok || !Whole<std::uint64_t>(args, "seed", seed, 0, std::numeric_limits<std::uint32_t>::max()) ||
-        !Whole(args, "first", first, 1, DifficultyCurve::kTotalLevels) ||
-        !Whole(args, "last", last, 1, DifficultyCurve::kTotalLevels) || first > last) {
+        !Whole(args, "first", first, 1, DifficultyCurve::kPlannedLevels) ||
+        !Whole(args, "last", last, 1, DifficultyCurve::kPlannedLevels) || first > last) {
         std::cerr << kUsageText;
         return kUsage;
     }
     const fs::path resources = args.options.count("resources") ? args.options.at("resources") : "resources";
     int failures = 0;
     for (int n = first; n <= last; ++n) {
-        LevelData level;
-        LevelSolution solution;
-        if (n == 1) {
-            level = LevelGenerator::TutorialLevel();
-            const LevelSolver::Result solved = LevelSolver::Solve(level, settings);
-            solution = solved.solution;
-            LevelGenerator::FinishRecord(level, solution, settings);
-        } else {
-            const LevelPlan plan = DifficultyCurve::PlanFor(n);
-            // A crowded plan can miss with its first seed; the next rounds draw other boards (the
-            // same every run, so the levels stay reproducible).
-            LevelGenerator::Result made;
-            for (std::uint64_t round = 0; round < kGenerateRounds && !made.ok; ++round)
-                made = LevelGenerator::Generate(
-                    plan, seed * 1000003ULL + static_cast<std::uint64_t>(n) + round * 7919ULL * 1000003ULL,
-                    settings);
-            if (!made.ok) {
-                std::cerr << fmt::format("Level {}: {}\n", n, made.reason);
-                ++failures;
-                continue;
-            }
-            level = made.level;
-            solution = made.solution;
+        LevelGenerator::Result made = LevelGenerator::ForLevel(n, seed, settings);
+        if (!made.ok) {
+            std::cerr << fmt::format("Level {}: {}\n", n, made.reason);
+            ++failures;
+            continue;
         }
+        LevelData& level = made.level;
+        LevelSolution& solution = made.solution;
         solution.levelNumber = n;
         if (!WriteFile(LevelPath(resources, n), LevelJson::WriteText(level)) ||
             !WriteFile(SolutionPath(resources, n), LevelSolution::Write(solution).dump(2) + "\n")) {
@@ -360,7 +352,12 @@ int Generate(const Args& args) {
 }
 
 int Validate(const Args& args) {
-    int count = DifficultyCurve::kTotalLevels;
+    const fs::path resources = args.options.count("resources") ? args.options.at("resources") : "resources";
+    // By default every level of the folder's run from 1.
+    int count = 0;
+    while (count < kMaxLevelCount && fs::exists(LevelPath(resources, count + 1)))
+        ++count;
+    count = std::max(count, 1);
     if (!Whole(args, "count", count, 1, kMaxLevelCount)) {
         std::cerr << kUsageText;
         return kUsage;
@@ -377,8 +374,6 @@ int Validate(const Args& args) {
             files.emplace_back(f, n);
         }
     } else {
-        const fs::path resources =
-            args.options.count("resources") ? args.options.at("resources") : "resources";
         for (int n = 1; n <= count; ++n)
             files.emplace_back(LevelPath(resources, n), n);
         if (fs::exists(LevelPath(resources, count + 1)))
@@ -395,6 +390,20 @@ int Validate(const Args& args) {
         }
         for (const ValidationFault& f : LevelValidator::ValidateText(*text, n, path.string())) {
             std::cout << f.ToString() << "\n";
+            ++faults;
+        }
+    }
+    // No two levels may be the same board up to mirroring.
+    std::map<std::string, int> boards;
+    for (const auto& [path, n] : files) {
+        std::string error;
+        const auto level = LoadLevel(path, error);
+        if (!level || !level->GridData())
+            continue;
+        const auto [it, fresh] = boards.emplace(BoardKey::Of(*level), n);
+        if (!fresh) {
+            std::cout << fmt::format("Level {}: (board): the same board as level {} up to mirroring\n", n,
+                                     it->second);
             ++faults;
         }
     }
@@ -468,29 +477,50 @@ struct Range {
     }
 };
 
+// The kept solution of level n, or nothing when it is missing or unreadable.
+std::optional<LevelSolution> LoadSolution(const fs::path& resources, int n) {
+    std::string error;
+    const auto text = ReadFile(SolutionPath(resources, n));
+    const auto json = text ? engine::parseJson(*text, error) : std::nullopt;
+    return json ? LevelSolution::Read(*json, "", error) : std::nullopt;
+}
+
 int Table(const Args& args) {
     const fs::path resources = args.options.count("resources") ? args.options.at("resources") : "resources";
-    std::cout << "| Levels | Board | Colours | Pieces | Cells | Holes | Frozen / locked / decaying | Drops | "
-                 "Tools | Clock (s) | Solver states |\n|---|---|---|---|---|---|---|---|---|---|---|\n";
+    int band = 50;
+    if (!Whole(args, "band", band, 1, kMaxLevelCount)) {
+        std::cerr << kUsageText;
+        return kUsage;
+    }
+    std::cout << "| Levels | Boards | Colours | Pieces | Largest piece | Holes | Doors | Frozen / locked / "
+                 "decaying | Drops | Tools | Clock (s) | Solver states | Difficulty | Coins earned / spent | "
+                 "Balance |\n"
+                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     const std::vector<LevelData> levels = LoadAll(resources);
-    for (std::size_t i = 0; i < levels.size(); i += 5) {
-        // One row per five levels: ranges of what they hold.
-        Range<int> colours, pieces, cells, holes, frozen, locked, decay, drops, tools;
+    // A player who starts with the record's coins, draws the lowest reward for every piece and buys
+    // exactly the tools of each kept solution.
+    std::int64_t balance = PlayerDataHandler::DefaultInitialCoins;
+    for (std::size_t i = 0; i < levels.size(); i += static_cast<std::size_t>(band)) {
+        Range<int> colours, pieces, largest, holes, doors, frozen, locked, decay, drops, tools;
         Range<std::uint64_t> explored;
         // The clock as read, which a level may set to any finite time: never narrowed to an int.
         Range<float> clock;
+        double figureSum = 0.0;
+        Range<int> figure;
+        std::int64_t earned = 0, spent = 0, lowest = 0;
         std::string boards;
-        for (std::size_t j = i; j < std::min(levels.size(), i + 5); ++j) {
+        const std::size_t end = std::min(levels.size(), i + static_cast<std::size_t>(band));
+        for (std::size_t j = i; j < end; ++j) {
             const LevelData& l = levels[j];
             const std::string b = fmt::format("{}x{}", l.GetGridWidth(), l.GetGridHeight());
             if (boards.find(b) == std::string::npos)
                 boards += (boards.empty() ? "" : ", ") + b;
             std::vector<PuzzleColor> cs;
-            int nc = 0, f = 0, k = 0, d = 0;
+            int big = 0, f = 0, k = 0, d = 0;
             for (const BlockData& blk : l.blocks) {
                 if (std::find(cs.begin(), cs.end(), blk.color) == cs.end())
                     cs.push_back(blk.color);
-                nc += blk.Size();
+                big = std::max(big, blk.Size());
                 for (const BlockCellState& s : blk.cellStates)
                     (s.state == BlockState::Frozen ? f : s.state == BlockState::Locked ? k : d) += 1;
             }
@@ -500,26 +530,33 @@ int Table(const Args& args) {
                     h += l.GridData()->IsEnabled(x, y) ? 0 : 1;
             colours.Add(static_cast<int>(cs.size()));
             pieces.Add(static_cast<int>(l.blocks.size()));
-            cells.Add(nc);
+            largest.Add(big);
             holes.Add(h);
+            doors.Add(static_cast<int>(l.doors.size()));
             frozen.Add(f);
             locked.Add(k);
             decay.Add(d);
             clock.Add(l.totalLevelTime);
-            std::string error;
-            const auto text = ReadFile(SolutionPath(resources, l.levelNumber));
-            const auto json = text ? engine::parseJson(*text, error) : std::nullopt;
-            const auto sol = json ? LevelSolution::Read(*json, "", error) : std::nullopt;
-            if (sol) {
+            const auto pieceCount = static_cast<std::int64_t>(l.blocks.size());
+            earned += pieceCount * (l.minCoinReward + l.maxCoinReward) / 2;
+            lowest += pieceCount * l.minCoinReward;
+            if (const auto sol = LoadSolution(resources, l.levelNumber)) {
                 drops.Add(sol->drops);
                 tools.Add(sol->toolUses);
                 explored.Add(sol->statesExplored);
+                spent += sol->coins;
+                const LevelDifficulty measure = LevelDifficulty::Of(l, *sol);
+                figureSum += measure.figure;
+                figure.Add(static_cast<int>(std::lround(measure.figure)));
             }
         }
-        std::cout << fmt::format("| {}-{} | {} | {} | {} | {} | {} | {} / {} / {} | {} | {} | {} | {} |\n",
-                                 i + 1, std::min(levels.size(), i + 5), boards, colours.Text(), pieces.Text(),
-                                 cells.Text(), holes.Text(), frozen.Text(), locked.Text(), decay.Text(),
-                                 drops.Text(), tools.Text(), clock.Text(), explored.Text());
+        balance += lowest - spent;
+        std::cout << fmt::format(
+            "| {}-{} | {} | {} | {} | {} | {} | {} | {} / {} / {} | {} | {} | {} | {} | {:.1f} ({}) | {} / "
+            "{} | {} |\n",
+            i + 1, end, boards, colours.Text(), pieces.Text(), largest.Text(), holes.Text(), doors.Text(),
+            frozen.Text(), locked.Text(), decay.Text(), drops.Text(), tools.Text(), clock.Text(),
+            explored.Text(), figureSum / static_cast<double>(end - i), figure.Text(), earned, spent, balance);
     }
     return kOk;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Random.h"
+#include "game/authoring/DifficultyCurve.h"
 #include "game/authoring/LevelSolver.h"
 
 namespace Quillory {
@@ -15,10 +16,8 @@ namespace {
 
 using Shape = std::vector<CellCoord>;
 
-constexpr std::size_t kCandidateStates = 100'000;
-
 // The shapes by size, one orientation each; the others are made by turning them.
-const std::array<std::vector<Shape>, 5> kShapes{{
+const std::array<std::vector<Shape>, 6> kShapes{{
     {},
     {{{0, 0}}},
     {{{0, 0}, {1, 0}}},
@@ -28,6 +27,12 @@ const std::array<std::vector<Shape>, 5> kShapes{{
      {{0, 0}, {1, 0}, {2, 0}, {1, 1}},
      {{0, 0}, {1, 0}, {1, 1}, {2, 1}},
      {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+    {{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}},
+     {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}},
+     {{0, 0}, {1, 0}, {2, 0}, {1, 1}, {1, 2}},
+     {{0, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}},
+     {{0, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 2}},
+     {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {3, 1}}},
 }};
 
 // A quarter turn, moved back so that no offset is negative.
@@ -95,7 +100,17 @@ class Builder {
 
   private:
     void Holes(GridData& grid) {
-        for (std::int32_t made = 0, tries = 0; made < plan_.holes && tries < 200; ++tries) {
+        std::int32_t made = 0;
+        if (plan_.holeStyle == HoleStyle::Corners)
+            for (CellCoord c : {CellCoord{0, 0}, CellCoord{grid.width - 1, 0}, CellCoord{0, grid.height - 1},
+                                CellCoord{grid.width - 1, grid.height - 1}})
+                if (made < plan_.holes) {
+                    grid.SetEnabled(c, false);
+                    ++made;
+                }
+        if (plan_.holeStyle == HoleStyle::Pillars)
+            made = Pillars(grid);
+        for (std::int32_t tries = 0; made < plan_.holes && tries < 200; ++tries) {
             const CellCoord c{random_.rangeInclusive(1, grid.width - 2),
                               random_.rangeInclusive(1, grid.height - 2)};
             if (!grid.IsEnabled(c))
@@ -106,6 +121,32 @@ class Builder {
             else
                 grid.SetEnabled(c, true);
         }
+    }
+
+    // 2x2 pillars inside the border, a free cell apart from each other, as many as the holes allow.
+    std::int32_t Pillars(GridData& grid) {
+        std::int32_t made = 0;
+        for (std::int32_t tries = 0; made + 4 <= plan_.holes && tries < 200; ++tries) {
+            const CellCoord c{random_.rangeInclusive(1, grid.width - 3),
+                              random_.rangeInclusive(1, grid.height - 3)};
+            bool clear = true;
+            for (std::int32_t y = c.y - 1; y <= c.y + 2; ++y)
+                for (std::int32_t x = c.x - 1; x <= c.x + 2; ++x)
+                    clear = clear && grid.IsEnabled(x, y);
+            if (!clear)
+                continue;
+            const std::array<CellCoord, 4> cells{c, CellCoord{c.x + 1, c.y}, CellCoord{c.x, c.y + 1},
+                                                 CellCoord{c.x + 1, c.y + 1}};
+            for (CellCoord h : cells)
+                grid.SetEnabled(h, false);
+            if (BoardConnected(grid)) {
+                made += 4;
+            } else {
+                for (CellCoord h : cells)
+                    grid.SetEnabled(h, true);
+            }
+        }
+        return made;
     }
 
     bool Doors(LevelData& level) {
@@ -125,12 +166,13 @@ class Builder {
             for (int tries = 0; tries < 100 && !placed; ++tries) {
                 const CellCoord c = border[static_cast<std::size_t>(
                     random_.rangeExclusive(0, static_cast<int>(border.size())))];
-                // Doors keep a cell apart so each reads as its own.
+                // Doors keep apart so each reads as its own; none stands in a cut corner.
                 const bool crowded =
                     std::any_of(level.doors.begin(), level.doors.end(), [&](const DoorData& d) {
-                        return std::abs(d.position.x - c.x) + std::abs(d.position.y - c.y) < 3;
+                        return std::abs(d.position.x - c.x) + std::abs(d.position.y - c.y) <
+                               plan_.doorSpacing;
                     });
-                if (crowded)
+                if (crowded || !grid.IsEnabled(c))
                     continue;
                 level.doors.emplace_back(c, color);
                 placed = true;
@@ -199,7 +241,7 @@ class Builder {
         }
     }
 
-    // One draw per cell from the weights, at most one state block per piece and
+    // One draw per cell from the weights, at most statesPerPiece state blocks per piece and
     // maxStateBlocks in the level; the level that brings a state in gets exactly one of it.
     void States(LevelData& level) {
         if (plan_.introduces != BlockState::None) {
@@ -217,7 +259,8 @@ class Builder {
         std::int32_t made = 0;
         for (BlockData& piece : level.blocks) {
             for (CellCoord cell : piece.positions) {
-                if (made >= plan_.maxStateBlocks || !piece.cellStates.empty())
+                if (made >= plan_.maxStateBlocks ||
+                    static_cast<std::int32_t>(piece.cellStates.size()) >= plan_.statesPerPiece)
                     break;
                 std::int32_t draw = random_.rangeExclusive(0, w.TotalWeight());
                 BlockState state = BlockState::None;
@@ -256,11 +299,11 @@ LevelGenerator::Result LevelGenerator::Generate(const LevelPlan& plan, std::uint
     engine::Random random(seed);
     // A candidate that needs a long search is either unsolvable or no fun; give it up early.
     SolverSettings candidate = settings;
-    candidate.maxStates = std::min<std::size_t>(settings.maxStates, kCandidateStates);
+    candidate.maxStates = std::min<std::size_t>(settings.maxStates, plan.candidateStates);
     Result best;
     best.reason = "no candidate could be built and solved";
     std::int32_t bestMiss = 0;
-    for (std::int32_t attempt = 1; attempt <= maxAttempts; ++attempt) {
+    for (std::int32_t attempt = 1; attempt <= std::min(maxAttempts, plan.attempts); ++attempt) {
         LevelData level;
         if (!Builder(plan, random).Build(level))
             continue;
@@ -268,7 +311,10 @@ LevelGenerator::Result LevelGenerator::Generate(const LevelPlan& plan, std::uint
         if (!solved.solved || !solved.complete)
             continue;  // unsolvable, or its shortest solution is not proven
         const std::int32_t miss = Miss(plan, solved.solution);
-        if (!best.ok || miss < bestMiss) {
+        // Among boards as near the wish, the one whose proof took the longest search.
+        const bool harder = plan.hardestFit && best.ok && miss == bestMiss &&
+                            solved.statesExplored > best.solution.statesExplored;
+        if (!best.ok || miss < bestMiss || harder) {
             best.ok = true;
             best.reason.clear();
             best.level = std::move(level);
@@ -276,12 +322,34 @@ LevelGenerator::Result LevelGenerator::Generate(const LevelPlan& plan, std::uint
             bestMiss = miss;
         }
         best.attempts = attempt;
-        if (miss == 0)
+        if (miss == 0 && !plan.hardestFit)
             break;
     }
     if (best.ok)
         FinishRecord(best.level, best.solution, settings);
     return best;
+}
+
+LevelGenerator::Result LevelGenerator::ForLevel(std::int32_t n, std::uint64_t seed,
+                                                const SolverSettings& settings) {
+    if (n == 1) {
+        Result made;
+        made.level = TutorialLevel();
+        const LevelSolver::Result solved = LevelSolver::Solve(made.level, settings);
+        made.ok = solved.solved;
+        made.reason = solved.reason;
+        made.solution = solved.solution;
+        made.attempts = 1;
+        FinishRecord(made.level, made.solution, settings);
+        return made;
+    }
+    constexpr std::uint64_t kRounds = 4;
+    const LevelPlan plan = DifficultyCurve::PlanFor(n);
+    Result made;
+    for (std::uint64_t round = 0; round < kRounds && !made.ok; ++round)
+        made = Generate(
+            plan, seed * 1000003ULL + static_cast<std::uint64_t>(n) + round * 7919ULL * 1000003ULL, settings);
+    return made;
 }
 
 LevelData LevelGenerator::TutorialLevel() {

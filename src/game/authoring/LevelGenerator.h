@@ -30,6 +30,11 @@ class LevelGenerator {
     static Result Generate(const LevelPlan& plan, std::uint64_t seed, const SolverSettings& settings,
                            std::int32_t maxAttempts = 60);
 
+    // Level n of the shipped run from the run's seed: the tutorial's level for 1, otherwise the
+    // curve's plan drawn with a seed made of both; a crowded plan that finds no board tries up to
+    // three more seeds derived from them, so a run is the same every time.
+    static Result ForLevel(std::int32_t levelNumber, std::uint64_t seed, const SolverSettings& settings);
+
     // The first level, made for the first-play tutorial: two dominoes, each one step from its door.
     static LevelData TutorialLevel();
 

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::uint16_t kGone = 0xFFFF;
 constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+constexpr std::uint64_t kEmptySlot = 0xFFFFFFFFFFFFFFFFULL;
+constexpr std::uint64_t kNodeBits = 0xFFFFFFFFULL;
 // Cost = coins x kCoinWeight + moves, so fewer coins always wins and moves break the tie.
 constexpr std::int64_t kCoinWeight = 1000;
 constexpr std::int64_t kUnsolvable = std::numeric_limits<std::int64_t>::max() / 4;
@@ -51,6 +53,7 @@ struct Node {
 
 struct QueueEntry {
     std::int64_t f;
+    std::int64_t h;  // the heuristic part of f, so a stale entry is told without computing it again
     std::int32_t moves;
     std::uint32_t node;
     bool operator<(const QueueEntry& o) const {
@@ -110,17 +113,26 @@ class Search {
     std::vector<PieceInfo> pieces_;
     std::vector<StateCell> stateCells_;
     std::vector<PuzzleColor> doorColor_;  // per cell: the colour of the first door record there
+    std::uint64_t decayCells_ = 0;        // the state-cell bits of decaying blocks
     std::optional<std::int32_t> hammer_, key_, cooler_, magnet_;
 
     std::vector<std::uint16_t> arena_;
     std::vector<Node> nodes_;
-    std::vector<std::uint32_t> table_;
+    std::vector<std::uint64_t> hashes_;  // per node, for growing the table
+    // Open addressing: the node in the low half, the hash's high half above it, so most probes that
+    // miss are told apart without reading the state.
+    std::vector<std::uint64_t> table_;
     std::priority_queue<QueueEntry> open_;
 
     std::vector<std::int16_t> occupant_;
     std::vector<std::uint32_t> seen_;
     std::vector<std::uint16_t> cameFrom_;
     std::vector<std::uint16_t> reached_;
+    std::vector<std::uint32_t> freeSeen_;  // per cell: the stamp at which freeFor_ was worked out
+    std::vector<std::uint8_t> freeFor_;
+    std::vector<std::int32_t> linear_;  // per piece, its offsets as steps in the cell index
+    std::vector<std::size_t> linearFirst_;
+    std::vector<std::uint16_t> expanded_, child_;
     std::uint32_t stamp_ = 0;
     bool limitReached_ = false;
 };
@@ -193,7 +205,7 @@ bool Search::Prepare(std::string& reason) {
             else if (state == BlockState::Frozen)
                 info.frozenBits |= bit;
             else
-                info.decayBits |= bit;
+                info.decayBits |= bit, decayCells_ |= bit;
             stateCells_.push_back(
                 {pieces_.size(), {c.x - first.x, c.y - first.y}, state, block.GetCellDecayTime(c)});
         }
@@ -218,8 +230,16 @@ bool Search::Prepare(std::string& reason) {
     }
     occupant_.assign(cells, -1);
     seen_.assign(cells, 0);
+    freeSeen_.assign(cells, 0);
+    freeFor_.assign(cells, 0);
     cameFrom_.assign(cells, 0);
-    table_.assign(1 << 12, kEmpty);
+    for (const PieceInfo& info : pieces_) {
+        linearFirst_.push_back(linear_.size());
+        for (CellCoord o : info.offsets)
+            linear_.push_back(o.x + o.y * width_);
+    }
+    linearFirst_.push_back(linear_.size());
+    table_.assign(1 << 12, kEmptySlot);
     return true;
 }
 
@@ -235,11 +255,13 @@ std::uint64_t Search::Hash(const std::uint16_t* s) const {
 
 std::uint32_t Search::Find(const std::uint16_t* s, std::uint64_t hash) const {
     const std::size_t mask = table_.size() - 1;
+    const std::uint64_t tag = hash & ~kNodeBits;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const std::uint32_t n = table_[i];
-        if (n == kEmpty)
+        const std::uint64_t slot = table_[i];
+        if (slot == kEmptySlot)
             return kEmpty;
-        if (std::equal(s, s + Words(), StateOf(n)))
+        const auto n = static_cast<std::uint32_t>(slot & kNodeBits);
+        if ((slot & ~kNodeBits) == tag && std::equal(s, s + Words(), StateOf(n)))
             return n;
     }
 }
@@ -250,22 +272,24 @@ std::uint32_t Search::Insert(const std::uint16_t* s, std::uint64_t hash) {
     const std::uint32_t n = static_cast<std::uint32_t>(nodes_.size());
     arena_.insert(arena_.end(), s, s + Words());
     nodes_.emplace_back();
+    hashes_.push_back(hash);
     const std::size_t mask = table_.size() - 1;
     std::size_t i = hash & mask;
-    while (table_[i] != kEmpty)
+    while (table_[i] != kEmptySlot)
         i = (i + 1) & mask;
-    table_[i] = n;
+    table_[i] = (hash & ~kNodeBits) | n;
     return n;
 }
 
 void Search::Grow() {
-    std::vector<std::uint32_t> bigger(table_.size() * 2, kEmpty);
+    std::vector<std::uint64_t> bigger(table_.size() * 2, kEmptySlot);
     const std::size_t mask = bigger.size() - 1;
     for (std::uint32_t n = 0; n < nodes_.size(); ++n) {
-        std::size_t i = Hash(StateOf(n)) & mask;
-        while (bigger[i] != kEmpty)
+        const std::uint64_t hash = hashes_[n];
+        std::size_t i = hash & mask;
+        while (bigger[i] != kEmptySlot)
             i = (i + 1) & mask;
-        bigger[i] = n;
+        bigger[i] = (hash & ~kNodeBits) | n;
     }
     table_.swap(bigger);
 }
@@ -300,7 +324,7 @@ std::int64_t Search::Heuristic(const std::uint16_t* s) const {
 // Every decaying block still on the board must survive until the next move has been made.
 bool Search::DecayHolds(const std::uint16_t* s, std::int32_t moves) const {
     const std::size_t n = pieces_.size();
-    std::uint64_t mask = MaskOf(s, n);
+    std::uint64_t mask = MaskOf(s, n) & decayCells_;
     const float deadline = static_cast<float>(moves + 1) * settings_.secondsPerMove;
     while (mask) {
         const int bit = std::countr_zero(mask);
@@ -313,26 +337,27 @@ bool Search::DecayHolds(const std::uint16_t* s, std::int32_t moves) const {
 }
 
 void Search::Offer(std::uint32_t parent, const std::vector<std::uint16_t>& child, Node node) {
-    if (!DecayHolds(child.data(), node.moves))
-        return;
-    const std::int64_t h = Heuristic(child.data());
-    if (h >= kUnsolvable)
+    if (decayCells_ && !DecayHolds(child.data(), node.moves))
         return;
     node.parent = parent;
     node.cost = static_cast<std::int64_t>(node.coins) * kCoinWeight + node.moves;
     const std::uint64_t hash = Hash(child.data());
     std::uint32_t n = Find(child.data(), hash);
+    // A state already kept passed the heuristic's test of solvability when it was first reached.
+    if (n != kEmpty && nodes_[n].cost <= node.cost)
+        return;
+    const std::int64_t h = Heuristic(child.data());
+    if (h >= kUnsolvable)
+        return;
     if (n == kEmpty) {
         if (nodes_.size() >= settings_.maxStates) {
             limitReached_ = true;
             return;
         }
         n = Insert(child.data(), hash);
-    } else if (nodes_[n].cost <= node.cost) {
-        return;
     }
     nodes_[n] = node;
-    open_.push({node.cost + h, node.moves, n});
+    open_.push({node.cost + h, h, node.moves, n});
 }
 
 void Search::Occupancy(const std::uint16_t* s) {
@@ -348,12 +373,10 @@ void Search::Occupancy(const std::uint16_t* s) {
 }
 
 bool Search::FreeFor(std::size_t piece, std::uint16_t anchor) const {
-    const PieceInfo& info = pieces_[piece];
-    if (!info.fits[anchor])
+    if (!pieces_[piece].fits[anchor])
         return false;
-    const CellCoord a = CellAt(anchor);
-    for (CellCoord o : info.offsets) {
-        const std::int16_t who = occupant_[static_cast<std::size_t>((a.x + o.x) + (a.y + o.y) * width_)];
+    for (std::size_t i = linearFirst_[piece]; i < linearFirst_[piece + 1]; ++i) {
+        const std::int16_t who = occupant_[static_cast<std::size_t>(anchor + linear_[i])];
         if (who >= 0 && static_cast<std::size_t>(who) != piece)
             return false;
     }
@@ -373,7 +396,14 @@ void Search::Reach(std::size_t piece, std::uint16_t from) {
             if (next.x < 0 || next.x >= width_ || next.y < 0 || next.y >= height_)
                 continue;
             const auto n = static_cast<std::uint16_t>(next.x + next.y * width_);
-            if (seen_[n] == stamp_ || !FreeFor(piece, n))
+            if (seen_[n] == stamp_)
+                continue;
+            // A cell turned down from one side is not worked out again from another.
+            if (freeSeen_[n] != stamp_) {
+                freeSeen_[n] = stamp_;
+                freeFor_[n] = FreeFor(piece, n);
+            }
+            if (!freeFor_[n])
                 continue;
             seen_[n] = stamp_;
             cameFrom_[n] = at;
@@ -384,7 +414,8 @@ void Search::Reach(std::size_t piece, std::uint16_t from) {
 
 void Search::Expand(std::uint32_t index) {
     const std::size_t n = pieces_.size();
-    const std::vector<std::uint16_t> state(StateOf(index), StateOf(index) + Words());
+    expanded_.assign(StateOf(index), StateOf(index) + Words());
+    const std::vector<std::uint16_t>& state = expanded_;
     const Node node = nodes_[index];
     const std::uint64_t mask = MaskOf(state.data(), n);
     Occupancy(state.data());
@@ -398,7 +429,7 @@ void Search::Expand(std::uint32_t index) {
                 decaying |= std::uint64_t{1} << p;
         }
 
-    std::vector<std::uint16_t> child;
+    std::vector<std::uint16_t>& child = child_;
     auto leave = [&](std::size_t p) {
         child[p] = kGone;
         SetMask(child.data(), n, MaskOf(child.data(), n) & ~pieces_[p].AllBits());
@@ -605,12 +636,12 @@ LevelSolver::Result Search::Run() {
         return result;
     }
     const std::uint32_t start = Insert(root.data(), Hash(root.data()));
-    open_.push({Heuristic(root.data()), 0, start});
+    open_.push({Heuristic(root.data()), Heuristic(root.data()), 0, start});
     while (!open_.empty()) {
         const QueueEntry top = open_.top();
         open_.pop();
         const Node& node = nodes_[top.node];
-        if (top.f != node.cost + Heuristic(StateOf(top.node)))
+        if (top.f != node.cost + top.h)
             continue;  // a cheaper way to this state was found after this entry was queued
         const std::uint16_t* s = StateOf(top.node);
         if (std::all_of(s, s + pieces_.size(), [](std::uint16_t a) { return a == kGone; })) {

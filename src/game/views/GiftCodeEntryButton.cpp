@@ -1,13 +1,22 @@
 #include "game/views/GiftCodeEntryButton.h"
 
+#include <memory>
+
 #include "engine/core/Object.h"
-#include "engine/core/World.h"
 #include "engine/system/Platform.h"
 #include "engine/ui/Button.h"
-#include "game/views/IOnlineActions.h"
+#include "game/views/MireloGiftCodeRewardAdapter.h"
 #include "game/views/ViewSounds.h"
+#include "online/giftcode/GiftCodeView.h"
 
 namespace Quillory {
+
+void GiftCodeEntryButton::InstallGameHooks() {
+    online::GiftCodeView::RewardAdapterFactory = [] {
+        return std::make_shared<MireloGiftCodeRewardAdapter>();
+    };
+    online::GiftCodeView::PlayButtonSound = [] { ViewSounds::PlayButton(); };
+}
 
 void GiftCodeEntryButton::awake() {
     if (!engine::Platform::hasStore()) {
@@ -25,7 +34,8 @@ void GiftCodeEntryButton::onDestroy() {
 
 void GiftCodeEntryButton::OnClickOpenGiftCode() {
     ViewSounds::PlayButton();
-    world().services().get<IOnlineActions>().OpenGiftCode();
+    InstallGameHooks();
+    online::GiftCodeView::OpenView();
 }
 
 }  // namespace Quillory

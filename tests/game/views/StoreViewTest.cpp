@@ -9,12 +9,11 @@
 
 #include "engine/core/Log.h"
 #include "engine/system/Platform.h"
-#include "game/online/MireloOnlineActions.h"
-#include "game/online/MireloRewardAdapter.h"
 #include "game/progress/IAPManager.h"
 #include "game/scenes/GameFixture.h"
 #include "game/views/IAPProductController.h"
 #include "game/views/IAPViewController.h"
+#include "game/views/MireloRewardAdapter.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/commerce/RechargeProductCatalog.h"
 #include "online/support/DevelopmentSwitch.h"
@@ -57,7 +56,7 @@ class StoreViewTest : public testing::GameFixture {
     ~StoreViewTest() override {
         online::DevelopmentSwitch::setEnabled(false);
         online::RechargeProductCatalog::ReplaceInstance(nullptr);
-        MireloOnlineActions::StartPurchase = nullptr;
+        IAPProductController::StartPurchase = nullptr;
         MireloRewardAdapter::SaveCloudSaveNow = nullptr;
         engine::Platform::setRunning(engine::RuntimePlatform::Android);
     }
@@ -235,9 +234,9 @@ TEST_F(StoreViewTest, BuyButtonRoutes) {
         online::RechargeProductCatalog::ReplaceInstance(
             std::make_unique<online::RechargeProductCatalog>(std::move(entries)));
         std::vector<std::string> started;
-        MireloOnlineActions::StartPurchase = nullptr;
+        IAPProductController::StartPurchase = nullptr;
         if (c.onlineFlow)
-            MireloOnlineActions::StartPurchase = [&started](const online::RechargeProductDefinition& d) {
+            IAPProductController::StartPurchase = [&started](const online::RechargeProductDefinition& d) {
                 started.push_back(d.KeyOrEmpty());
             };
         online::DevelopmentSwitch::setEnabled(c.developmentSwitch);
@@ -259,7 +258,7 @@ TEST_F(StoreViewTest, BuyButtonRoutes) {
     // With the start-up's flow and no replacement, a press starts the flow's purchase; nothing is
     // granted by the row itself.
     ASSERT_NE(registered, nullptr);
-    MireloOnlineActions::StartPurchase = nullptr;
+    IAPProductController::StartPurchase = nullptr;
     online::DevelopmentSwitch::setEnabled(false);
     const std::int32_t before = PlayerDataHandler::GetTotalCoin();
     log.clear();

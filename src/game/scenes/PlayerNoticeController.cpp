@@ -1,4 +1,4 @@
-#include "game/online/PlayerNoticeController.h"
+#include "game/scenes/PlayerNoticeController.h"
 
 #include <fmt/format.h>
 

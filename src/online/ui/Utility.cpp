@@ -1,4 +1,4 @@
-#include "online/support/Utility.h"
+#include "online/ui/Utility.h"
 
 #include "engine/core/Clock.h"
 
