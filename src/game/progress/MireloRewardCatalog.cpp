@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "game/progress/PlayerDataHandler.h"
-#include "online/ui/ConfigCtrl.h"
-#include "online/ui/CustomLanguageKey.h"
 
 namespace Quillory {
 
@@ -74,21 +72,6 @@ bool MireloRewardCatalog::ApplyRewardItem(std::int32_t itemId, std::int32_t amou
             break;
     }
     return true;
-}
-
-std::string MireloRewardCatalog::BuildRewardSummary(
-    const std::vector<std::pair<std::int32_t, std::int32_t>>& rewardMap) {
-    if (rewardMap.empty())
-        return online::ConfigCtrl::GetStringByKey(online::CustomLanguageKey::GiftCodeRewardsReceived);
-    std::string summary;
-    for (const auto& [id, amount] : rewardMap) {
-        if (amount <= 0 || !IsKnownItemId(id))
-            continue;
-        if (!summary.empty())
-            summary += ", ";
-        summary += GetDisplayName(id) + " x" + std::to_string(amount);
-    }
-    return summary;
 }
 
 void MireloRewardCatalog::EnsurePlayerData() {

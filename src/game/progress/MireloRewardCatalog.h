@@ -30,10 +30,6 @@ class MireloRewardCatalog {
     // Adds the amount to the item's balance or count, stored at once; false for an unknown id or an
     // amount of 0 or less.
     static bool ApplyRewardItem(std::int32_t itemId, std::int32_t amount);
-    // "Coins x150, Saw x2" over the entries above 0 with a known id; the delivered text for an empty
-    // map; "" when no entry qualifies.
-    static std::string BuildRewardSummary(
-        const std::vector<std::pair<std::int32_t, std::int32_t>>& rewardMap);
     // Stores the first-run record (500 coins, one of each tool) when none is stored.
     static void EnsurePlayerData();
 };

@@ -10,6 +10,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Properties.h"
 #include "game/board/BoardComponents.h"
+#include "game/online/MireloOnlineActions.h"
+#include "game/online/MireloOnlineBootstrapper.h"
 #include "game/play/PlayComponents.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/ProgressComponents.h"
@@ -17,13 +19,11 @@
 #include "game/scenes/LoadingManager.h"
 #include "game/scenes/MapManager.h"
 #include "game/scenes/MapPieceTemplates.h"
-#include "game/scenes/MireloProjectStartupAdapter.h"
 #include "game/scenes/PlayScene.h"
 #include "game/services/ServicesManager.h"
 #include "game/views/LevelItemController.h"
 #include "game/views/ViewComponents.h"
 #include "game/views/ViewManager.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 
 namespace Quillory {
 
@@ -55,6 +55,7 @@ void GameSetup::Register(engine::World& world) {
     RegisterBoardComponents();
     RegisterPlayComponents();
     RegisterViewComponents();
+    MireloOnlineActions::Install(world);
     auto& scenes = world.scenes();
     scenes.registerScene(HomeScene, BuildHome);
     scenes.registerScene(LevelScene, BuildLevel);
@@ -68,11 +69,8 @@ void GameSetup::Install(engine::World& world) {
 }
 
 void GameSetup::InstallAtLevel(engine::World& world, int level) {
-    online::GoogleSdkServiceOverrides offline;
-    offline.config = online::GoogleSdkLocalConfig{};  // no server: the start-up completes offline
-    online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(offline));
     // The home scene sets up the views and services; its start-up then enters the level.
-    MireloProjectStartupAdapter::EntryLevel = level;
+    MireloOnlineBootstrapper::EnterLevelOffline(level);
     Install(world);
 }
 

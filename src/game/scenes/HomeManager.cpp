@@ -3,10 +3,10 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "game/online/MireloOnlineBootstrapper.h"
+#include "game/online/MireloProjectStartupAdapter.h"
+#include "game/online/PlayerNoticeController.h"
 #include "game/progress/SoundManager.h"
-#include "game/scenes/MireloOnlineBootstrapper.h"
-#include "game/scenes/MireloProjectStartupAdapter.h"
-#include "game/scenes/PlayerNoticeController.h"
 
 namespace Quillory {
 

@@ -1,22 +1,13 @@
 #include "game/views/GiftCodeEntryButton.h"
 
-#include <memory>
-
 #include "engine/core/Object.h"
+#include "engine/core/World.h"
 #include "engine/system/Platform.h"
 #include "engine/ui/Button.h"
-#include "game/views/MireloGiftCodeRewardAdapter.h"
+#include "game/views/IOnlineActions.h"
 #include "game/views/ViewSounds.h"
-#include "online/giftcode/GiftCodeView.h"
 
 namespace Quillory {
-
-void GiftCodeEntryButton::InstallGameHooks() {
-    online::GiftCodeView::RewardAdapterFactory = [] {
-        return std::make_shared<MireloGiftCodeRewardAdapter>();
-    };
-    online::GiftCodeView::PlayButtonSound = [] { ViewSounds::PlayButton(); };
-}
 
 void GiftCodeEntryButton::awake() {
     if (!engine::Platform::hasStore()) {
@@ -34,8 +25,7 @@ void GiftCodeEntryButton::onDestroy() {
 
 void GiftCodeEntryButton::OnClickOpenGiftCode() {
     ViewSounds::PlayButton();
-    InstallGameHooks();
-    online::GiftCodeView::OpenView();
+    world().services().get<IOnlineActions>().OpenGiftCode();
 }
 
 }  // namespace Quillory

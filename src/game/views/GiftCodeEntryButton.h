@@ -8,8 +8,6 @@ namespace Quillory {
 class GiftCodeEntryButton : public engine::Component {
   public:
     void OnClickOpenGiftCode();
-    // Lets the online layer's dialog make the game's reward adapter and play the game's button sound.
-    static void InstallGameHooks();
 
   protected:
     void awake() override;

@@ -3,19 +3,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Prefab.h"
+#include "engine/core/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Properties.h"
 #include "engine/ui/UiRect.h"
 #include "game/progress/IAPManager.h"
-#include "game/views/MireloPurchaseSuccessUiBridge.h"
-#include "game/views/MireloRewardAdapter.h"
+#include "game/views/IOnlineActions.h"
 #include "game/views/ViewSounds.h"
-#include "online/application/bootstrap/GoogleSdkRuntime.h"
-#include "online/application/purchase/PurchaseFlowHooks.h"
-#include "online/commerce/RechargeProductCatalog.h"
-#include "online/support/DevelopmentSwitch.h"
-#include "online/ui/CustomLanguageKey.h"
-#include "online/ui/TopLayerView.h"
 
 namespace Quillory {
 
@@ -111,46 +105,7 @@ void IAPProductController::OnClickPurchaseButton() {
     ViewSounds::PlayButton();
     if (!hasProduct_)
         return;
-    const online::RechargeProductDefinition* definition = nullptr;
-    const std::vector<online::RechargeProductDefinition> offered =
-        online::RechargeProductCatalog::Instance().AllProducts();
-    for (const online::RechargeProductDefinition& d : offered)
-        if (d.ProductIdOrEmpty() == product_.productID) {
-            definition = &d;
-            break;
-        }
-    if (!definition) {
-        engine::log::warning(
-            "Google SDK product definition is missing for {}. Using local editor grant path.",
-            product_.productID);
-        GrantLocally("no catalogue entry");
-        return;
-    }
-    if (StartPurchase) {
-        StartPurchase(*definition);
-        return;
-    }
-    if (!online::GoogleSdkRuntime::BootstrapFlow() || online::GoogleSdkRuntime::UseLegacyEditorPurchase()) {
-        GrantLocally("no online purchase flow");
-        return;
-    }
-    online::PurchaseFlowHooks::purchaseSucceeded = [](const online::RechargeProductDefinition& granted) {
-        MireloPurchaseSuccessUiBridge::Notify(&granted);
-    };
-    online::GoogleSdkRuntime::StartPurchase(definition, nullptr);
-}
-
-void IAPProductController::GrantLocally(const char* why) {
-    if (!online::DevelopmentSwitch::enabled()) {
-        engine::log::error(
-            "IAPProductController: purchase refused, a local grant needs the development switch. "
-            "productId={} "
-            "reason={}",
-            product_.productID, why);
-        online::TopLayerView::FloatingText(online::CustomLanguageKey::PurchaseStartFailed);
-        return;
-    }
-    MireloRewardAdapter::GrantLegacyProduct(&product_);
+    world().services().get<IOnlineActions>().Purchase(product_);
 }
 
 bool IAPProductController::loadProperties(const nlohmann::ordered_json& props, std::string& error) {

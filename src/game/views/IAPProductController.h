@@ -1,13 +1,8 @@
 #pragma once
 // One product row of the store screen: name, price and contents, and the buy button.
 //
-// A press looks the product up in the recharge catalogue and buys it through the online purchase
-// flow (GoogleSdkRuntime::StartPurchase; StartPurchase below replaces it when set), which celebrates
-// a granted purchase on the store view. Without an enabled catalogue entry, without that flow, or
-// when the runtime asks for the legacy purchase (development runs without a session or billing),
-// the row could only hand the product out without a payment: it does so only while the development
-// switch is on; otherwise the press is logged as an error, the purchase-start-failed tip is shown and
-// nothing is granted.
+// A press buys the product through the online layer (IOnlineActions::Purchase), which celebrates a
+// granted purchase on the store view, or refuses it.
 //
 // Children it expects: "ProductNameText", "BuyButton" (with "Face/PriceText"), "BestDealPanel",
 // "CoinProductPanel" (with "CoinIcon", "AmountText"), "RewardProductPanel". Reward items are made
@@ -22,16 +17,12 @@
 #include "engine/ui/Picture.h"
 #include "game/progress/IAPProduct.h"
 #include "game/views/StoreItemControllers.h"
-#include "online/commerce/RechargeProductDefinition.h"
 
 namespace Quillory {
 
 class IAPProductController : public engine::Component {
   public:
     static constexpr float RewardItemSpacing = 96.0f;
-
-    // Replaces the online purchase of a catalogue entry when set (tests).
-    static inline std::function<void(const online::RechargeProductDefinition& definition)> StartPurchase;
 
     std::string iAPRewardItemTemplate = "UI/StoreRewardItem";
 
@@ -57,8 +48,6 @@ class IAPProductController : public engine::Component {
     void awake() override;
 
   private:
-    // The local grant, or its refusal with the switch off.
-    void GrantLocally(const char* why);
     void ArrangeRewardItems();
 
     IAPProduct product_;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/UiRect.h"
@@ -9,9 +10,8 @@
 #include "game/progress/SoundManager.h"
 #include "game/services/ShareManager.h"
 #include "game/views/BaseViewController.h"
+#include "game/views/IOnlineActions.h"
 #include "game/views/ViewSounds.h"
-#include "online/application/bootstrap/GoogleSdkRuntime.h"
-#include "online/ui/TopLayerView.h"
 
 namespace Quillory {
 
@@ -161,23 +161,26 @@ void SettingPanelController::OnClickLogoutButton() {
     ViewSounds::PlayButton();
     // The panel may be gone by the time the sign-out answers (a success restarts the scenes).
     engine::Ref<SettingPanelController> self(this);
-    online::GoogleSdkRuntime::SignOut([self](bool success, const std::string& message) {
+    engine::World* host = &world();
+    host->services().get<IOnlineActions>().SignOut([self, host](bool success, const std::string& message) {
         if (SettingPanelController* panel = self.get())
             panel->OnAccountActionCompleted(success, message);
         else
-            OnAccountActionFailedText(success, message);
+            OnAccountActionFailedText(*host, success, message);
     });
 }
 
 void SettingPanelController::OnAccountActionCompleted(bool success, const std::string& message) {
-    OnAccountActionFailedText(success, message);
+    OnAccountActionFailedText(world(), success, message);
 }
 
-void SettingPanelController::OnAccountActionFailedText(bool success, const std::string& message) {
+void SettingPanelController::OnAccountActionFailedText(engine::World& world, bool success,
+                                                       const std::string& message) {
     // On success the online layer takes over (the restart to the start scene).
     if (success)
         return;
-    online::TopLayerView::FloatingTextRaw(message.empty() ? std::string(AccountActionFailedText) : message);
+    world.services().get<IOnlineActions>().FloatText(message.empty() ? std::string(AccountActionFailedText)
+                                                                     : message);
 }
 
 void SettingPanelController::OnClickCloseButton() {

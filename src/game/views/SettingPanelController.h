@@ -62,7 +62,7 @@ class SettingPanelController : public engine::Component {
     void TogglePill(engine::ui::Slider* slider, float& restore);
     float soundRestore_ = 0.0f;  // the volume a pill turns back on to
     float musicRestore_ = 0.0f;
-    static void OnAccountActionFailedText(bool success, const std::string& message);
+    static void OnAccountActionFailedText(engine::World& world, bool success, const std::string& message);
 
     engine::Ref<engine::ui::UiRect> mainPanelTrans_;
     engine::Ref<engine::ui::Slider> soundSlider_;

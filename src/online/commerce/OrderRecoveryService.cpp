@@ -18,7 +18,7 @@
 #include "online/support/Crypto.h"
 #include "online/support/PreferencesJsonStore.h"
 #include "online/support/TextCase.h"
-#include "online/ui/Utility.h"
+#include "online/support/Utility.h"
 
 namespace online {
 

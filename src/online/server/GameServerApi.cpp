@@ -11,7 +11,7 @@
 #include "online/server/GameServerLog.h"
 #include "online/server/RequestSigner.h"
 #include "online/support/Crypto.h"
-#include "online/ui/Utility.h"
+#include "online/support/Utility.h"
 
 namespace online {
 namespace {

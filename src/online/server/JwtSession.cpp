@@ -6,7 +6,7 @@
 #include "engine/storage/CredentialStore.h"
 #include "engine/storage/Preferences.h"
 #include "online/server/AuthRecords.h"
-#include "online/ui/Utility.h"
+#include "online/support/Utility.h"
 
 namespace online {
 namespace {

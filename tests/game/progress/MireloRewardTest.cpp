@@ -7,7 +7,8 @@
 #include <string>
 
 #include "engine/storage/MemoryPreferences.h"
-#include "game/progress/MireloPurchaseRewardResolver.h"
+#include "game/online/MireloPurchaseRewardResolver.h"
+#include "game/online/RewardView.h"
 #include "game/progress/MireloRewardCatalog.h"
 #include "game/progress/PlayerDataHandler.h"
 
@@ -105,7 +106,7 @@ TEST_F(MireloRewardTest, CatalogueNamesTypesAndSummaries) {
         {{{9, 1}, {1, -1}}, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MireloRewardCatalog::BuildRewardSummary(c.map), c.summary);
+        EXPECT_EQ(RewardView::BuildRewardSummary(c.map), c.summary);
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 
 #include "Products.h"
 #include "engine/core/Resources.h"
+#include "game/online/MireloCloudSaveAdapter.h"
+#include "game/online/MireloPurchaseRewardResolver.h"
 #include "game/progress/IAPManager.h"
-#include "game/progress/MireloPurchaseRewardResolver.h"
 #include "game/progress/ProductTable.h"
-#include "game/views/MireloCloudSaveAdapter.h"
 #include "online/commerce/RechargeProductCatalog.h"
 #include "support/SteppedWorld.h"
 

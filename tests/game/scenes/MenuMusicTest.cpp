@@ -8,10 +8,10 @@
 #include <string>
 
 #include "engine/audio/RecordingAudio.h"
+#include "game/online/MireloProjectStartupAdapter.h"
 #include "game/play/IngameManager.h"
 #include "game/scenes/GameFixture.h"
 #include "game/scenes/MapManager.h"
-#include "game/scenes/MireloProjectStartupAdapter.h"
 
 namespace Quillory {
 namespace {

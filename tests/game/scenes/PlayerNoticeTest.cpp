@@ -11,8 +11,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "engine/storage/PlayerNotices.h"
+#include "game/online/PlayerNoticeController.h"
 #include "game/progress/PlayerDataHandler.h"
-#include "game/scenes/PlayerNoticeController.h"
 #include "online/application/loading/LoadingView.h"
 #include "support/SteppedWorld.h"
 

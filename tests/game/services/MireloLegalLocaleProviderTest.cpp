@@ -1,7 +1,7 @@
 // The locale the game asks its legal documents in.
 #include <gtest/gtest.h>
 
-#include "game/services/MireloLegalLocaleProvider.h"
+#include "game/online/MireloLegalLocaleProvider.h"
 
 namespace Quillory {
 namespace {

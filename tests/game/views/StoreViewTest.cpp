@@ -9,11 +9,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/system/Platform.h"
+#include "game/online/MireloOnlineActions.h"
+#include "game/online/MireloRewardAdapter.h"
 #include "game/progress/IAPManager.h"
 #include "game/scenes/GameFixture.h"
 #include "game/views/IAPProductController.h"
 #include "game/views/IAPViewController.h"
-#include "game/views/MireloRewardAdapter.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/commerce/RechargeProductCatalog.h"
 #include "online/support/DevelopmentSwitch.h"
@@ -56,7 +57,7 @@ class StoreViewTest : public testing::GameFixture {
     ~StoreViewTest() override {
         online::DevelopmentSwitch::setEnabled(false);
         online::RechargeProductCatalog::ReplaceInstance(nullptr);
-        IAPProductController::StartPurchase = nullptr;
+        MireloOnlineActions::StartPurchase = nullptr;
         MireloRewardAdapter::SaveCloudSaveNow = nullptr;
         engine::Platform::setRunning(engine::RuntimePlatform::Android);
     }
@@ -234,9 +235,9 @@ TEST_F(StoreViewTest, BuyButtonRoutes) {
         online::RechargeProductCatalog::ReplaceInstance(
             std::make_unique<online::RechargeProductCatalog>(std::move(entries)));
         std::vector<std::string> started;
-        IAPProductController::StartPurchase = nullptr;
+        MireloOnlineActions::StartPurchase = nullptr;
         if (c.onlineFlow)
-            IAPProductController::StartPurchase = [&started](const online::RechargeProductDefinition& d) {
+            MireloOnlineActions::StartPurchase = [&started](const online::RechargeProductDefinition& d) {
                 started.push_back(d.KeyOrEmpty());
             };
         online::DevelopmentSwitch::setEnabled(c.developmentSwitch);
@@ -258,7 +259,7 @@ TEST_F(StoreViewTest, BuyButtonRoutes) {
     // With the start-up's flow and no replacement, a press starts the flow's purchase; nothing is
     // granted by the row itself.
     ASSERT_NE(registered, nullptr);
-    IAPProductController::StartPurchase = nullptr;
+    MireloOnlineActions::StartPurchase = nullptr;
     online::DevelopmentSwitch::setEnabled(false);
     const std::int32_t before = PlayerDataHandler::GetTotalCoin();
     log.clear();

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Clock.h"
+#include "online/support/Utility.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/CustomLanguageKey.h"
-#include "online/ui/Utility.h"
 
 namespace online {
 namespace {

@@ -1,4 +1,4 @@
-#include "online/ui/Utility.h"
+#include "online/support/Utility.h"
 
 #include "engine/core/Clock.h"
 

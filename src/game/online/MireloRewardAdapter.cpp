@@ -1,12 +1,12 @@
-#include "game/views/MireloRewardAdapter.h"
+#include "game/online/MireloRewardAdapter.h"
 
+#include "game/online/MireloPurchaseRewardResolver.h"
+#include "game/online/MireloPurchaseSuccessUiBridge.h"
+#include "game/online/MireloUiRefresh.h"
+#include "game/online/RewardView.h"
 #include "game/progress/IAPProduct.h"
-#include "game/progress/MireloPurchaseRewardResolver.h"
 #include "game/progress/MireloRewardCatalog.h"
 #include "game/progress/PlayerDataHandler.h"
-#include "game/views/MireloPurchaseSuccessUiBridge.h"
-#include "game/views/MireloUiRefresh.h"
-#include "game/views/RewardView.h"
 #include "online/commerce/RewardGrantData.h"
 
 namespace Quillory {

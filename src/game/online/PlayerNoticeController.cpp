@@ -1,4 +1,4 @@
-#include "game/scenes/PlayerNoticeController.h"
+#include "game/online/PlayerNoticeController.h"
 
 #include <fmt/format.h>
 

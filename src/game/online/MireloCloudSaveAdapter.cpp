@@ -1,14 +1,14 @@
-#include "game/views/MireloCloudSaveAdapter.h"
+#include "game/online/MireloCloudSaveAdapter.h"
 
 #include <algorithm>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "game/online/MireloUiRefresh.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/ProductTable.h"
 #include "game/progress/ShippedLevels.h"
-#include "game/views/MireloUiRefresh.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 
 namespace Quillory {

@@ -1,11 +1,12 @@
-#include "game/views/MireloGiftCodeRewardAdapter.h"
+#include "game/online/MireloGiftCodeRewardAdapter.h"
 
 #include <array>
 #include <charconv>
 #include <utility>
 
+#include "game/online/MireloUiRefresh.h"
+#include "game/online/RewardView.h"
 #include "game/progress/MireloRewardCatalog.h"
-#include "game/views/MireloUiRefresh.h"
 #include "online/support/TextCase.h"
 #include "online/support/UnicodeSpace.h"
 
@@ -72,7 +73,7 @@ std::string MireloGiftCodeRewardAdapter::BuildRewardSummary(
     pairs.reserve(rewardMap.size());
     for (const auto& r : rewardMap)
         pairs.emplace_back(r.ItemId, r.Amount);
-    return MireloRewardCatalog::BuildRewardSummary(pairs);
+    return RewardView::BuildRewardSummary(pairs);
 }
 
 }  // namespace Quillory

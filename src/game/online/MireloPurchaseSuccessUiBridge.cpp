@@ -1,8 +1,8 @@
-#include "game/views/MireloPurchaseSuccessUiBridge.h"
+#include "game/online/MireloPurchaseSuccessUiBridge.h"
 
+#include "game/online/MireloUiRefresh.h"
 #include "game/progress/IAPManager.h"
 #include "game/views/IAPViewController.h"
-#include "game/views/MireloUiRefresh.h"
 #include "game/views/ViewManager.h"
 
 namespace Quillory {

@@ -1,4 +1,4 @@
-#include "game/progress/MireloPurchaseRewardResolver.h"
+#include "game/online/MireloPurchaseRewardResolver.h"
 
 #include "game/progress/ProductTable.h"
 #include "online/commerce/RewardService.h"

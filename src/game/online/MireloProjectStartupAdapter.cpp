@@ -1,12 +1,12 @@
-#include "game/scenes/MireloProjectStartupAdapter.h"
+#include "game/online/MireloProjectStartupAdapter.h"
 
 #include <string>
 #include <utility>
 
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "game/online/MireloUiRefresh.h"
 #include "game/progress/PlayerDataHandler.h"
-#include "game/views/MireloUiRefresh.h"
 #include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
 

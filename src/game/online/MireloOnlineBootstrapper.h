@@ -31,6 +31,8 @@ class MireloOnlineBootstrapper {
     // Registers the game's side with the online layer unless a start-up adapter is registered
     // already (a test may register its own first).
     static void RegisterOnlineAdapters();
+    // The next start-up completes offline (no server) and enters the level instead of the home view.
+    static void EnterLevelOffline(int level);
 
   private:
     static void OnBootstrapCompleted(engine::Ref<engine::Component> runner);

@@ -1,4 +1,4 @@
-#include "game/views/MireloUiRefresh.h"
+#include "game/online/MireloUiRefresh.h"
 
 #include "engine/core/World.h"
 #include "engine/storage/Preferences.h"

@@ -1,21 +1,21 @@
-#include "game/scenes/MireloOnlineBootstrapper.h"
+#include "game/online/MireloOnlineBootstrapper.h"
 
 #include <memory>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
+#include "game/online/MireloCloudSaveAdapter.h"
+#include "game/online/MireloGiftCodeRewardAdapter.h"
+#include "game/online/MireloLegalLocaleProvider.h"
+#include "game/online/MireloProjectStartupAdapter.h"
+#include "game/online/MireloPurchaseRewardResolver.h"
+#include "game/online/MireloRewardAdapter.h"
+#include "game/online/MireloUiRefresh.h"
 #include "game/play/IngameManager.h"
-#include "game/progress/MireloPurchaseRewardResolver.h"
 #include "game/progress/PlayerDataHandler.h"
-#include "game/scenes/LoadingManager.h"
-#include "game/scenes/MireloProjectStartupAdapter.h"
-#include "game/services/MireloLegalLocaleProvider.h"
 #include "game/views/IngameViewController.h"
-#include "game/views/MireloCloudSaveAdapter.h"
-#include "game/views/MireloGiftCodeRewardAdapter.h"
-#include "game/views/MireloRewardAdapter.h"
-#include "game/views/MireloUiRefresh.h"
+#include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
@@ -43,7 +43,7 @@ void MireloOnlineBootstrapper::RegisterOnlineAdapters() {
     adapters.legalLocaleProvider = [] { return std::make_shared<MireloLegalLocaleProvider>(); };
     adapters.signInScreen = &online::LoginGateway::SignInScreen;
     adapters.setLoadingSceneTarget = [](std::string_view scene) {
-        LoadingManager::SetTargetScene(std::string(scene));
+        SceneNames::loadingTarget = std::string(scene);
     };
     adapters.accountKeys = {PlayerDataHandler::PLAYER_DATA};
     adapters.accountEntered = [] {
@@ -96,6 +96,13 @@ void MireloOnlineBootstrapper::CompleteBootstrapEntry() {
     online::LoadingView::CloseView();
     StartupAdapter().OnOnlineBootstrapCompleted();
     StartupAdapter().EnterProject();
+}
+
+void MireloOnlineBootstrapper::EnterLevelOffline(int level) {
+    online::GoogleSdkServiceOverrides offline;
+    offline.config = online::GoogleSdkLocalConfig{};  // no server: the start-up completes offline
+    online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(offline));
+    MireloProjectStartupAdapter::EntryLevel = level;
 }
 
 }  // namespace Quillory
