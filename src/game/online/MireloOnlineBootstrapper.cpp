@@ -8,6 +8,7 @@
 #include "game/online/MireloCloudSaveAdapter.h"
 #include "game/online/MireloGiftCodeRewardAdapter.h"
 #include "game/online/MireloLegalLocaleProvider.h"
+#include "game/online/MireloOnlineActions.h"
 #include "game/online/MireloProjectStartupAdapter.h"
 #include "game/online/MireloPurchaseRewardResolver.h"
 #include "game/online/MireloRewardAdapter.h"
@@ -103,6 +104,14 @@ void MireloOnlineBootstrapper::EnterLevelOffline(int level) {
     offline.config = online::GoogleSdkLocalConfig{};  // no server: the start-up completes offline
     online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(offline));
     MireloProjectStartupAdapter::EntryLevel = level;
+}
+
+bool MireloOnlineBootstrapper::EntersLevel() {
+    return MireloProjectStartupAdapter::EntryLevel.has_value();
+}
+
+void MireloOnlineBootstrapper::InstallOnlineActions(engine::World& world) {
+    MireloOnlineActions::Install(world);
 }
 
 }  // namespace Quillory

@@ -13,7 +13,8 @@
 
 namespace engine {
 class Component;
-}
+class World;
+}  // namespace engine
 
 namespace Quillory {
 
@@ -23,6 +24,7 @@ class MireloOnlineBootstrapper {
   public:
     static constexpr int MaxViewManagerWaitFrames = 120;
     static constexpr float InitialProgress = 0.05f;
+    static constexpr int TargetFrameRate = 60;
 
     MireloOnlineBootstrapper() = delete;
 
@@ -33,6 +35,10 @@ class MireloOnlineBootstrapper {
     static void RegisterOnlineAdapters();
     // The next start-up completes offline (no server) and enters the level instead of the home view.
     static void EnterLevelOffline(int level);
+    // Whether the start-up goes on into a level instead of the home view.
+    static bool EntersLevel();
+    // Installs the views' online actions (MireloOnlineActions) in the world's services.
+    static void InstallOnlineActions(engine::World& world);
 
   private:
     static void OnBootstrapCompleted(engine::Ref<engine::Component> runner);

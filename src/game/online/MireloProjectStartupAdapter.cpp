@@ -5,6 +5,7 @@
 
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "game/online/MireloOnlineBootstrapper.h"
 #include "game/online/MireloUiRefresh.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/views/SceneNames.h"
@@ -19,7 +20,7 @@ bool MireloProjectStartupAdapter::EnsureProjectData() {
 void MireloProjectStartupAdapter::InitializeProjectRuntime() {
     EnsureProjectData();
     if (engine::World* world = engine::World::current())
-        world->setTargetFrameRate(TargetFrameRate);
+        world->setTargetFrameRate(MireloOnlineBootstrapper::TargetFrameRate);
 }
 
 void MireloProjectStartupAdapter::OnOnlineBootstrapCompleted() {

@@ -10,8 +10,6 @@ namespace Quillory {
 
 class MireloProjectStartupAdapter final : public online::IProjectStartupAdapter {
   public:
-    static constexpr int TargetFrameRate = 60;
-
     void InitializeProjectRuntime() override;
     void OnOnlineBootstrapCompleted() override;
     void EnterProject() override;

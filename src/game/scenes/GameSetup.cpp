@@ -10,7 +10,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Properties.h"
 #include "game/board/BoardComponents.h"
-#include "game/online/MireloOnlineActions.h"
 #include "game/online/MireloOnlineBootstrapper.h"
 #include "game/play/PlayComponents.h"
 #include "game/progress/PlayerDataHandler.h"
@@ -55,7 +54,7 @@ void GameSetup::Register(engine::World& world) {
     RegisterBoardComponents();
     RegisterPlayComponents();
     RegisterViewComponents();
-    MireloOnlineActions::Install(world);
+    MireloOnlineBootstrapper::InstallOnlineActions(world);
     auto& scenes = world.scenes();
     scenes.registerScene(HomeScene, BuildHome);
     scenes.registerScene(LevelScene, BuildLevel);
