@@ -51,7 +51,7 @@ void MireloOnlineActions::Purchase(const IAPProduct& product) {
     online::PurchaseFlowHooks::purchaseSucceeded = [](const online::RechargeProductDefinition& granted) {
         MireloPurchaseSuccessUiBridge::Notify(&granted);
     };
-    online::GoogleSdkRuntime::StartPurchase(definition, nullptr);
+    online::GoogleSdkRuntime::StartPurchase(definition);
 }
 
 void MireloOnlineActions::GrantLocally(const IAPProduct& product, const char* why) {

@@ -21,6 +21,7 @@
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
+#include "online/application/flow/FlowContext.h"
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginGateway.h"
 
@@ -65,8 +66,7 @@ void MireloOnlineBootstrapper::BeginFromHome(engine::Component* runner) {
     StartupAdapter().InitializeProjectRuntime();
     if (online::LoadingView* loading = online::LoadingView::OpenView()) {
         loading->SetProgress(InitialProgress);
-        loading->SetStatusText(
-            online::GoogleSdkBootstrapFlow::TextOr("loading_status_initializing", "Initializing"));
+        loading->SetStatusText(online::FlowContext::TextOr("loading_status_initializing", "Initializing"));
     }
     online::GoogleSdkBootstrapFlow* flow = online::GoogleSdkBootstrapFlow::EnsureInstance();
     engine::Ref<engine::Component> handle(runner);

@@ -49,6 +49,8 @@
 #include "java/support/LoopbackServices.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
+#include "online/application/flow/PurchaseFlow.h"
+#include "online/application/flow/RedeemFlow.h"
 #include "online/application/login/LoginGateway.h"
 #include "online/application/purchase/PaymentWaitingOverlay.h"
 #include "online/auth/GoogleIdSignInBridge.h"
@@ -311,7 +313,7 @@ TEST_F(PurchaseWindowTest, TheCheapestBagBoughtThroughTheSheetIsGrantedOnceAndSu
 
     // The press shows the overlay at once; it stays above the store until the flow ends.
     Click(row->object().find("BuyButton"));
-    ASSERT_TRUE(Flow()->IsPurchaseFlowRunning());
+    ASSERT_TRUE(Flow()->Purchases().IsRunning());
     auto* overlay = online::PaymentWaitingOverlay::instance();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->messageText()->text, "Processing payment. Please wait.");
@@ -324,7 +326,7 @@ TEST_F(PurchaseWindowTest, TheCheapestBagBoughtThroughTheSheetIsGrantedOnceAndSu
     // A press on the store's close button behind it reaches nothing.
     Click(close);
     EXPECT_EQ(Views()->ActiveViewType(), Quillory::ViewType::IAP_VIEW);
-    EXPECT_TRUE(Flow()->IsPurchaseFlowRunning());
+    EXPECT_TRUE(Flow()->Purchases().IsRunning());
 
     ASSERT_TRUE(FramesUntil([&] { return Sheets().showing(); })) << "the purchase sheet never showed";
     EXPECT_EQ(Sheets().kind(), "ShowPurchaseSheet");
@@ -338,7 +340,7 @@ TEST_F(PurchaseWindowTest, TheCheapestBagBoughtThroughTheSheetIsGrantedOnceAndSu
     EXPECT_FALSE(Sheets().showing());
 
     // The server verifies the purchase; the overlay goes and the store celebrates.
-    ASSERT_TRUE(FramesUntil([] { return !Flow()->IsPurchaseFlowRunning(); }));
+    ASSERT_TRUE(FramesUntil([] { return !Flow()->Purchases().IsRunning(); }));
     EXPECT_EQ(online::PaymentWaitingOverlay::instance(), nullptr);
     EXPECT_EQ(Quillory::PlayerDataHandler::GetTotalCoin(), before + 150);
     ASSERT_TRUE(Store()->confirmPanel()->activeSelf()) << "no celebration";

@@ -21,6 +21,8 @@
 #include "java/support/StandInFixture.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
+#include "online/application/flow/RedeemFlow.h"
+#include "online/application/flow/SignInFlow.h"
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginGateway.h"
 #include "online/application/login/LoginLegalConsentStore.h"
@@ -198,7 +200,8 @@ TEST_F(BootstrapEndToEndTest, ARedeemWithARevokedSessionRenewsOnceAndResendsOnce
     Flow()->Session()->Token = "revoked-session-token-0000";
     engine::log::LogCapture log;
     std::optional<ServiceResult<RedeemResponseData>> result;
-    Flow()->RedeemDetailed("NO-SUCH-CODE", [&](const ServiceResult<RedeemResponseData>& r) { result = r; });
+    Flow()->Redeeming().RedeemDetailed("NO-SUCH-CODE",
+                                       [&](const ServiceResult<RedeemResponseData>& r) { result = r; });
     ASSERT_TRUE(frameUntil([&] { return result.has_value(); }));
     EXPECT_NE(result->StatusCode, 401) << result->RawBody;
     int redeems = 0, signIns = 0;

@@ -27,6 +27,8 @@
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
+#include "online/application/flow/CloudSyncFlow.h"
+#include "online/application/flow/RedeemFlow.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/cloudsave/CloudSaveService.h"
 #include "online/giftcode/GiftCodeRedeemService.h"
@@ -425,7 +427,7 @@ TEST_F(CloudSaveEndToEndTest, TheGamesOwnStartUpSyncsAndAGiftCodeGoesUpThroughTh
     };
     claim("NEWSLETTER-9");
     EXPECT_TRUE(log.contains("OnlineToast: Redeemed successfully: Coins x150"));
-    CloudSaveService* cloud = GoogleSdkRuntime::BootstrapFlow()->CloudSave();
+    CloudSaveService* cloud = GoogleSdkRuntime::BootstrapFlow()->CloudSync().Service();
     ASSERT_NE(cloud, nullptr);
     EXPECT_TRUE(net.StepUntil([&] { return !cloud->IsSaving() && !cloud->IsDirty(); }, 15.0));
     const auto copy = ServerCopy(*GoogleSdkRuntime::BootstrapFlow()->Session());
@@ -461,7 +463,7 @@ TEST_F(CloudSaveEndToEndTest, TwoAccountsOnOneDeviceKeepTheirOwnProgressBothWays
     };
     auto uploaded = [&] {
         GoogleSdkRuntime::SaveCloudSaveNow("level_complete");
-        CloudSaveService* cloud = flow()->CloudSave();
+        CloudSaveService* cloud = flow()->CloudSync().Service();
         return cloud && net.StepUntil([&] { return !cloud->IsSaving() && !cloud->IsDirty(); }, 15.0);
     };
     auto switchTo = [&](const std::string& account) {

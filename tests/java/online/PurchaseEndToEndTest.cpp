@@ -25,6 +25,7 @@
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/IInteractiveSignInScreen.h"
 #include "online/application/bootstrap/IPurchaseRewardResolver.h"
+#include "online/application/flow/PurchaseFlow.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/application/purchase/PaymentWaitingOverlay.h"
 #include "online/application/purchase/PurchaseFlowHooks.h"
@@ -258,13 +259,13 @@ class PurchaseEndToEndTest : public engine::java::testing::StandInFixture {
     // Presses buy and runs frames until the flow is over; what the player was told.
     std::vector<std::string> Buy(const std::function<void()>& whileRunning = nullptr) {
         engine::log::LogCapture log;
-        Flow()->StartPurchase(&definition, nullptr);
-        EXPECT_TRUE(Flow()->IsPurchaseFlowRunning());
+        Flow()->Purchases().StartPurchase(&definition);
+        EXPECT_TRUE(Flow()->Purchases().IsRunning());
         EXPECT_NE(PaymentWaitingOverlay::instance(), nullptr) << "the overlay shows while the purchase runs";
         EXPECT_TRUE(frameUntil([&] {
             if (whileRunning)
                 whileRunning();
-            return !Flow()->IsPurchaseFlowRunning();
+            return !Flow()->Purchases().IsRunning();
         })) << "the purchase flow never ended";
         EXPECT_EQ(PaymentWaitingOverlay::instance(), nullptr) << "the overlay is gone when the flow ends";
         std::vector<std::string> tips;
@@ -306,7 +307,7 @@ TEST_F(PurchaseEndToEndTest, ApprovedThroughTheSheetIsGrantedOnceAndSurvivesARes
         if (!sheets().showing())
             return;
         // A second press while the purchase runs changes nothing.
-        Flow()->StartPurchase(&definition, nullptr);
+        Flow()->Purchases().StartPurchase(&definition);
         sheets().button("Buy")->click();
     });
     EXPECT_TRUE(log.contains(
@@ -487,15 +488,15 @@ TEST_F(PurchaseEndToEndTest, WithTheServerDownDuringSubmitThreeRetriesFailAndThe
 
 TEST_F(PurchaseEndToEndTest, AStoreThatNeverAnswersEndsTheWaitAndItsLateApprovalIsGrantedOnce) {
     engine::log::LogCapture log;
-    Flow()->StartPurchase(&definition, nullptr);
+    Flow()->Purchases().StartPurchase(&definition);
     ASSERT_TRUE(frameUntil([&] { return sheets().showing(); })) << "the sheet never showed";
     // Nobody answers the sheet: the flow stops waiting after its bound, on game time.
     const double started = world->time().unscaledTime;
-    while (Flow()->IsPurchaseFlowRunning() &&
-           world->time().unscaledTime - started < PurchaseFlowHooks::PurchaseAnswerWaitSeconds + 5.0)
+    while (Flow()->Purchases().IsRunning() &&
+           world->time().unscaledTime - started < PurchaseFlow::AnswerWaitSeconds + 5.0)
         world.frame();
-    EXPECT_FALSE(Flow()->IsPurchaseFlowRunning()) << "the player is never left behind the overlay";
-    EXPECT_GE(world->time().unscaledTime - started, PurchaseFlowHooks::PurchaseAnswerWaitSeconds - 1.0);
+    EXPECT_FALSE(Flow()->Purchases().IsRunning()) << "the player is never left behind the overlay";
+    EXPECT_GE(world->time().unscaledTime - started, PurchaseFlow::AnswerWaitSeconds - 1.0);
     EXPECT_EQ(PaymentWaitingOverlay::instance(), nullptr);
     EXPECT_TRUE(log.contains(
         "OnlineToast: Your payment is still being confirmed. Your coins will arrive on their own "

@@ -45,6 +45,8 @@
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/IInteractiveSignInScreen.h"
 #include "online/application/bootstrap/IPurchaseRewardResolver.h"
+#include "online/application/flow/CloudSyncFlow.h"
+#include "online/application/flow/PurchaseFlow.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/application/purchase/PurchaseFlowHooks.h"
 #include "online/auth/GoogleIdSignInBridge.h"
@@ -414,14 +416,14 @@ class BaseCoinsResolver final : public IPurchaseRewardResolver {
             for (const auto& d : RechargeProductCatalog::Instance().AllProducts())
                 if (d.ProductIdOrEmpty() == Gp99)
                     definition = d;
-            flow->StartPurchase(&definition, nullptr);
-            if (!runUntil([&] { return !flow->IsPurchaseFlowRunning(); }))
+            flow->Purchases().StartPurchase(&definition);
+            if (!runUntil([&] { return !flow->Purchases().IsRunning(); }))
                 code = 5;
         }
         // Retry sequences, answers and uploads still under way.
         const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         world.seconds(4.0);
-        CloudSaveService* cloud = flow->CloudSave();
+        CloudSaveService* cloud = flow->CloudSync().Service();
         while (cloud && (cloud->IsSaving() || (cloud->IsDirty() && flow->CanUseOnlineFeatures())) &&
                std::chrono::steady_clock::now() < settled) {
             world.frame();

@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "engine/core/Ref.h"
+#include "online/application/flow/CloudSyncFlow.h"
+#include "online/application/flow/PurchaseFlow.h"
+#include "online/application/flow/RedeemFlow.h"
 #include "online/server/JwtSession.h"
 #include "online/support/DevelopmentSwitch.h"
 
@@ -54,7 +57,7 @@ bool GoogleSdkRuntime::UseLegacyEditorPurchase() {
     if (!flow)
         return true;
     const JwtSession* session = flow->Session();
-    return !session || !session->HasValidToken() || !flow->Billing();
+    return !session || !session->HasValidToken() || !flow->Purchases().Billing();
 }
 
 std::string GoogleSdkRuntime::GetLocalizedPrice(const RechargeProductDefinition* definition,
@@ -62,24 +65,23 @@ std::string GoogleSdkRuntime::GetLocalizedPrice(const RechargeProductDefinition*
     GoogleSdkBootstrapFlow* flow = BootstrapFlow();
     if (!definition || !flow)
         return std::string(fallbackPrice);
-    std::string price = flow->GetLocalizedPrice(definition);
+    std::string price = flow->Purchases().GetLocalizedPrice(definition);
     return price.empty() ? std::string(fallbackPrice) : price;
 }
 
-void GoogleSdkRuntime::StartPurchase(const RechargeProductDefinition* definition,
-                                     std::function<void()> legacyGrantAction) {
+void GoogleSdkRuntime::StartPurchase(const RechargeProductDefinition* definition) {
     if (GoogleSdkBootstrapFlow* flow = BootstrapFlow())
-        flow->StartPurchase(definition, std::move(legacyGrantAction));
+        flow->Purchases().StartPurchase(definition);
 }
 
 void GoogleSdkRuntime::Redeem(std::string code, GoogleSdkBootstrapFlow::ResultCallback callback) {
     if (GoogleSdkBootstrapFlow* flow = BootstrapFlow())
-        flow->Redeem(std::move(code), std::move(callback));
+        flow->Redeeming().Redeem(std::move(code), std::move(callback));
 }
 
-void GoogleSdkRuntime::RedeemDetailed(std::string code, GoogleSdkBootstrapFlow::RedeemCallback callback) {
+void GoogleSdkRuntime::RedeemDetailed(std::string code, RedeemFlow::RedeemCallback callback) {
     if (GoogleSdkBootstrapFlow* flow = BootstrapFlow())
-        flow->RedeemDetailed(std::move(code), std::move(callback));
+        flow->Redeeming().RedeemDetailed(std::move(code), std::move(callback));
 }
 
 void GoogleSdkRuntime::SignOut(GoogleSdkBootstrapFlow::ResultCallback callback) {
@@ -96,14 +98,14 @@ void GoogleSdkRuntime::MarkCloudSaveDirty(std::string_view reason) {
     if (suppressDirtyDepth > 0)
         return;
     if (GoogleSdkBootstrapFlow* flow = BootstrapFlow())
-        flow->MarkCloudSaveDirty(reason);
+        flow->CloudSync().MarkDirty(reason);
 }
 
 void GoogleSdkRuntime::SaveCloudSaveNow(std::string_view reason) {
     if (suppressDirtyDepth > 0)
         return;
     if (GoogleSdkBootstrapFlow* flow = BootstrapFlow())
-        flow->SaveCloudSaveNow(reason);
+        flow->CloudSync().SaveNow(reason);
 }
 
 void GoogleSdkRuntime::SuppressCloudSaveNotifications(bool suppress) {

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
+#include "online/application/flow/RedeemFlow.h"
+#include "online/commerce/RechargeProductDefinition.h"
 
 namespace online {
 
@@ -30,10 +32,9 @@ class GoogleSdkRuntime {
     static bool UseLegacyEditorPurchase();
     static std::string GetLocalizedPrice(const RechargeProductDefinition* definition,
                                          std::string_view fallbackPrice);
-    static void StartPurchase(const RechargeProductDefinition* definition,
-                              std::function<void()> legacyGrantAction);
+    static void StartPurchase(const RechargeProductDefinition* definition);
     static void Redeem(std::string code, GoogleSdkBootstrapFlow::ResultCallback callback);
-    static void RedeemDetailed(std::string code, GoogleSdkBootstrapFlow::RedeemCallback callback);
+    static void RedeemDetailed(std::string code, RedeemFlow::RedeemCallback callback);
     static void SignOut(GoogleSdkBootstrapFlow::ResultCallback callback);
     static void SwitchAccount(GoogleSdkBootstrapFlow::ResultCallback callback);
     // Both ignored while notifications are suppressed.

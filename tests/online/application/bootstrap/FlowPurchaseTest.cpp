@@ -18,6 +18,8 @@
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
+#include "online/application/flow/FlowContext.h"
+#include "online/application/flow/PurchaseFlow.h"
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/application/purchase/PaymentWaitingOverlay.h"
@@ -55,7 +57,7 @@ std::string StartFailedTip() {
     return ConfigCtrl::GetStringByKey("purchase_start_failed");
 }
 std::string CanceledTip() {
-    return GoogleSdkBootstrapFlow::TextOr("payment_canceled", "Payment canceled.");
+    return FlowContext::TextOr("payment_canceled", "Payment canceled.");
 }
 
 NetworkResponse Ok(const std::string& data) {
@@ -242,8 +244,8 @@ class FlowPurchaseTest : public ::testing::Test {
         store->token = token;
         engine::testing::recordSecretUsed(token);
     }
-    CachedOrderStore Cache() { return Flow()->OrderRecovery()->LoadStore(); }
-    GrantedPurchaseLedger Ledger() { return Flow()->OrderRecovery()->LoadLedger(); }
+    CachedOrderStore Cache() { return Flow()->Purchases().OrderRecovery()->LoadStore(); }
+    GrantedPurchaseLedger Ledger() { return Flow()->Purchases().OrderRecovery()->LoadLedger(); }
     static int Count(const engine::log::LogCapture& log, std::string_view text) {
         int n = 0;
         for (const auto& line : log.lines())
@@ -468,10 +470,10 @@ TEST_F(FlowPurchaseTest, EveryEndOfAPurchaseTellsThePlayerGrantsAtMostOnceAndKee
         const std::size_t grantsBefore = rewards->granted.size(), celebratedBefore = celebrated.size();
 
         engine::log::LogCapture log;
-        Flow()->StartPurchase(&definition, nullptr);
-        EXPECT_TRUE(Flow()->IsPurchaseFlowRunning());
+        Flow()->Purchases().StartPurchase(&definition);
+        EXPECT_TRUE(Flow()->Purchases().IsRunning());
         EXPECT_NE(PaymentWaitingOverlay::instance(), nullptr) << "the overlay is up while the purchase runs";
-        ASSERT_TRUE(StepUntil([&] { return !Flow()->IsPurchaseFlowRunning(); }, 60.0));
+        ASSERT_TRUE(StepUntil([&] { return !Flow()->Purchases().IsRunning(); }, 60.0));
         EXPECT_EQ(PaymentWaitingOverlay::instance(), nullptr) << "the overlay is gone when the flow ends";
 
         const auto tips = Tips(log);
@@ -517,9 +519,9 @@ TEST_F(FlowPurchaseTest, AnEmptyProductIdEndsBeforeTheOverlayAndSendsNothing) {
     RechargeProductDefinition nameless = definition;
     nameless.ProductId = std::string();
     engine::log::LogCapture log;
-    Flow()->StartPurchase(&nameless, nullptr);
-    Flow()->StartPurchase(nullptr, nullptr);
-    EXPECT_FALSE(Flow()->IsPurchaseFlowRunning());
+    Flow()->Purchases().StartPurchase(&nameless);
+    Flow()->Purchases().StartPurchase(nullptr);
+    EXPECT_FALSE(Flow()->Purchases().IsRunning());
     EXPECT_EQ(PaymentWaitingOverlay::instance(), nullptr);
     sw.frames(3);
     EXPECT_TRUE(Tips(log).empty());
@@ -533,9 +535,9 @@ TEST_F(FlowPurchaseTest, ASecondPressWhileAPurchaseRunsIsRefusedAndChangesNothin
     network.defaults[SubmitPath] = Paid();
     NextToken("purchase-token-second-press-41c7e2d9a0b8");
     engine::log::LogCapture log;
-    Flow()->StartPurchase(&definition, nullptr);  // the store holds the sheet open
+    Flow()->Purchases().StartPurchase(&definition);  // the store holds the sheet open
     ASSERT_TRUE(StepUntil([&] { return store->held != nullptr; }));
-    Flow()->StartPurchase(&definition, nullptr);
+    Flow()->Purchases().StartPurchase(&definition);
     EXPECT_TRUE(log.contains(
         engine::log::Level::Warning,
         "purchase ignored because another flow is already running. productId=" + std::string(Gp99)));
@@ -545,7 +547,7 @@ TEST_F(FlowPurchaseTest, ASecondPressWhileAPurchaseRunsIsRefusedAndChangesNothin
     EXPECT_NE(PaymentWaitingOverlay::instance(), nullptr);
 
     store->Answer(Bought());
-    ASSERT_TRUE(StepUntil([&] { return !Flow()->IsPurchaseFlowRunning(); }));
+    ASSERT_TRUE(StepUntil([&] { return !Flow()->Purchases().IsRunning(); }));
     EXPECT_EQ(rewards->granted.size(), 1u);
     EXPECT_EQ(celebrated, std::vector<std::string>{Gp99});
     EXPECT_EQ(Cache(), CachedOrderStore{});
@@ -555,7 +557,7 @@ TEST_F(FlowPurchaseTest, ASecondPressWhileAPurchaseRunsIsRefusedAndChangesNothin
 TEST_F(FlowPurchaseTest, AFlowDestroyedWhileTheSheetIsUpTakesTheOverlayWithIt) {
     ASSERT_TRUE(StartUp());
     network.defaults[CreatePath] = Created("A-1");
-    Flow()->StartPurchase(&definition, nullptr);
+    Flow()->Purchases().StartPurchase(&definition);
     ASSERT_TRUE(StepUntil([&] { return store->held != nullptr; }));
     ASSERT_NE(PaymentWaitingOverlay::instance(), nullptr);
     sw->destroy(&Flow()->object());
@@ -572,12 +574,12 @@ TEST_F(FlowPurchaseTest, AStoreAnswerAfterTheWaitEndedIsCachedSubmittedAndGrante
     network.defaults[SubmitPath] = Paid();
     NextToken("purchase-token-late-answer-8d2f61e0c3a7");
     engine::log::LogCapture log;
-    Flow()->StartPurchase(&definition, nullptr);
+    Flow()->Purchases().StartPurchase(&definition);
     ASSERT_TRUE(StepUntil([&] { return store->held != nullptr; }));
-    sw.seconds(PurchaseFlowHooks::PurchaseAnswerWaitSeconds - 1.0);
-    EXPECT_TRUE(Flow()->IsPurchaseFlowRunning()) << "the wait has its bound, not less";
+    sw.seconds(PurchaseFlow::AnswerWaitSeconds - 1.0);
+    EXPECT_TRUE(Flow()->Purchases().IsRunning()) << "the wait has its bound, not less";
     sw.seconds(2.0);
-    EXPECT_FALSE(Flow()->IsPurchaseFlowRunning());
+    EXPECT_FALSE(Flow()->Purchases().IsRunning());
     EXPECT_EQ(PaymentWaitingOverlay::instance(), nullptr);
     EXPECT_EQ(Tips(log), std::vector<std::string>{RecoveryTip});
     EXPECT_EQ(SizeOf(Cache()), (CacheSize{1, 0}));
@@ -597,14 +599,14 @@ TEST_F(FlowPurchaseTest, APaidAnswerForAPurchaseTheLedgerKnowsGrantsNothingAndCl
     NextToken("purchase-token-already-granted-5b9e0a7c");
     RewardGrantData earlier;
     earlier.AddItem(1, 150);
-    ASSERT_EQ(Flow()->OrderRecovery()->GrantPaidPurchase(earlier, store->token, "A-0"),
+    ASSERT_EQ(Flow()->Purchases().OrderRecovery()->GrantPaidPurchase(earlier, store->token, "A-0"),
               OrderRecoveryService::GrantOutcome::Granted);
     network.defaults[CreatePath] = Created("A-1");
     network.defaults[SubmitPath] = Paid();
     store->script = Bought();
     engine::log::LogCapture log;
-    Flow()->StartPurchase(&definition, nullptr);
-    ASSERT_TRUE(StepUntil([&] { return !Flow()->IsPurchaseFlowRunning(); }));
+    Flow()->Purchases().StartPurchase(&definition);
+    ASSERT_TRUE(StepUntil([&] { return !Flow()->Purchases().IsRunning(); }));
     EXPECT_EQ(rewards->granted.size(), 1u) << "only the earlier grant";
     EXPECT_TRUE(celebrated.empty());
     EXPECT_TRUE(Tips(log).empty());
@@ -622,8 +624,8 @@ TEST_F(FlowPurchaseTest, ASecond401OnSubmitKeepsThePurchaseForTheNextStartWhichG
     store->script = Bought();
     const int signInsBefore = login.silentCalls;
     engine::log::LogCapture log;
-    Flow()->StartPurchase(&definition, nullptr);
-    ASSERT_TRUE(StepUntil([&] { return !Flow()->IsPurchaseFlowRunning(); }));
+    Flow()->Purchases().StartPurchase(&definition);
+    ASSERT_TRUE(StepUntil([&] { return !Flow()->Purchases().IsRunning(); }));
     sw.seconds(5.0);
     EXPECT_EQ(login.silentCalls - signInsBefore, 1) << "one renewal, not a second";
     EXPECT_EQ(Count(log, "submit recharge purchase hit 401"), 1);
@@ -650,12 +652,12 @@ TEST_F(FlowPurchaseTest, APurchaseLeftByAServerThatWentDownIsGrantedOnResumeWith
     NextToken("purchase-token-server-down-4c7e91a0b2d3");
     store->script = Bought();
     engine::log::LogCapture log;
-    Flow()->StartPurchase(&definition, nullptr);
-    ASSERT_TRUE(StepUntil([&] { return !Flow()->IsPurchaseFlowRunning(); }));
+    Flow()->Purchases().StartPurchase(&definition);
+    ASSERT_TRUE(StepUntil([&] { return !Flow()->Purchases().IsRunning(); }));
     sw.seconds(5.0);
     EXPECT_EQ(Tips(log), std::vector<std::string>{RecoveryTip});
     EXPECT_TRUE(rewards->granted.empty());
-    ASSERT_TRUE(Flow()->OrderRecovery()->IsRetryingInBackground()) << "the game keeps trying";
+    ASSERT_TRUE(Flow()->Purchases().OrderRecovery()->IsRetryingInBackground()) << "the game keeps trying";
 
     // The server is back; the player switches away and returns: granted at once, once.
     network.defaults[SubmitPath] = Paid();
@@ -666,7 +668,7 @@ TEST_F(FlowPurchaseTest, APurchaseLeftByAServerThatWentDownIsGrantedOnResumeWith
     EXPECT_EQ(network.Count(SubmitPath), submits + 1);
     EXPECT_EQ(rewards->granted.size(), 1u);
     EXPECT_EQ(Cache(), CachedOrderStore{});
-    EXPECT_FALSE(Flow()->OrderRecovery()->IsRetryingInBackground());
+    EXPECT_FALSE(Flow()->Purchases().OrderRecovery()->IsRetryingInBackground());
     sw->applicationPause(true);
     sw->applicationPause(false);
     sw.seconds(OrderRecoveryService::RetryBackoffMaxSeconds);
@@ -695,13 +697,13 @@ TEST_F(FlowPurchaseTest, ThePriceIsTheStoresOrTheFallbackWhenItHasNone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Flow()->GetLocalizedPrice(c.definition), c.flow);
+        EXPECT_EQ(Flow()->Purchases().GetLocalizedPrice(c.definition), c.flow);
         EXPECT_EQ(GoogleSdkRuntime::GetLocalizedPrice(c.definition, "$0.99"), c.runtime);
     }
 
     withBilling = false;
     ASSERT_TRUE(StartUp());
-    EXPECT_EQ(Flow()->GetLocalizedPrice(&definition), "") << "no billing bridge";
+    EXPECT_EQ(Flow()->Purchases().GetLocalizedPrice(&definition), "") << "no billing bridge";
     EXPECT_EQ(GoogleSdkRuntime::GetLocalizedPrice(&definition, "$0.99"), "$0.99");
 }
 
@@ -709,9 +711,8 @@ TEST_F(FlowPurchaseTest, APurchaseLogsItsTokenOnlyByFingerprint) {
     const std::regex fingerprint("sha256:[0-9a-f]{12}");
     for (const std::string& token :
          {std::string(16, 'q'), std::string("0123456789abcdef0123456789abcdef01234567")})
-        EXPECT_TRUE(std::regex_match(GoogleSdkBootstrapFlow::GetTokenPrefix(token), fingerprint))
-            << token.size();
-    EXPECT_EQ(GoogleSdkBootstrapFlow::GetTokenPrefix(""), "<empty>");
+        EXPECT_TRUE(std::regex_match(PurchaseFlow::GetTokenPrefix(token), fingerprint)) << token.size();
+    EXPECT_EQ(PurchaseFlow::GetTokenPrefix(""), "<empty>");
 
     ASSERT_TRUE(StartUp());
     network.defaults[CreatePath] = Created("A-1");
@@ -719,10 +720,10 @@ TEST_F(FlowPurchaseTest, APurchaseLogsItsTokenOnlyByFingerprint) {
     NextToken("tok3n-5e1f0a9c8b7d6e5f4a3b2c1d0e9f8a7b6c5d");
     store->script = Bought();
     engine::log::LogCapture log;
-    Flow()->StartPurchase(&definition, nullptr);
-    ASSERT_TRUE(StepUntil([&] { return !Flow()->IsPurchaseFlowRunning(); }));
+    Flow()->Purchases().StartPurchase(&definition);
+    ASSERT_TRUE(StepUntil([&] { return !Flow()->Purchases().IsRunning(); }));
     ASSERT_EQ(rewards->granted.size(), 1u);
-    const std::string shown = GoogleSdkBootstrapFlow::GetTokenPrefix(store->token);
+    const std::string shown = PurchaseFlow::GetTokenPrefix(store->token);
     EXPECT_TRUE(log.contains("purchaseToken=" + shown));
     for (const auto& line : log.lines())
         EXPECT_EQ(line.text.find(store->token), std::string::npos) << line.text;

@@ -20,6 +20,10 @@
 #include "engine/ui/Label.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
+#include "online/application/flow/FlowContext.h"
+#include "online/application/flow/PurchaseFlow.h"
+#include "online/application/flow/RedeemFlow.h"
+#include "online/application/flow/SignInFlow.h"
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/cloudsave/ICloudSaveAdapter.h"
@@ -226,7 +230,7 @@ TEST_F(BootstrapFlowTest, AStartWithStoredConsentWalksItsProgressStepsAndSignsIn
     EXPECT_TRUE(Flow()->IsBootstrapCompleted());
     EXPECT_TRUE(Flow()->CanUseOnlineFeatures());
     EXPECT_TRUE(Flow()->CanUsePayments());
-    EXPECT_FALSE(Flow()->IsAuthFlowRunning());
+    EXPECT_FALSE(Flow()->SignIn().IsAuthFlowRunning());
 }
 
 TEST_F(BootstrapFlowTest, AFirstStartShowsTheSignInScreenAndReturnsToTheCardAfterSigningIn) {
@@ -236,7 +240,7 @@ TEST_F(BootstrapFlowTest, AFirstStartShowsTheSignInScreenAndReturnsToTheCardAfte
     EXPECT_EQ(login.silentCalls, 0) << "no consent: silent sign-in is skipped";
     EXPECT_TRUE(screen.requireAgreementCheckbox);
     EXPECT_FALSE(screen.ticked);
-    EXPECT_TRUE(Flow()->IsAuthFlowRunning());
+    EXPECT_TRUE(Flow()->SignIn().IsAuthFlowRunning());
 
     EXPECT_FALSE(screen.Press()) << "the unticked box blocks sign-in";
     screen.Tick();
@@ -333,7 +337,7 @@ TEST_P(BlockingErrorTest, TheStartUpStopsWithTheBlockingErrorAndItsText) {
     EXPECT_EQ(ErrorShown(), Text(GetParam().expectedKey));
     EXPECT_EQ(completions, 0);
     EXPECT_FALSE(Flow()->IsBootstrapStarted());
-    EXPECT_FALSE(Flow()->IsAuthFlowRunning());
+    EXPECT_FALSE(Flow()->SignIn().IsAuthFlowRunning());
     EXPECT_FALSE(screen.visible);
 }
 
@@ -383,7 +387,7 @@ TEST_F(BootstrapFlowTest, AnOverdueFirstAnswerOffersRetryOnTheMovingCardAndRetry
     AcceptStoredConsent();
     network.Queue(LegalPath, std::nullopt);  // the first call never answers
     Begin();
-    const double overdue = GoogleSdkBootstrapFlow::ServerAnswerOverdueSeconds;
+    const double overdue = FlowContext::ServerAnswerOverdueSeconds;
     sw.seconds(overdue - 0.5);
     LoadingView* view = LoadingView::Instance();
     ASSERT_NE(view, nullptr);
@@ -418,9 +422,9 @@ TEST_F(BootstrapFlowTest, AnOverdueFirstAnswerOffersRetryOnTheMovingCardAndRetry
 
 TEST_F(BootstrapFlowTest, ALateAnswerThatComesTakesTheRetryAwayAndTheStartUpGoesOn) {
     AcceptStoredConsent();
-    network.lateSeconds[LegalPath] = GoogleSdkBootstrapFlow::ServerAnswerOverdueSeconds + 3.0;
+    network.lateSeconds[LegalPath] = FlowContext::ServerAnswerOverdueSeconds + 3.0;
     Begin();
-    sw.seconds(GoogleSdkBootstrapFlow::ServerAnswerOverdueSeconds + 1.0);
+    sw.seconds(FlowContext::ServerAnswerOverdueSeconds + 1.0);
     ASSERT_NE(LoadingView::Instance(), nullptr);
     EXPECT_TRUE(LoadingView::Instance()->OverdueShowing());
     ASSERT_TRUE(StepUntil([&] { return completions > 0; }));
@@ -434,7 +438,7 @@ TEST_F(BootstrapFlowTest, WithoutARetryTheHungCallStillEndsInTheBlockingErrorAft
     AcceptStoredConsent();
     network.Queue(LegalPath, std::nullopt);
     Begin();
-    const double wait = OnlineConfig().timeoutSeconds + GoogleSdkBootstrapFlow::ServerWaitMarginSeconds;
+    const double wait = OnlineConfig().timeoutSeconds + FlowContext::ServerWaitMarginSeconds;
     sw.seconds(wait - 0.5);
     EXPECT_EQ(ErrorShown(), "<no error>");
     EXPECT_TRUE(LoadingView::Instance()->OverdueShowing());
@@ -467,7 +471,7 @@ TEST_F(BootstrapFlowTest, AnAccountChooserThatNeverAnswersEndsAsARecoverableFail
     ASSERT_TRUE(StepUntil([&] { return screen.visible; }));
     screen.Tick();
     ASSERT_TRUE(screen.Press());
-    sw.seconds(GoogleSdkBootstrapFlow::SignInWaitSeconds - 1.0);
+    sw.seconds(SignInFlow::SignInWaitSeconds - 1.0);
     EXPECT_TRUE(screen.busy);
     sw.seconds(2.0);
     EXPECT_FALSE(screen.busy);
@@ -507,7 +511,7 @@ TEST(SignInFailureTest, UnrecoverableFailuresAreTheMissingResultTheMissingCreden
                  {&withMessage, true},
                  {&silentFailure, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(GoogleSdkBootstrapFlow::IsUnrecoverableSignInFailure(c.result), c.unrecoverable)
+        EXPECT_EQ(SignInFlow::IsUnrecoverableSignInFailure(c.result), c.unrecoverable)
             << (c.result ? c.result->ErrorMessage : std::string("<none>"));
 }
 
@@ -515,7 +519,7 @@ TEST(SignInFailureTest, UnrecoverableFailuresAreTheMissingResultTheMissingCreden
 
 TEST_F(BootstrapFlowTest, RedeemAnswersWithTheTextOfEachEarlyFailure) {
     std::optional<ServiceResult<RedeemResponseData>> empty;
-    Flow()->RedeemDetailed("", [&](const ServiceResult<RedeemResponseData>& r) { empty = r; });
+    Flow()->Redeeming().RedeemDetailed("", [&](const ServiceResult<RedeemResponseData>& r) { empty = r; });
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->ErrorMessage, "Redeem code cannot be empty.");
 
@@ -524,7 +528,9 @@ TEST_F(BootstrapFlowTest, RedeemAnswersWithTheTextOfEachEarlyFailure) {
     offline.googleWebClientId.clear();
     Install(offline);
     std::optional<std::pair<bool, std::string>> simple;
-    Flow()->Redeem("WELCOME", [&](bool ok, const std::string& message) { simple = {ok, message}; });
+    Flow()->Redeeming().Redeem("WELCOME", [&](bool ok, const std::string& message) {
+        simple = {ok, message};
+    });
     ASSERT_TRUE(simple);
     EXPECT_EQ(*simple, std::make_pair(false, std::string("Login is required before redeeming.")));
 }
@@ -542,7 +548,8 @@ TEST_F(BootstrapFlowTest, ASessionIsRenewedBeforeARedeemOnlyWithinTheRefreshWind
         const int before = login.silentCalls;
         const int redeemsBefore = network.Count(RedeemPath);
         std::optional<ServiceResult<RedeemResponseData>> result;
-        Flow()->RedeemDetailed("WELCOME", [&](const ServiceResult<RedeemResponseData>& r) { result = r; });
+        Flow()->Redeeming().RedeemDetailed("WELCOME",
+                                           [&](const ServiceResult<RedeemResponseData>& r) { result = r; });
         ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
         EXPECT_TRUE(result->Success);
         EXPECT_EQ(login.silentCalls - before, c.silentSignIns);
@@ -572,7 +579,8 @@ TEST_F(BootstrapFlowTest, ARedeemAnswered401RenewsOnceWithAFreshSignInAndResends
         const int silentBefore = login.silentCalls;
         const int redeemsBefore = network.Count(RedeemPath);
         std::optional<ServiceResult<RedeemResponseData>> result;
-        Flow()->RedeemDetailed("WELCOME", [&](const ServiceResult<RedeemResponseData>& r) { result = r; });
+        Flow()->Redeeming().RedeemDetailed("WELCOME",
+                                           [&](const ServiceResult<RedeemResponseData>& r) { result = r; });
         ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
         EXPECT_EQ(result->Success, c.success);
         EXPECT_EQ(result->StatusCode, c.status);
@@ -585,7 +593,9 @@ TEST_F(BootstrapFlowTest, ASimpleRedeemGrantsTheRewardOrReportsAnInvalidOne) {
     AcceptStoredConsent();
     StoreSession(Now + 86'400);
     std::optional<std::pair<bool, std::string>> result;
-    Flow()->Redeem("WELCOME", [&](bool ok, const std::string& message) { result = {ok, message}; });
+    Flow()->Redeeming().Redeem("WELCOME", [&](bool ok, const std::string& message) {
+        result = {ok, message};
+    });
     ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::make_pair(true, std::string()));
     ASSERT_EQ(rewards->granted.size(), 1u);
@@ -593,14 +603,18 @@ TEST_F(BootstrapFlowTest, ASimpleRedeemGrantsTheRewardOrReportsAnInvalidOne) {
 
     network.Queue(RedeemPath, Redeemed("{}"));
     result.reset();
-    Flow()->Redeem("WELCOME", [&](bool ok, const std::string& message) { result = {ok, message}; });
+    Flow()->Redeeming().Redeem("WELCOME", [&](bool ok, const std::string& message) {
+        result = {ok, message};
+    });
     ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::make_pair(false, std::string("Redeem reward payload is invalid.")));
 
     network.Queue(RedeemPath,
                   RoutedNetworkClient::Reply(200, R"({"code":3001,"message":"Code expired.","data":null})"));
     result.reset();
-    Flow()->Redeem("WELCOME", [&](bool ok, const std::string& message) { result = {ok, message}; });
+    Flow()->Redeeming().Redeem("WELCOME", [&](bool ok, const std::string& message) {
+        result = {ok, message};
+    });
     ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::make_pair(false, std::string("Code expired.")));
     EXPECT_EQ(rewards->granted.size(), 1u);
@@ -663,7 +677,7 @@ TEST_F(BootstrapFlowTest, AnAccountResetIsRefusedDuringSignInAndReportsTheProvid
     login.signOut.push_back(std::nullopt);  // never answers
     result.reset();
     Flow()->SwitchAccount(record);
-    sw.seconds(GoogleSdkBootstrapFlow::SignOutWaitSeconds + 1.0);
+    sw.seconds(SignInFlow::SignOutWaitSeconds + 1.0);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, std::make_pair(false, std::string("Sign out failed.")));
     EXPECT_TRUE(Flow()->IsBootstrapCompleted()) << "a failed reset leaves the session alone";
@@ -813,11 +827,11 @@ TEST(TokenPrefixTest, TokensAreLoggedByFingerprintWithNoneOfTheirCharacters) {
         {"abc", "sha256:ba7816bf8f01"},
     };
     for (const auto& [token, shown] : cases) {
-        EXPECT_EQ(GoogleSdkBootstrapFlow::GetTokenPrefix(token), shown);
+        EXPECT_EQ(PurchaseFlow::GetTokenPrefix(token), shown);
         EXPECT_EQ(OrderRecoveryService::GetTokenPrefix(token), shown);
     }
     const std::string token = "purchase-token-0123456789abcdefghij";
-    const std::string shown = GoogleSdkBootstrapFlow::GetTokenPrefix(token);
+    const std::string shown = PurchaseFlow::GetTokenPrefix(token);
     for (std::size_t at = 0; at + 4 <= token.size(); ++at)
         EXPECT_EQ(shown.find(token.substr(at, 4)), std::string::npos) << token.substr(at, 4);
     EXPECT_EQ(shown.substr(7), OrderRecoveryService::HashToken(token).substr(0, 12));

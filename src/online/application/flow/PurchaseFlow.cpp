@@ -1,18 +1,15 @@
-// The flow's purchase operations: a valid session, a server order (cached), the store purchase with
+#include "online/application/flow/PurchaseFlow.h"
 
-#include "online/server/GameServerLog.h"
-// the order number as its account tag, the purchase cached and submitted, and on "paid" the grant,
-// the cloud save and the celebration. A step that does not finish leaves cached state that order
-// recovery finishes later; the client never completes a purchase with the store itself.
-//
-// Every wait is bounded. The store's answer is waited for PurchaseFlowHooks::PurchaseAnswerWaitSeconds; when
-// it does not come the flow ends with the recovery-pending tip, and an answer arriving later is cached and
-// submitted like any other.
+#include <optional>
+#include <utility>
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/storage/Preferences.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
+#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/IPurchaseRewardResolver.h"
+#include "online/application/flow/Answer.h"
+#include "online/application/flow/SignInFlow.h"
 #include "online/application/purchase/PaymentWaitingOverlay.h"
 #include "online/application/purchase/PurchaseFlowHooks.h"
 #include "online/billing/GooglePlayBillingBridge.h"
@@ -21,17 +18,13 @@
 #include "online/commerce/RechargeProductCatalog.h"
 #include "online/commerce/RewardService.h"
 #include "online/server/GameServerApi.h"
+#include "online/server/GameServerLog.h"
 #include "online/server/JwtSession.h"
 #include "online/ui/TopLayerView.h"
 
 namespace online {
 
 namespace {
-
-template <class T>
-struct Answer {
-    std::optional<T> value;
-};
 
 std::string Field(std::string_view s) {
     return s.empty() ? std::string("<empty>") : std::string(s);
@@ -60,66 +53,76 @@ struct OverlayGuard {
 
 }  // namespace
 
-void GoogleSdkBootstrapFlow::CreateCommerceServices() {
+PurchaseFlow::PurchaseFlow(FlowContext& context, SignInFlow& signIn, const RewardService& rewards,
+                           const GoogleSdkGameAdapters& imports, SaveNow saveNow)
+    : context(context), signIn(signIn), rewards(rewards), imports(imports), saveNow(std::move(saveNow)) {
+    const GoogleSdkLocalConfig& config = context.Config();
+    purchaseRewardResolver =
+        imports.purchaseRewardResolver ? imports.purchaseRewardResolver(rewards) : nullptr;
     billing = PurchaseFlowHooks::billing ? PurchaseFlowHooks::billing(config)
                                          : std::make_shared<GooglePlayBillingBridge>(&config);
-    engine::Preferences* preferences = world().services().find<engine::Preferences>();
+    engine::Preferences* preferences = context.Host().world().services().find<engine::Preferences>();
     std::shared_ptr<IPurchaseRewardResolver> resolver = purchaseRewardResolver;
-    const RewardService* rewards = rewardService.get();
+    const RewardService* shared = &rewards;
     orderRecoveryService = std::make_shared<OrderRecoveryService>(
-        gameServerApi.get(), rewards,
-        [resolver, rewards](const RechargeProductDefinition* definition, const nlohmann::json* serverReward) {
+        &signIn.Server(), shared,
+        [resolver, shared](const RechargeProductDefinition* definition, const nlohmann::json* serverReward) {
             if (resolver)
                 return resolver->BuildMergedReward(definition, serverReward);
-            return rewards ? rewards->BuildRewardData(serverReward) : std::optional<RewardGrantData>();
+            return shared->BuildRewardData(serverReward);
         },
-        [this](std::string_view reason) { SaveCloudSaveNow(reason); }, preferences, jwtSession.get());
+        [this](std::string_view reason) { this->saveNow(reason); }, preferences, &signIn.Session());
     if (auto* bridge = dynamic_cast<GooglePlayBillingBridge*>(billing.get())) {
         std::weak_ptr<OrderRecoveryService> recovery = orderRecoveryService;
+        engine::Component* host = &context.Host();
         bridge->SetUnclaimedPurchasesHandler(
-            [this, recovery](const std::vector<PlatformPurchaseRecord>& purchases) {
+            [host, recovery](const std::vector<PlatformPurchaseRecord>& purchases) {
                 if (auto service = recovery.lock())
-                    service->HandleUnclaimedPurchases(this, purchases);
+                    service->HandleUnclaimedPurchases(host, purchases);
             });
     }
 }
 
-bool GoogleSdkBootstrapFlow::StartBillingInitialize(std::function<void(bool, const std::string&)> done) {
+PurchaseFlow::~PurchaseFlow() = default;
+
+bool PurchaseFlow::StartBillingInitialize(std::function<void(bool, const std::string&)> done) {
     if (!billing)
         return false;
-    billing->Initialize(this, RechargeProductCatalog::Instance().AllProducts(), std::move(done));
+    billing->Initialize(&context.Host(), RechargeProductCatalog::Instance().AllProducts(), std::move(done));
     return true;
 }
 
-bool GoogleSdkBootstrapFlow::StartOrderRecovery(std::function<void()> done) {
+bool PurchaseFlow::StartOrderRecovery(std::function<void()> done) {
     if (!orderRecoveryService)
         return false;
-    orderRecoveryService->RecoverStartup(this, billing.get(), std::move(done));
+    orderRecoveryService->RecoverStartup(&context.Host(), billing.get(), std::move(done));
     return true;
 }
 
-std::string GoogleSdkBootstrapFlow::GetLocalizedPrice(const RechargeProductDefinition* definition) const {
+void PurchaseFlow::RetryRecoveryNow() {
+    if (orderRecoveryService)
+        orderRecoveryService->RetryNow(&context.Host());
+}
+
+std::string PurchaseFlow::GetLocalizedPrice(const RechargeProductDefinition* definition) const {
     if (!definition || !billing || definition->ProductIdOrEmpty().empty())
         return "";
     return billing->GetLocalizedPrice(definition->ProductIdOrEmpty());
 }
 
-void GoogleSdkBootstrapFlow::StartPurchase(const RechargeProductDefinition* definition,
-                                           std::function<void()> legacyGrantAction) {
+void PurchaseFlow::StartPurchase(const RechargeProductDefinition* definition) {
     if (!definition)
         return;
-    if (purchaseFlowRunning) {
+    if (running) {
         engine::log::warning(
             "GoogleSdkBootstrapFlow: purchase ignored because another flow is already running. productId={}",
             definition->ProductIdOrEmpty());
         return;
     }
-    startRoutine(PurchaseRoutine(*definition, std::move(legacyGrantAction)));
+    context.Host().startRoutine(PurchaseRoutine(*definition));
 }
 
-engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinition definition,
-                                                        std::function<void()> legacyGrantAction) {
-    (void)legacyGrantAction;
+engine::Routine PurchaseFlow::PurchaseRoutine(RechargeProductDefinition definition) {
     const std::string productId = definition.ProductIdOrEmpty();
     if (productId.empty())
         co_return;
@@ -135,11 +138,11 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
             tip();
     };
 
-    auto ready = std::make_shared<Answer<bool>>();
+    auto ready = Answer<bool>::Expect();
     // Callbacks handed to a routine that is awaited are named first: GCC 12 destroys a closure that
     // is a temporary of a co_await expression twice.
-    BoolCallback onReady = [ready](bool ok) { ready->value = ok; };
-    co_await EnsureJwtSessionReadyRoutine(true, onReady, false);
+    SignInFlow::BoolCallback onReady = ready->Fill();
+    co_await signIn.EnsureSessionReady(true, onReady, false);
     if (!ready->value.value_or(false)) {
         engine::log::warning("GoogleSdkBootstrapFlow: payment requires a valid Google session.");
         endFlow(&ShowPaymentStartFailedTip);
@@ -157,11 +160,18 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
             productId);
 
     using CreateResult = ServiceResult<RechargeCreateResponseData>;
-    auto created = std::make_shared<Answer<std::optional<CreateResult>>>();
-    std::function<void(const std::optional<CreateResult>&)> onCreated =
-        [created](const std::optional<CreateResult>& r) { created->value = r; };
-    co_await CreateRechargeOrderWithRetry(definition, onCreated);
-    const std::optional<CreateResult> createResult = created->value ? *created->value : std::nullopt;
+    auto created = Answer<CreateResult>::Expect();
+    {
+        SignInFlow::ServerCall<RechargeCreateResponseData> create =
+            [this, definition](AnswerPtr<CreateResult> answer) {
+                return CreateRechargeOrder(definition, answer);
+            };
+        engine::Routine step = signIn.RenewingOnce(
+            create, created, false,
+            "create recharge order hit 401, trying to refresh auth. productId=" + productId);
+        co_await std::move(step);
+    }
+    const std::optional<CreateResult> createResult = created->value;
     if (!createResult || !createResult->Success || !createResult->Data ||
         createResult->Data->order_no.empty()) {
         engine::log::warning(
@@ -181,8 +191,9 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
     auto wait = std::make_shared<PurchaseWait>();
     {
         std::weak_ptr<OrderRecoveryService> recovery = orderRecoveryService;
-        billing->Purchase(this, &definition, orderNo,
-                          [wait, recovery, definition, orderNo, this](const PlatformPurchaseResult& result) {
+        engine::Component* host = &context.Host();
+        billing->Purchase(host, &definition, orderNo,
+                          [wait, recovery, definition, orderNo, host](const PlatformPurchaseResult& result) {
                               if (!wait->abandoned) {
                                   wait->result = result;
                                   wait->done = true;
@@ -197,13 +208,13 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
                                   "handing it to recovery. orderNo={} productId={}",
                                   orderNo, result.Purchase.ProductId);
                               service->RecordPendingPurchase(orderNo, &definition, result.Purchase);
-                              service->ScheduleRetry(this, orderNo, result.Purchase.PurchaseToken);
+                              service->ScheduleRetry(host, orderNo, result.Purchase.PurchaseToken);
                           });
     }
     {
-        const double deadline = Now() + PurchaseFlowHooks::PurchaseAnswerWaitSeconds;
-        auto until =
-            engine::WaitUntil::owning([wait, this, deadline] { return wait->done || Now() >= deadline; });
+        const double deadline = context.Now() + AnswerWaitSeconds;
+        auto until = engine::WaitUntil::owning(
+            [wait, this, deadline] { return wait->done || context.Now() >= deadline; });
         co_await until;
     }
     if (!wait->done) {
@@ -234,24 +245,32 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
     orderRecoveryService->RecordPendingPurchase(orderNo, &definition, *purchase);
 
     using SubmitResult = ServiceResult<RechargeSubmitResponseData>;
-    auto submitted = std::make_shared<Answer<std::optional<SubmitResult>>>();
-    std::function<void(const std::optional<SubmitResult>&)> onSubmitted =
-        [submitted](const std::optional<SubmitResult>& r) { submitted->value = r; };
-    co_await SubmitRechargePurchaseWithRetry(orderNo, purchase, onSubmitted);
-    const std::optional<SubmitResult> submitResult = submitted->value ? *submitted->value : std::nullopt;
+    auto submitted = Answer<SubmitResult>::Expect();
+    {
+        SignInFlow::ServerCall<RechargeSubmitResponseData> submit =
+            [this, orderNo, purchase](AnswerPtr<SubmitResult> answer) {
+                return SubmitRechargePurchase(orderNo, purchase, answer);
+            };
+        engine::Routine step =
+            signIn.RenewingOnce(submit, submitted, false,
+                                "submit recharge purchase hit 401, trying to refresh auth. "
+                                "orderNo=" +
+                                    orderNo + " productId=" + purchase->ProductId);
+        co_await std::move(step);
+    }
+    const std::optional<SubmitResult> submitResult = submitted->value;
     bool paid = submitResult && submitResult->Success && submitResult->Data &&
                 OrderRecoveryService::IsPaidStatus(submitResult->Data->status);
     nlohmann::json serverReward = paid ? nlohmann::json(submitResult->Data->reward) : nlohmann::json();
     bool verified = paid && submitResult->Data->verified;
-    if (!paid && CanUseOnlineFeatures()) {
+    if (!paid && signIn.HasValidSession()) {
         // The server answers "paid" once per purchase; an answer lost on the way is learnt from the
         // order itself.
         using QueryResult = ServiceResult<RechargeQueryResponseData>;
-        auto queried = std::make_shared<Answer<QueryResult>>();
-        gameServerApi->QueryRechargeOrder(this, orderNo,
-                                          [queried](const QueryResult& r) { queried->value = r; });
+        auto queried = Answer<QueryResult>::Expect();
+        signIn.Server().QueryRechargeOrder(&context.Host(), orderNo, queried->Fill());
         {
-            auto answered = ServerAnswerWait([queried] { return queried->value.has_value(); });
+            auto answered = context.ServerAnswerWait(queried);
             co_await answered;
         }
         if (queried->value && queried->value->Success && queried->value->Data &&
@@ -273,16 +292,14 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
             orderNo, purchase->ProductId, submitResult ? submitResult->StatusCode : 0,
             Field(submitResult ? submitResult->ErrorMessage : ""),
             Field(submitResult ? submitResult->RawBody : ""));
-        orderRecoveryService->ScheduleRetry(this, orderNo, purchase->PurchaseToken);
+        orderRecoveryService->ScheduleRetry(&context.Host(), orderNo, purchase->PurchaseToken);
         endFlow(&ShowPaymentRecoveryPendingTip);
         co_return;
     }
 
-    std::optional<RewardGrantData> reward;
-    if (purchaseRewardResolver)
-        reward = purchaseRewardResolver->BuildMergedReward(&definition, &serverReward);
-    else if (rewardService)
-        reward = rewardService->BuildRewardData(&serverReward);
+    std::optional<RewardGrantData> reward =
+        purchaseRewardResolver ? purchaseRewardResolver->BuildMergedReward(&definition, &serverReward)
+                               : rewards.BuildRewardData(&serverReward);
     const auto outcome = orderRecoveryService->GrantPaidPurchase(reward, purchase->PurchaseToken, orderNo);
     const bool applied = outcome == OrderRecoveryService::GrantOutcome::Granted;
     engine::log::info(
@@ -290,7 +307,7 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
         orderNo, purchase->ProductId, Flag(verified), Flag(applied));
     switch (outcome) {
         case OrderRecoveryService::GrantOutcome::Granted:
-            SaveCloudSaveNow("purchase_completed");
+            saveNow("purchase_completed");
             endFlow(nullptr);
             if (PurchaseFlowHooks::purchaseSucceeded)
                 PurchaseFlowHooks::purchaseSucceeded(definition);
@@ -306,50 +323,22 @@ engine::Routine GoogleSdkBootstrapFlow::PurchaseRoutine(RechargeProductDefinitio
         "GoogleSdkBootstrapFlow: recharge submit returned paid but reward application failed. orderNo={} "
         "productId={} rawBody={}",
         orderNo, purchase->ProductId, Field(submitResult ? submitResult->RawBody : ""));
-    orderRecoveryService->ScheduleRetry(this, orderNo, purchase->PurchaseToken);
+    orderRecoveryService->ScheduleRetry(&context.Host(), orderNo, purchase->PurchaseToken);
     endFlow(&ShowPaymentRewardPendingTip);
 }
 
-engine::Routine GoogleSdkBootstrapFlow::CreateRechargeOrderWithRetry(
-    RechargeProductDefinition definition,
-    std::function<void(const std::optional<ServiceResult<RechargeCreateResponseData>>&)> callback) {
-    using Result = std::optional<ServiceResult<RechargeCreateResponseData>>;
-    auto first = std::make_shared<Answer<Result>>();
-    std::function<void(const Result&)> onFirst = [first](const Result& r) { first->value = r; };
-    co_await CreateRechargeOrder(definition, onFirst);
-    Result result = first->value ? *first->value : std::nullopt;
-    if (result && result->StatusCode == 401) {
-        engine::log::warning(
-            "GoogleSdkBootstrapFlow: create recharge order hit 401, trying to refresh auth. productId={}",
-            definition.ProductIdOrEmpty());
-        auto renewed = std::make_shared<Answer<bool>>();
-        BoolCallback onRenewed = [renewed](bool ok) { renewed->value = ok; };
-        co_await EnsureJwtSessionReadyRoutine(true, onRenewed, false);
-        if (renewed->value.value_or(false)) {
-            auto second = std::make_shared<Answer<Result>>();
-            std::function<void(const Result&)> onSecond = [second](const Result& r) { second->value = r; };
-            co_await CreateRechargeOrder(definition, onSecond);
-            result = second->value ? *second->value : std::nullopt;
-        }
-    }
-    callback(result);
-}
-
-engine::Routine GoogleSdkBootstrapFlow::CreateRechargeOrder(
-    RechargeProductDefinition definition,
-    std::function<void(const std::optional<ServiceResult<RechargeCreateResponseData>>&)> callback) {
-    using Result = ServiceResult<RechargeCreateResponseData>;
+engine::Routine PurchaseFlow::CreateRechargeOrder(
+    RechargeProductDefinition definition, AnswerPtr<ServiceResult<RechargeCreateResponseData>> answer) {
     engine::log::info("GoogleSdkBootstrapFlow: requesting recharge order. key={} productId={}",
                       definition.KeyOrEmpty(), definition.ProductIdOrEmpty());
     RechargeCreateRequest request;
     request.product_id = definition.ProductIdOrEmpty();
-    auto answer = std::make_shared<Answer<Result>>();
-    gameServerApi->CreateRechargeOrder(this, request, [answer](const Result& r) { answer->value = r; });
+    signIn.Server().CreateRechargeOrder(&context.Host(), request, answer->Fill());
     {
-        auto wait = ServerAnswerWait([answer] { return answer->value.has_value(); });
+        auto wait = context.ServerAnswerWait(answer);
         co_await wait;
     }
-    const std::optional<Result> result = answer->value;
+    const auto& result = answer->value;
     engine::log::info(
         "GoogleSdkBootstrapFlow: recharge order request completed. productId={} success={} statusCode={} "
         "orderNo={} "
@@ -357,43 +346,13 @@ engine::Routine GoogleSdkBootstrapFlow::CreateRechargeOrder(
         definition.ProductIdOrEmpty(), Flag(result && result->Success), result ? result->StatusCode : 0,
         Field(result && result->Data ? result->Data->order_no : ""),
         Field(result ? result->ErrorMessage : ""));
-    callback(result);
 }
 
-engine::Routine GoogleSdkBootstrapFlow::SubmitRechargePurchaseWithRetry(
+engine::Routine PurchaseFlow::SubmitRechargePurchase(
     std::string orderNo, std::shared_ptr<const PlatformPurchaseRecord> purchase,
-    std::function<void(const std::optional<ServiceResult<RechargeSubmitResponseData>>&)> callback) {
-    using Result = std::optional<ServiceResult<RechargeSubmitResponseData>>;
-    auto first = std::make_shared<Answer<Result>>();
-    std::function<void(const Result&)> onFirst = [first](const Result& r) { first->value = r; };
-    co_await SubmitRechargePurchase(orderNo, purchase, onFirst);
-    Result result = first->value ? *first->value : std::nullopt;
-    if (result && result->StatusCode == 401) {
-        engine::log::warning(
-            "GoogleSdkBootstrapFlow: submit recharge purchase hit 401, trying to refresh auth. orderNo={} "
-            "productId={}",
-            orderNo, purchase ? purchase->ProductId : std::string());
-        auto renewed = std::make_shared<Answer<bool>>();
-        BoolCallback onRenewed = [renewed](bool ok) { renewed->value = ok; };
-        co_await EnsureJwtSessionReadyRoutine(true, onRenewed, false);
-        if (renewed->value.value_or(false)) {
-            auto second = std::make_shared<Answer<Result>>();
-            std::function<void(const Result&)> onSecond = [second](const Result& r) { second->value = r; };
-            co_await SubmitRechargePurchase(orderNo, purchase, onSecond);
-            result = second->value ? *second->value : std::nullopt;
-        }
-    }
-    callback(result);
-}
-
-engine::Routine GoogleSdkBootstrapFlow::SubmitRechargePurchase(
-    std::string orderNo, std::shared_ptr<const PlatformPurchaseRecord> purchase,
-    std::function<void(const std::optional<ServiceResult<RechargeSubmitResponseData>>&)> callback) {
-    using Result = ServiceResult<RechargeSubmitResponseData>;
-    if (!purchase) {
-        callback(std::nullopt);
+    AnswerPtr<ServiceResult<RechargeSubmitResponseData>> answer) {
+    if (!purchase)
         co_return;
-    }
     engine::log::info(
         "GoogleSdkBootstrapFlow: submitting recharge purchase. orderNo={} productId={} orderId={} "
         "purchaseToken={}",
@@ -403,50 +362,49 @@ engine::Routine GoogleSdkBootstrapFlow::SubmitRechargePurchase(
     request.product_id = purchase->ProductId;
     request.purchase_token = purchase->PurchaseToken;
     request.order_id = purchase->OrderId;
-    auto answer = std::make_shared<Answer<Result>>();
-    gameServerApi->SubmitRechargePurchase(this, request, [answer](const Result& r) { answer->value = r; });
+    signIn.Server().SubmitRechargePurchase(&context.Host(), request, answer->Fill());
     {
-        auto wait = ServerAnswerWait([answer] { return answer->value.has_value(); });
+        auto wait = context.ServerAnswerWait(answer);
         co_await wait;
     }
-    const std::optional<Result> result = answer->value;
+    const auto& result = answer->value;
     engine::log::info(
         "GoogleSdkBootstrapFlow: recharge submit completed. orderNo={} productId={} success={} statusCode={} "
         "status={} verified={} error={}",
         orderNo, purchase->ProductId, Flag(result && result->Success), result ? result->StatusCode : 0,
         Field(result && result->Data ? result->Data->status : ""),
         Flag(result && result->Data && result->Data->verified), Field(result ? result->ErrorMessage : ""));
-    callback(result);
 }
 
-void GoogleSdkBootstrapFlow::BeginPurchaseFlowUi() {
-    purchaseFlowRunning = true;
-    PaymentWaitingOverlay::Show(TextOr("payment_processing", "Processing payment. Please wait."));
+void PurchaseFlow::BeginPurchaseFlowUi() {
+    running = true;
+    PaymentWaitingOverlay::Show(
+        FlowContext::TextOr("payment_processing", "Processing payment. Please wait."));
 }
 
-void GoogleSdkBootstrapFlow::EndPurchaseFlowUi() {
-    purchaseFlowRunning = false;
+void PurchaseFlow::EndPurchaseFlowUi() {
+    running = false;
     PaymentWaitingOverlay::Hide();
 }
 
-void GoogleSdkBootstrapFlow::ShowPaymentStartFailedTip() {
+void PurchaseFlow::ShowPaymentStartFailedTip() {
     TopLayerView::FloatingText("purchase_start_failed");
 }
 
-void GoogleSdkBootstrapFlow::ShowPaymentCanceledTip() {
-    TopLayerView::FloatingTextRaw(TextOr("payment_canceled", "Payment canceled."));
+void PurchaseFlow::ShowPaymentCanceledTip() {
+    TopLayerView::FloatingTextRaw(FlowContext::TextOr("payment_canceled", "Payment canceled."));
 }
 
-void GoogleSdkBootstrapFlow::ShowPaymentRecoveryPendingTip() {
+void PurchaseFlow::ShowPaymentRecoveryPendingTip() {
     TopLayerView::FloatingTextRaw(
         "Your payment is still being confirmed. Your coins will arrive on their own shortly.");
 }
 
-void GoogleSdkBootstrapFlow::ShowPaymentRewardPendingTip() {
+void PurchaseFlow::ShowPaymentRewardPendingTip() {
     TopLayerView::FloatingTextRaw("Payment received! Your reward is on its way and will arrive shortly.");
 }
 
-std::string GoogleSdkBootstrapFlow::GetTokenPrefix(std::string_view token) {
+std::string PurchaseFlow::GetTokenPrefix(std::string_view token) {
     return GameServerLog::TokenFingerprint(token);
 }
 
