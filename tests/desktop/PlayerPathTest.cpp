@@ -1,7 +1,8 @@
 // The player's path in the real window on the shipped screen shapes: the first level as a new player
 // plays it (Play pressed on home, the level's dot tapped on the map and Start on its panel, each
 // piece pressed where its top is drawn and dragged under the finger to its door, the level won), and
-// the map swiped from the last level back to the first and a level opened with a tap. Every press is
+// the map swiped from the last level back to the first and a level opened with a tap, also on a map of
+// a thousand levels. Every press is
 // an SDL event at a point computed from what is drawn.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "game/input/InputManager.h"
 #include "game/play/IngameManager.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/ShippedLevels.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/LoadingManager.h"
 #include "game/scenes/MapManager.h"
@@ -254,6 +256,44 @@ TEST_P(PlayerPathTest, TheMapIsSweptFromTheLastLevelToTheFirstAndATapOpensALevel
     }
     EXPECT_NEAR(map->StripZ(), map->upperLimit, 0.01f) << "five swipes did not reach level 1";
     EXPECT_LE(swipes, 5);
+    EXPECT_FALSE(ViewManager::Instance()->LevelViewController()->confirmPanel()->activeInHierarchy());
+    StartLevelOnTheMap(1);
+    ASSERT_TRUE(player->until([] { return IngameManager::Instance() != nullptr; }));
+    EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), 1);
+}
+
+// A thousand levels reached: the map opens on the last dot, and a handful of quick swipes up the
+// screen, each while the strip still glides from the one before, carry it back to level 1, whose dot
+// a tap then opens. Levels past the packaged ones are added as resources, as a release adds files.
+TEST_P(PlayerPathTest, AThousandLevelMapIsFlungFromTheLastDotToTheFirstInAHandfulOfSwipes) {
+    constexpr int kLevels = 1000;
+    for (int n = ShippedLevels::Count(world.resources()) + 1; n <= kLevels; ++n)
+        world.resources().addOverride(ShippedLevels::ResourceName(n), "{}");
+    PlayerData d = PlayerDataHandler::LoadData();
+    d.CurrentLevel = kLevels;
+    d.TargetLevel = kLevels;
+    d.WatchedTutorial = true;
+    PlayerDataHandler::SaveData(d);
+    OpenMapFromHome();
+    MapManager* map = MapManager::Instance();
+    ASSERT_EQ(map->levelItems.size(), static_cast<std::size_t>(kLevels));
+    ASSERT_EQ(map->currentItem->Level(), kLevels);
+    ASSERT_NEAR(map->StripZ(), map->lowerLimit, 0.01f);
+    shoot(std::string("quillory-map-1000-") + GetParam().name);
+    const glm::ivec2 size = player->windowSize();
+    const float x = static_cast<float>(size.x) * 0.2f;  // over the strip and the sky beside it
+    const glm::vec2 top{x, static_cast<float>(size.y) * 0.3f};
+    const glm::vec2 bottom{x, static_cast<float>(size.y) * 0.75f};
+
+    int swipes = 0;
+    while (swipes < 10 && map->targetZ < map->upperLimit - 0.01f) {
+        player->fling(bottom, top);
+        player->frames(4);  // the finger goes back down while the strip glides on
+        ++swipes;
+    }
+    EXPECT_LE(swipes, 5) << "more than a handful of swipes to reach level 1";
+    ASSERT_TRUE(player->until([this] { return MapSettled(); }));
+    EXPECT_NEAR(map->StripZ(), map->upperLimit, 0.01f) << "the swipes did not reach level 1";
     EXPECT_FALSE(ViewManager::Instance()->LevelViewController()->confirmPanel()->activeInHierarchy());
     StartLevelOnTheMap(1);
     ASSERT_TRUE(player->until([] { return IngameManager::Instance() != nullptr; }));

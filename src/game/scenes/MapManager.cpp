@@ -98,6 +98,31 @@ void MapManager::Build() {
     for (std::size_t i = 0; i < levelItems.size(); ++i)
         if (LevelItemController* item = levelItems[i].get())
             item->CacheNextLevel(i + 1 < levelItems.size() ? levelItems[i + 1].get() : nullptr);
+    ShowPiecesInView();
+}
+
+void MapManager::ShowPiecesInView() {
+    const engine::Camera* camera = engine::Camera::main(world());
+    if (!camera)
+        return;
+    const glm::vec2 size = camera->screenSize();
+    float nearZ = 0.0f, farZ = 0.0f;
+    bool seen = false;
+    for (const glm::vec2 corner : {glm::vec2(0.0f), glm::vec2(size.x, 0.0f), glm::vec2(0.0f, size.y), size})
+        if (const std::optional<float> z = GroundZ(corner)) {
+            nearZ = seen ? std::min(nearZ, *z) : *z;
+            farZ = seen ? std::max(farZ, *z) : *z;
+            seen = true;
+        }
+    for (const auto& ref : mapItems) {
+        MapItemController* piece = ref.get();
+        if (!piece)
+            continue;
+        const float z = piece->object().position().z;
+        const float reach = piece->Length() * 1.5f;  // half its own length and a whole piece more
+        // Without ground in sight (a camera looking up) every piece stays.
+        piece->object().setActive(!seen || (z + reach >= nearZ && z - reach <= farZ));
+    }
 }
 
 float MapManager::StripZ() const {
@@ -116,9 +141,10 @@ void MapManager::update(float dt) {
         velocityY = 0.0f;
     }
     mapTrans->setPosition({0.0f, 0.0f, z});
+    ShowPiecesInView();
     const engine::Camera* camera = engine::Camera::main(world());
     for (const auto& item : levelItems)
-        if (item)
+        if (item && item->object().activeInHierarchy())
             item->PlaceLabel(camera);
     if (std::abs(z - targetZ) <= FocusDistance && closestItem && closestItem != targetItem) {
         targetItem = closestItem;
@@ -188,6 +214,8 @@ void MapManager::InputStep() {
         pressPos_ = pointer;
         pressGroundZ_ = ground.value_or(0.0f);
         pressStripZ_ = StripZ();
+        pressTime_ = now;
+        caughtSpeed_ = velocityY;
         pressedItem_ = DotUnder(pointer);
         samples_.assign(1, {now, pressGroundZ_});
         lastInputPos = pointer;
@@ -228,6 +256,8 @@ void MapManager::InputStep() {
     if (samples_.size() >= 2 && samples_.back().time > samples_.front().time)
         speed = (samples_.back().groundZ - samples_.front().groundZ) /
                 static_cast<float>(samples_.back().time - samples_.front().time);
+    if (now - pressTime_ <= MomentumWindow && speed * caughtSpeed_ > 0.0f)
+        speed += caughtSpeed_ * MomentumGain;
     speed = std::clamp(speed, -MaxFlingSpeed, MaxFlingSpeed);
     samples_.clear();
     velocityY = speed;

@@ -3,10 +3,17 @@
 // map pieces and scrolls the strip along z as the player drags it anywhere on the map: the ground
 // under the finger stays under the finger (past either end the strip gives way by a third, at most
 // Overshoot units), a release while the finger still moves flings the strip on by its speed over
-// FlingTime, and the dot nearest the middle of where it will stop snaps into focus. Only a tap (a
+// FlingTime, and the dot nearest the middle of where it will stop snaps into focus. Flings carry
+// momentum: a quick fling (released within MomentumWindow of its press) that catches the strip still
+// gliding the same way adds the glide's speed (times MomentumGain) to the finger's, so a handful of
+// swipes in a row cross a map of a thousand levels. Only a tap (a
 // press released within TapSlop of where it began) on an unlocked dot opens the level view's
 // confirm panel for it. Rebuilt with the scene, so the dots reflect the stored progress. The map plays
 // the menus' calm track (going on from home's).
+//
+// Only the map pieces over the ground the camera sees, and a piece either side, are active: a map of a
+// thousand dots costs a frame about what the few pieces on the screen cost (the renderer, the labels
+// and the hit tests pass the inactive ones by).
 //
 // The map has a dot per shipped level (totalLevels, read from the resources when the scene builds it
 // unless set before). A stored current level above totalLevels is shown on the last dot (the strip needs a
@@ -61,9 +68,11 @@ class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy:
     static constexpr float TapSlop = 0.02f;
     // How long a fling carries on at the finger's speed when it lets go; the speed is measured over
     // the last FlingWindow seconds of the drag (a finger that stopped first flings nothing).
-    static constexpr float FlingTime = 0.4f;
+    static constexpr float FlingTime = 0.5f;
     static constexpr float FlingWindow = 0.08f;
-    static constexpr float MaxFlingSpeed = 400.0f;  // units per second
+    static constexpr float MaxFlingSpeed = 3000.0f;  // units per second
+    static constexpr float MomentumWindow = 0.25f;   // seconds
+    static constexpr float MomentumGain = 1.25f;     // of the caught glide's speed
 
     void SnapToCurrent() override;
     void SnapToClosest();
@@ -85,6 +94,8 @@ class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy:
   private:
     void Build();
     void InputStep();
+    // Activates the pieces within a piece's length of the ground seen, deactivates the others.
+    void ShowPiecesInView();
     // Where the pointer's ray meets the map's ground plane (y = 0), along z; absent without a hit.
     std::optional<float> GroundZ(glm::vec2 screenPoint) const;
     // The unlocked dot the pointer's ray hits, or null.
@@ -106,6 +117,8 @@ class MapManager : public engine::Singleton<MapManager, engine::SingletonPolicy:
     glm::vec2 pressPos_{0.0f};
     float pressGroundZ_ = 0.0f;
     float pressStripZ_ = 0.0f;
+    double pressTime_ = 0.0;
+    float caughtSpeed_ = 0.0f;  // the strip's glide speed when the press caught it
     engine::Ref<LevelItemController> pressedItem_;
     struct Sample {
         double time;

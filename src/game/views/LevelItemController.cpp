@@ -47,8 +47,8 @@ void LevelItemController::OnInit(std::int32_t level) {
     locked_ = PlayerDataHandler::GetCurrentLevel() < level;
     if (engine::ui::Label* text = levelText_.get()) {
         text->text = std::to_string(level);
-        // Three digits in a smaller size, so they stay inside their dot.
-        text->fontSize = level >= 100 ? 22.0f : 30.0f;
+        // Three and four digits in smaller sizes, so they stay inside their dot.
+        text->fontSize = level >= 1000 ? 17.0f : level >= 100 ? 22.0f : 30.0f;
         text->color = locked_ ? glm::vec4(0.93f, 0.94f, 0.96f, 1.0f) : glm::vec4(0.36f, 0.22f, 0.05f, 1.0f);
     }
     if (engine::SphereCollider* c = collider_.get())

@@ -237,6 +237,74 @@ TEST_F(MapManagerTest, TheFocusComesBackWhenTheStripSettlesOnTheDotItLeft) {
     }
 }
 
+// Flings on a map of a thousand levels, opened on the last: the carry of each (the strip's target
+// less where it stands at the release) against a first fling from rest. Up the screen (screen y grows
+// upwards) is towards level 1.
+TEST_F(MapManagerTest, QuickFlingsTheWayTheStripGlidesCarryItsMomentum) {
+    MapManager& map = openMap(1000, 1000);
+    sw.seconds(2.0);
+    const glm::vec2 from = GroundPoint(world());
+    // A swipe of 300 pixels in 4 frames, held `hold` frames before the move.
+    const auto fling = [&](float direction, int hold) {
+        pointer->press(from);
+        sw.frames(1 + hold);
+        for (int k = 1; k <= 4; ++k) {
+            pointer->moveTo(from + glm::vec2(0.0f, direction * 75.0f * static_cast<float>(k)));
+            sw.frame();
+        }
+        pointer->release();
+        sw.frame();
+        return map.targetZ - map.StripZ();
+    };
+    const float rest = fling(1.0f, 0);
+    ASSERT_GT(rest, 10.0f) << "a fling up the screen carries the strip towards level 1";
+    struct Case {
+        const char* name;
+        float direction;
+        int hold;       // frames between the press and the move
+        int before;     // frames since the fling before
+        float atLeast;  // the carry over a fling from rest
+        float atMost;
+    };
+    const Case cases[] = {
+        {"a second quick fling the same way", 1.0f, 0, 6, 1.5f, 1000.0f},
+        {"a third", 1.0f, 0, 6, 2.0f, 1000.0f},
+        {"a fling held before it moves", 1.0f, 20, 6, 0.5f, 1.2f},
+        {"a fling against the glide", -1.0f, 0, 6, -1.2f, -0.5f},
+        {"a fling once the strip has settled", 1.0f, 0, 180, 0.8f, 1.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sw.frames(c.before);
+        const float carry = fling(c.direction, c.hold) / rest;
+        EXPECT_GE(carry, c.atLeast);
+        EXPECT_LE(carry, c.atMost);
+    }
+}
+
+// Only the pieces near the screen are active on a long map, wherever the strip stands; a dot coming
+// into sight is active with its label before it is drawn.
+TEST_F(MapManagerTest, OnlyThePiecesNearTheGroundSeenAreActive) {
+    MapManager& map = openMap(500, 1000);
+    for (const float z : {map.originalZ, map.upperLimit, map.lowerLimit, -777.0f}) {
+        SCOPED_TRACE(z);
+        map.targetZ = z;
+        sw.seconds(2.0);
+        int active = 0;
+        for (const auto& piece : map.mapItems)
+            active += piece->object().activeSelf() ? 1 : 0;
+        EXPECT_GE(active, 2);
+        EXPECT_LE(active, 8);
+        for (const auto& dot : map.levelItems) {
+            const glm::vec3 p = engine::Camera::main(world())->worldToScreenPoint(dot->object().position());
+            if (p.z > 0.0f && p.y > -100.0f && p.y < 1060.0f && p.x > -100.0f && p.x < 640.0f) {
+                EXPECT_TRUE(dot->object().activeInHierarchy()) << dot->Level();
+                EXPECT_TRUE(dot->levelText()->object().activeInHierarchy()) << dot->Level();
+            }
+        }
+    }
+}
+
 TEST_F(MapManagerTest, ADragToAnotherDotShrinksTheOneFocusedBefore) {
     MapManager& map = openMap(50);
     sw.seconds(2.0);
