@@ -8,6 +8,7 @@
 
 #include "engine/core/Random.h"
 #include "game/authoring/DifficultyCurve.h"
+#include "game/authoring/LevelDifficulty.h"
 #include "game/authoring/LevelSolver.h"
 
 namespace Quillory {
@@ -311,9 +312,12 @@ LevelGenerator::Result LevelGenerator::Generate(const LevelPlan& plan, std::uint
         if (!solved.solved || !solved.complete)
             continue;  // unsolvable, or its shortest solution is not proven
         const std::int32_t miss = Miss(plan, solved.solution);
-        // Among boards as near the wish, the one whose proof took the longest search.
+        // Among boards as near the wish, the one whose proof took the longest search, or the one of
+        // the highest difficulty figure.
         const bool harder = plan.hardestFit && best.ok && miss == bestMiss &&
-                            solved.statesExplored > best.solution.statesExplored;
+                            (plan.hardestByFigure ? LevelDifficulty::Of(level, solved.solution).figure >
+                                                        LevelDifficulty::Of(best.level, best.solution).figure
+                                                  : solved.statesExplored > best.solution.statesExplored);
         if (!best.ok || miss < bestMiss || harder) {
             best.ok = true;
             best.reason.clear();

@@ -42,6 +42,8 @@ struct LevelPlan {
     // Whether every attempt is drawn and the hardest board within the wish kept, rather than the
     // first one within it.
     bool hardestFit = false;
+    // Whether "hardest" is the difficulty figure (LevelDifficulty) rather than the solver's states.
+    bool hardestByFigure = false;
     glm::vec4 backgroundTop{1.0f};
     glm::vec4 backgroundBottom{0.5f, 0.5f, 0.5f, 1.0f};
 };

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/physics/Physics.h"
 #include "game/authoring/LevelSolution.h"
 #include "game/authoring/ShippedLevelBands.h"
 #include "game/board/BlockController.h"
@@ -84,12 +85,42 @@ class LevelReplay : public PlayFixture {
     // A player's carry: press on the piece's block on the cell where it is drawn, then for each step of the
     // path move the pointer one cell that way in one frame (more than the play scene's step threshold), so
     // every move makes one step.
+    // Where a press picks the piece up by its block on the cell: the play scene takes the block its
+    // ray hits first, so on a crowded board the point moves up or back on the block until no block
+    // of another piece stands in front of it.
+    glm::vec2 PressOnScreen(CellCoord cell, const glm::vec3& fallback) {
+        const engine::Camera* camera = engine::Camera::main(world.world());
+        BlockController* target = nullptr;
+        if (PieceController* piece = PieceAt(cell))
+            for (BlockController* block : piece->BlockViews())
+                if (block && block->GridPos() == cell)
+                    target = block;
+        if (target) {
+            const glm::vec3 centre = target->object().position();
+            for (float up : {0.25f + BoardModels::blockTop, 0.3f, 0.2f, 0.4f, 0.1f, 0.5f, 0.0f})
+                for (float back : {0.0f, 0.2f, 0.35f, -0.2f}) {
+                    const glm::vec3 s = camera->worldToScreenPoint(centre + glm::vec3(0.0f, up, back));
+                    const auto hit = engine::physics::raycast(world.world(),
+                                                              camera->screenPointToRay({s.x, s.y}), 1000.0f);
+                    if (hit && hit->collider &&
+                        hit->collider->object().getComponent<BlockController>() == target)
+                        return {s.x, s.y};
+                }
+        }
+        const glm::vec3 s = camera->worldToScreenPoint(fallback);
+        return {s.x, s.y};
+    }
+
     void CarryPiece(CellCoord from, const std::string& path) {
         glm::vec3 at = Grid()->GridToWorldPosition(from);
         at.y += 0.25f + BoardModels::blockTop;
-        const auto screen = [this](const glm::vec3& p) {
-            const glm::vec3 s = engine::Camera::main(world.world())->worldToScreenPoint(p);
-            return glm::vec2(s.x, s.y);
+        // The pointer moves from the press by the screen steps of one cell each.
+        const glm::vec2 press = PressOnScreen(from, at);
+        const auto screen = [this, press, start = at](const glm::vec3& p) {
+            const engine::Camera* camera = engine::Camera::main(world.world());
+            const glm::vec3 s = camera->worldToScreenPoint(p);
+            const glm::vec3 s0 = camera->worldToScreenPoint(start);
+            return glm::vec2(s.x, s.y) + press - glm::vec2(s0.x, s0.y);
         };
         pointer->press(screen(at));
         world.frames(2);
