@@ -22,7 +22,7 @@
 #include "game/input/InputManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/GameSetup.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
+#include "online/application/bootstrap/OnlineImports.h"
 
 namespace bench {
 
@@ -109,14 +109,11 @@ struct Game {
         d.TargetLevel = level;
         d.WatchedTutorial = true;
         Quillory::PlayerDataHandler::SaveData(d);
-        online::GoogleSdkServiceOverrides overrides;
-        overrides.config = online::GoogleSdkLocalConfig{};
-        online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
+        world.services().get<online::OnlineImports>().config = online::GoogleSdkLocalConfig{};
         Quillory::GameSetup::Install(world);
         frames(2);
     }
     ~Game() {
-        online::GoogleSdkBootstrapHooks::SetServiceOverrides({});
         Quillory::PlayerDataHandler::ResetCaches();
         Quillory::InputManager::Reset();
     }

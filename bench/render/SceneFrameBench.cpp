@@ -48,7 +48,6 @@
 #include "game/input/InputManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/scenes/GameSetup.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 
 namespace {
 

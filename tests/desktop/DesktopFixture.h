@@ -16,12 +16,17 @@
 
 #include "engine/app/DesktopApp.h"
 #include "engine/core/World.h"
+#include "online/application/bootstrap/OnlineImports.h"
 
 namespace engine::testing {
 
 class DesktopFixture : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The game's online start-up runs without a game server here: empty settings make it
+        // complete at once, offline, as a build without online settings does. Tests of the online
+        // start-up put the settings they need in the world's imports.
+        world.services().get<online::OnlineImports>().config = online::GoogleSdkLocalConfig{};
         app = std::make_unique<DesktopApp>(world);
         std::string error;
         if (!app->open(Options(), error)) {

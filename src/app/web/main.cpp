@@ -15,7 +15,7 @@
 #include "engine/storage/web/WebPreferences.h"
 #include "engine/system/Platform.h"
 #include "game/scenes/GameSetup.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
+#include "online/application/bootstrap/OnlineImports.h"
 
 #include "WebTestHooks.h"
 
@@ -35,9 +35,7 @@ int main() {
     Quillory::GameSetup::Register(world);
 
     // The online start-up without any online settings completes at once, offline: nothing is sent.
-    online::GoogleSdkServiceOverrides offline;
-    offline.config = online::GoogleSdkLocalConfig{};
-    online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(offline));
+    world.services().get<online::OnlineImports>().config = online::GoogleSdkLocalConfig{};
     world.services().set<engine::CredentialStore>(std::make_unique<engine::MemoryCredentialStore>());
 
     engine::WebPreferences::Opened opened = engine::WebPreferences::open();

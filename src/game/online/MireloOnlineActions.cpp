@@ -5,13 +5,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "game/online/MireloGiftCodeRewardAdapter.h"
-#include "game/online/MireloPurchaseSuccessUiBridge.h"
 #include "game/online/MireloRewardAdapter.h"
 #include "game/progress/IAPProduct.h"
-#include "game/views/ViewSounds.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
-#include "online/application/purchase/PurchaseFlowHooks.h"
 #include "online/commerce/RechargeProductCatalog.h"
 #include "online/giftcode/GiftCodeView.h"
 #include "online/support/DevelopmentSwitch.h"
@@ -21,7 +17,7 @@
 namespace Quillory {
 
 void MireloOnlineActions::Install(engine::World& world) {
-    world.services().set<IOnlineActions>(std::make_unique<MireloOnlineActions>());
+    world.services().set<IOnlineActions>(std::make_unique<MireloOnlineActions>(world));
 }
 
 void MireloOnlineActions::Purchase(const IAPProduct& product) {
@@ -48,9 +44,6 @@ void MireloOnlineActions::Purchase(const IAPProduct& product) {
         GrantLocally(product, "no online purchase flow");
         return;
     }
-    online::PurchaseFlowHooks::purchaseSucceeded = [](const online::RechargeProductDefinition& granted) {
-        MireloPurchaseSuccessUiBridge::Notify(&granted);
-    };
     online::GoogleSdkRuntime::StartPurchase(definition);
 }
 
@@ -64,7 +57,7 @@ void MireloOnlineActions::GrantLocally(const IAPProduct& product, const char* wh
         online::TopLayerView::FloatingText(online::CustomLanguageKey::PurchaseStartFailed);
         return;
     }
-    MireloRewardAdapter::GrantLegacyProduct(&product);
+    MireloRewardAdapter::GrantLegacyProduct(world, &product);
 }
 
 void MireloOnlineActions::SignOut(std::function<void(bool success, const std::string& message)> done) {
@@ -72,11 +65,6 @@ void MireloOnlineActions::SignOut(std::function<void(bool success, const std::st
 }
 
 void MireloOnlineActions::OpenGiftCode() {
-    // Lets the online layer's dialog make the game's reward adapter and play the game's button sound.
-    online::GiftCodeView::RewardAdapterFactory = [] {
-        return std::make_shared<MireloGiftCodeRewardAdapter>();
-    };
-    online::GiftCodeView::PlayButtonSound = [] { ViewSounds::PlayButton(); };
     online::GiftCodeView::OpenView();
 }
 

@@ -5,22 +5,24 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
+#include "engine/core/World.h"
 #include "game/online/MireloCloudSaveAdapter.h"
 #include "game/online/MireloGiftCodeRewardAdapter.h"
 #include "game/online/MireloLegalLocaleProvider.h"
 #include "game/online/MireloOnlineActions.h"
 #include "game/online/MireloProjectStartupAdapter.h"
 #include "game/online/MireloPurchaseRewardResolver.h"
+#include "game/online/MireloPurchaseSuccessUiBridge.h"
 #include "game/online/MireloRewardAdapter.h"
 #include "game/online/MireloUiRefresh.h"
-#include "game/play/IngameManager.h"
 #include "game/progress/PlayerDataHandler.h"
-#include "game/views/IngameViewController.h"
+#include "game/services/ICloudSaveTrigger.h"
 #include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
+#include "game/views/ViewSounds.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
+#include "online/application/bootstrap/OnlineImports.h"
 #include "online/application/flow/FlowContext.h"
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginGateway.h"
@@ -32,37 +34,45 @@ MireloProjectStartupAdapter& MireloOnlineBootstrapper::StartupAdapter() {
     return adapter;
 }
 
-void MireloOnlineBootstrapper::RegisterOnlineAdapters() {
-    if (online::GoogleSdkBootstrapHooks::GameAdapters().startupAdapter)
-        return;
-    online::GoogleSdkGameAdapters adapters;
-    adapters.rewardAdapter = [] { return std::make_shared<MireloRewardAdapter>(); };
-    adapters.purchaseRewardResolver = [](const online::RewardService& rewards) {
+namespace {
+
+// The game's cloud-save trigger: straight to the online runtime.
+class RuntimeCloudSave final : public ICloudSaveTrigger {
+  public:
+    void SaveNow(std::string_view reason) override { online::GoogleSdkRuntime::SaveCloudSaveNow(reason); }
+};
+
+}  // namespace
+
+void MireloOnlineBootstrapper::Install(engine::World& world) {
+    online::OnlineImports& imports = world.services().get<online::OnlineImports>();
+    imports.rewardAdapter = [] { return std::make_shared<MireloRewardAdapter>(); };
+    imports.purchaseRewardResolver = [](const online::RewardService& rewards) {
         return std::make_shared<MireloPurchaseRewardResolver>(&rewards);
     };
-    adapters.cloudSaveAdapter = [] { return std::make_shared<MireloCloudSaveAdapter>(); };
-    adapters.giftCodeRewardAdapter = [] { return std::make_shared<MireloGiftCodeRewardAdapter>(); };
-    adapters.legalLocaleProvider = [] { return std::make_shared<MireloLegalLocaleProvider>(); };
-    adapters.signInScreen = &online::LoginGateway::SignInScreen;
-    adapters.setLoadingSceneTarget = [](std::string_view scene) {
+    imports.cloudSaveAdapter = [] { return std::make_shared<MireloCloudSaveAdapter>(); };
+    imports.giftCodeRewardAdapter = [] { return std::make_shared<MireloGiftCodeRewardAdapter>(); };
+    imports.legalLocaleProvider = [] { return std::make_shared<MireloLegalLocaleProvider>(); };
+    imports.signInScreen = &online::LoginGateway::SignInScreen;
+    imports.setLoadingSceneTarget = [](std::string_view scene) {
         SceneNames::loadingTarget = std::string(scene);
     };
-    adapters.accountKeys = {PlayerDataHandler::PLAYER_DATA};
-    adapters.accountEntered = [] {
+    imports.accountKeys = {PlayerDataHandler::PLAYER_DATA};
+    imports.accountEntered = [] {
         PlayerDataHandler::ResetCaches();
         MireloUiRefresh::RefreshAfterReward();
     };
-    adapters.startupAdapter = &StartupAdapter();
-    online::GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+    imports.purchaseGranted = [](const online::RechargeProductDefinition& granted) {
+        MireloPurchaseSuccessUiBridge::Notify(&granted);
+    };
+    imports.buttonSound = [] { ViewSounds::PlayButton(); };
+    imports.startupAdapter = &StartupAdapter();
 
-    auto save = [](std::string_view reason) { online::GoogleSdkRuntime::SaveCloudSaveNow(reason); };
-    IngameManager::SaveCloudSaveNow = save;
-    IngameViewController::SaveCloudSaveNow = save;
-    MireloRewardAdapter::SaveCloudSaveNow = save;
+    world.services().set<ICloudSaveTrigger>(std::make_unique<RuntimeCloudSave>());
+    MireloOnlineActions::Install(world);
 }
 
 void MireloOnlineBootstrapper::BeginFromHome(engine::Component* runner) {
-    RegisterOnlineAdapters();
     StartupAdapter().InitializeProjectRuntime();
     if (online::LoadingView* loading = online::LoadingView::OpenView()) {
         loading->SetProgress(InitialProgress);
@@ -99,19 +109,14 @@ void MireloOnlineBootstrapper::CompleteBootstrapEntry() {
     StartupAdapter().EnterProject();
 }
 
-void MireloOnlineBootstrapper::EnterLevelOffline(int level) {
-    online::GoogleSdkServiceOverrides offline;
-    offline.config = online::GoogleSdkLocalConfig{};  // no server: the start-up completes offline
-    online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(offline));
+void MireloOnlineBootstrapper::EnterLevelOffline(engine::World& world, int level) {
+    // No server: the start-up completes offline.
+    world.services().get<online::OnlineImports>().config = online::GoogleSdkLocalConfig{};
     MireloProjectStartupAdapter::EntryLevel = level;
 }
 
 bool MireloOnlineBootstrapper::EntersLevel() {
     return MireloProjectStartupAdapter::EntryLevel.has_value();
-}
-
-void MireloOnlineBootstrapper::InstallOnlineActions(engine::World& world) {
-    MireloOnlineActions::Install(world);
 }
 
 }  // namespace Quillory

@@ -5,9 +5,12 @@
 // card closes, the coin and tool displays are refreshed and the home view shown. When the runner is
 // gone by then, the entry completes at once.
 //
-// Before the first start-up the game's adapters are registered with the online layer (reward,
-// purchase reward, legal locale, the sign-in screen, the loading-scene target of a restart, the
-// start-up adapter) and the game's cloud-save triggers are pointed at the online runtime.
+// When the game is set up (GameSetup::Register), Install hands the online layer the game's side in
+// the world's services: the adapters of the online imports table (reward, purchase reward, cloud
+// save, gift code, legal locale, the sign-in screen, the loading-scene target of a restart, the
+// account's keys, the celebration of a purchase, the button sound, the start-up adapter), keeping
+// the service replacements the composition root put there; the cloud-save trigger of the play and
+// view layers; and the views' online actions.
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 
@@ -30,15 +33,11 @@ class MireloOnlineBootstrapper {
 
     static MireloProjectStartupAdapter& StartupAdapter();
     static void BeginFromHome(engine::Component* runner);
-    // Registers the game's side with the online layer unless a start-up adapter is registered
-    // already (a test may register its own first).
-    static void RegisterOnlineAdapters();
+    static void Install(engine::World& world);
     // The next start-up completes offline (no server) and enters the level instead of the home view.
-    static void EnterLevelOffline(int level);
+    static void EnterLevelOffline(engine::World& world, int level);
     // Whether the start-up goes on into a level instead of the home view.
     static bool EntersLevel();
-    // Installs the views' online actions (MireloOnlineActions) in the world's services.
-    static void InstallOnlineActions(engine::World& world);
 
   private:
     static void OnBootstrapCompleted(engine::Ref<engine::Component> runner);

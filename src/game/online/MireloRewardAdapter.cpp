@@ -1,5 +1,6 @@
 #include "game/online/MireloRewardAdapter.h"
 
+#include "engine/core/World.h"
 #include "game/online/MireloPurchaseRewardResolver.h"
 #include "game/online/MireloPurchaseSuccessUiBridge.h"
 #include "game/online/MireloUiRefresh.h"
@@ -7,6 +8,7 @@
 #include "game/progress/IAPProduct.h"
 #include "game/progress/MireloRewardCatalog.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/services/ICloudSaveTrigger.h"
 #include "online/commerce/RewardGrantData.h"
 
 namespace Quillory {
@@ -29,7 +31,7 @@ bool MireloRewardAdapter::Apply(const online::RewardGrantData& rewardData) {
     return true;
 }
 
-void MireloRewardAdapter::GrantLegacyProduct(const IAPProduct* product) {
+void MireloRewardAdapter::GrantLegacyProduct(engine::World& world, const IAPProduct* product) {
     if (!product)
         return;
     online::RewardGrantData bag;
@@ -58,8 +60,7 @@ void MireloRewardAdapter::GrantLegacyProduct(const IAPProduct* product) {
     if (product->productType == engine::IapProductType::NonConsumable)
         PlayerDataHandler::UpdatePurchasedProduct(product->productID);
     MireloPurchaseSuccessUiBridge::Notify(product->productID);
-    if (SaveCloudSaveNow)
-        SaveCloudSaveNow("legacy_editor_purchase");
+    world.services().get<ICloudSaveTrigger>().SaveNow("legacy_editor_purchase");
 }
 
 }  // namespace Quillory

@@ -25,6 +25,7 @@
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/SoundManager.h"
+#include "game/services/ICloudSaveTrigger.h"
 
 namespace Quillory {
 
@@ -438,8 +439,7 @@ void IngameManager::CompletedLevel() {
     PlayerDataHandler::UpdateTargetLevel(currentLevel + 1);
     if (currentLevel >= PlayerDataHandler::GetCurrentLevel()) {
         PlayerDataHandler::UpdateCurrentLevel(currentLevel + 1);
-        if (SaveCloudSaveNow)
-            SaveCloudSaveNow("level_complete");
+        world().services().get<ICloudSaveTrigger>().SaveNow("level_complete");
     }
 }
 

@@ -58,8 +58,6 @@ class IngameManager : public engine::Singleton<IngameManager, engine::SingletonP
 
     // Raised whenever the state changes to a different value.
     static inline engine::Event<::Quillory::IngameState> IngameStateChanged;
-    // Immediate cloud save with a reason ("level_complete"); set by the online layer, absent offline.
-    static inline std::function<void(std::string_view reason)> SaveCloudSaveNow;
 
     // Configured on the scene object.
     std::optional<::Quillory::LevelData> testLevelData;  // played instead of the player's level

@@ -54,7 +54,7 @@ void GameSetup::Register(engine::World& world) {
     RegisterBoardComponents();
     RegisterPlayComponents();
     RegisterViewComponents();
-    MireloOnlineBootstrapper::InstallOnlineActions(world);
+    MireloOnlineBootstrapper::Install(world);
     auto& scenes = world.scenes();
     scenes.registerScene(HomeScene, BuildHome);
     scenes.registerScene(LevelScene, BuildLevel);
@@ -69,8 +69,9 @@ void GameSetup::Install(engine::World& world) {
 
 void GameSetup::InstallAtLevel(engine::World& world, int level) {
     // The home scene sets up the views and services; its start-up then enters the level.
-    MireloOnlineBootstrapper::EnterLevelOffline(level);
-    Install(world);
+    Register(world);
+    MireloOnlineBootstrapper::EnterLevelOffline(world, level);
+    world.scenes().loadNow(HomeScene);
 }
 
 void GameSetup::BuildHome(engine::World& world) {

@@ -11,6 +11,7 @@
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
 #include "game/progress/SoundManager.h"
+#include "game/services/ICloudSaveTrigger.h"
 #include "game/views/SceneNames.h"
 #include "game/views/ViewSounds.h"
 
@@ -170,8 +171,7 @@ void IngameViewController::RefreshPlayerDataUi() {
 
 void IngameViewController::OnClickHomeButton() {
     ViewSounds::PlayButton();
-    if (SaveCloudSaveNow)
-        SaveCloudSaveNow("ingame_home");
+    world().services().get<ICloudSaveTrigger>().SaveNow("ingame_home");
     LoadScene(SceneNames::Home, 0.25f);
 }
 

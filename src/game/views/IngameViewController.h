@@ -59,9 +59,6 @@ class IngameViewController : public BaseViewController, public IIngameView {
     void OnClickHomeButton();
     void CoinManager_TotalCoinChanged(std::int32_t totalCoins);
 
-    // Cloud save with a reason ("ingame_home"); set by the online layer, absent offline.
-    static inline std::function<void(std::string_view reason)> SaveCloudSaveNow;
-
     MessagePanelController* MessagePanel() const { return messagePanel.get(); }
     StarPanelController* StarPanel() const { return starPanel.get(); }
     BoostPanelController* BoostPanel() const { return boostPanel.get(); }

@@ -12,7 +12,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiSystem.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
+#include "online/application/bootstrap/OnlineImports.h"
 #include "online/giftcode/GiftCodeRedeemService.h"
 #include "online/giftcode/IGiftCodeRewardAdapter.h"
 #include "online/ui/ConfigCtrl.h"
@@ -45,9 +45,9 @@ T* ComponentAt(const engine::Object& root, std::string_view path) {
     return o ? o->getComponent<T>() : nullptr;
 }
 
-void PlaySound() {
-    if (GiftCodeView::PlayButtonSound)
-        GiftCodeView::PlayButtonSound();
+void PlaySound(engine::World& world) {
+    if (const auto& sound = world.services().get<OnlineImports>().buttonSound)
+        sound();
 }
 
 }  // namespace
@@ -123,9 +123,7 @@ void GiftCodeView::awake() {
         b->onClick.add([this] { OnClickClaim(); }, this);
     if (auto* b = closeButton.get())
         b->onClick.add([this] { OnClickClose(); }, this);
-    if (RewardAdapterFactory)
-        rewardAdapter = RewardAdapterFactory();
-    else if (const auto& factory = GoogleSdkBootstrapHooks::GameAdapters().giftCodeRewardAdapter)
+    if (const auto& factory = world().services().get<OnlineImports>().giftCodeRewardAdapter)
         rewardAdapter = factory();
 }
 
@@ -168,7 +166,7 @@ void GiftCodeView::OnClickClaim() {
         FocusInput();
         return;
     }
-    PlaySound();
+    PlaySound(world());
 
     engine::Component* host = RedeemHost();
     if (!host) {
@@ -213,7 +211,7 @@ void GiftCodeView::ShowOutcome(const GiftCodeRedeemOutcome& outcome, IGiftCodeRe
 }
 
 void GiftCodeView::OnClickClose() {
-    PlaySound();
+    PlaySound(world());
     if (instance == this)
         CloseView();
     else

@@ -35,11 +35,6 @@ class GiftCodeView : public engine::Component {
     static constexpr const char* CloseButtonPath = "OpenAnim/CloseBtn";
     static constexpr const char* RedeemHostName = "GiftCodeRedeemHost";
 
-    // What the game provides: the reward adapter made with each dialog (the start-up's registered
-    // gift-code adapter when this is not set), and the button sound.
-    static inline std::function<std::shared_ptr<IGiftCodeRewardAdapter>()> RewardAdapterFactory;
-    static inline std::function<void()> PlayButtonSound;
-
     // Opens the dialog in the current world (none when its asset cannot be loaded); an open one is
     // brought to the front with its input focused.
     static GiftCodeView* OpenView();

@@ -47,8 +47,6 @@ class GiftCodeScreenshotTest : public engine::testing::DesktopFixture {
     void TearDown() override {
         GiftCodeView::CloseView();
         GiftCodeRedeemService::CurrentBackend() = {};
-        GiftCodeView::RewardAdapterFactory = nullptr;
-        GiftCodeView::PlayButtonSound = nullptr;
         Quillory::PlayerDataHandler::ResetCaches();
         Quillory::InputManager::Reset();
         DesktopFixture::TearDown();

@@ -48,7 +48,6 @@
 #include "java/support/ChildProcess.h"
 #include "java/support/LoopbackServices.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/flow/PurchaseFlow.h"
 #include "online/application/flow/RedeemFlow.h"
 #include "online/application/login/LoginGateway.h"
@@ -58,6 +57,7 @@
 #include "online/commerce/CachedOrderStore.h"
 #include "online/giftcode/GiftCodeView.h"
 #include "online/server/JwtSession.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/support/PreferencesJsonStore.h"
 #include "support/SecretsUsed.h"
 
@@ -100,8 +100,7 @@ class PurchaseWindowTest : public ::testing::Test {
         ASSERT_TRUE(java::callStatic("com.quillory.desktop.DesktopScript", "clear").ok());
         ASSERT_TRUE(java::callStatic("com.tessivane.gp.googleauth.GoogleCredentialBridge", "forget").ok());
 
-        saved = online::GoogleSdkBootstrapHooks::ServiceOverrides();
-        online::GoogleSdkServiceOverrides overrides;
+        online::OnlineImports& overrides = services;
         online::GoogleSdkLocalConfig local;
         local.gameServerBaseUrl = "http://127.0.0.1:" + std::to_string(serverPort);
         local.appId = AppId;
@@ -109,14 +108,11 @@ class PurchaseWindowTest : public ::testing::Test {
         local.googleWebClientId = WebClient;
         local.timeoutSeconds = 5;
         overrides.config = local;
-        online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
         started = true;
         OpenProfile();
     }
     void TearDown() override {
         Quit();
-        if (started)
-            online::GoogleSdkBootstrapHooks::SetServiceOverrides(saved);
         server.stop();
         devservices.stop();
         if (!folder.empty())
@@ -134,6 +130,7 @@ class PurchaseWindowTest : public ::testing::Test {
     // The profile of the game's data folder: progress and the order cache in a SQLite file,
     // the session's tokens in the sealed credential store, both kept in the test's folder.
     void OpenProfile() {
+        online::testing::SetServices(*world, services);
         auto store = SqlitePreferences::open(folder / "profile" / "preferences.sqlite3");
         ASSERT_NE(store, nullptr);
         world->services().set<Preferences>(std::move(store));
@@ -288,7 +285,8 @@ class PurchaseWindowTest : public ::testing::Test {
     std::filesystem::path folder;
     java::testing::ChildProcess devservices;
     java::testing::ChildProcess server;
-    online::GoogleSdkServiceOverrides saved;
+    // The online settings of every start of the game in this test.
+    online::OnlineImports services;
     bool started = false;
 };
 

@@ -32,9 +32,9 @@
 #include "java/support/ChildProcess.h"
 #include "java/support/LoopbackServices.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/login/LoginGateway.h"
 #include "online/server/JwtSession.h"
+#include "online/support/ImportsSetUp.h"
 #include "support/SecretsUsed.h"
 
 namespace engine::testing {
@@ -71,8 +71,7 @@ class SignInWindowTest : public DesktopFixture {
         ASSERT_TRUE(java::callStatic("com.quillory.desktop.DesktopScript", "clear").ok());
         ASSERT_TRUE(java::callStatic("com.tessivane.gp.googleauth.GoogleCredentialBridge", "forget").ok());
 
-        saved = online::GoogleSdkBootstrapHooks::ServiceOverrides();
-        online::GoogleSdkServiceOverrides overrides;
+        online::OnlineImports overrides;
         online::GoogleSdkLocalConfig local;
         local.gameServerBaseUrl = "http://127.0.0.1:" + std::to_string(serverPort);
         local.appId = AppId;
@@ -80,14 +79,13 @@ class SignInWindowTest : public DesktopFixture {
         local.googleWebClientId = WebClient;
         local.timeoutSeconds = 5;
         overrides.config = local;
-        online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
+        online::testing::SetServices(world, std::move(overrides));
         started = true;
     }
     void TearDown() override {
         if (started) {
             if (auto* flow = online::GoogleSdkBootstrapFlow::Instance())
                 world.destroy(&flow->object());
-            online::GoogleSdkBootstrapHooks::SetServiceOverrides(saved);
             Quillory::PlayerDataHandler::ResetCaches();
             Quillory::InputManager::Reset();
         }
@@ -132,7 +130,6 @@ class SignInWindowTest : public DesktopFixture {
     std::filesystem::path folder;
     java::testing::ChildProcess devservices;
     java::testing::ChildProcess server;
-    online::GoogleSdkServiceOverrides saved;
     bool started = false;
 };
 

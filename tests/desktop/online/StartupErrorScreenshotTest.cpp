@@ -16,8 +16,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/loading/LoadingView.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/ui/ConfigCtrl.h"
 
 namespace engine::testing {
@@ -44,8 +44,7 @@ class StartupErrorScreenshotTest : public DesktopFixture {
         DesktopFixture::SetUp();
         if (NoDisplay())
             return;
-        saved = online::GoogleSdkBootstrapHooks::ServiceOverrides();
-        online::GoogleSdkServiceOverrides overrides;
+        online::OnlineImports overrides;
         online::GoogleSdkLocalConfig config;
         const int port = UnusedLoopbackPort();
         ASSERT_GT(port, 0);
@@ -55,18 +54,16 @@ class StartupErrorScreenshotTest : public DesktopFixture {
         config.googleWebClientId = "quillory-screens-client";
         config.timeoutSeconds = 2;
         overrides.config = config;
-        online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
+        online::testing::SetServices(world, std::move(overrides));
     }
     void TearDown() override {
         if (!NoDisplay()) {
             if (auto* flow = online::GoogleSdkBootstrapFlow::Instance())
                 world.destroy(&flow->object());
             online::LoadingView::CloseView();
-            online::GoogleSdkBootstrapHooks::SetServiceOverrides(saved);
         }
         DesktopFixture::TearDown();
     }
-    online::GoogleSdkServiceOverrides saved;
 };
 
 TEST_F(StartupErrorScreenshotTest, AnUnreachableServerStopsWithTheBlockingError) {

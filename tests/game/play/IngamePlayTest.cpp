@@ -8,6 +8,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/input/UiRaycaster.h"
 #include "game/scenes/LoadingManager.h"
+#include "game/support/RecordedCloudSaves.h"
 #include "game/views/LevelNoticeController.h"
 
 namespace Quillory::testing {
@@ -73,15 +74,14 @@ TEST_F(ExactClockTest, TheClockEndsOnTheFrameItReachesZero) {
 TEST_F(IngamePlayTest, ACompletedEarlierLevelKeepsTheCurrentLevelAndTheBetterStars) {
     PlayerDataHandler::UpdateCurrentLevel(9);
     PlayerDataHandler::UpdateStar(3, 3);
-    int saves = 0;
-    IngameManager::SaveCloudSaveNow = [&](std::string_view) { ++saves; };
+    const std::vector<std::string>& saves = testing::RecordCloudSaves(world.world());
     StartLevel(3);
     world.seconds(0.15 + 75.0);  // two stars left
     play->CompletedLevel();
     EXPECT_EQ(PlayerDataHandler::GetStar(3), 3);
     EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), 4);
     EXPECT_EQ(PlayerDataHandler::GetCurrentLevel(), 9);
-    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(saves.empty());
 }
 
 TEST_F(IngamePlayTest, ReviveCostIsTwiceTheMeanToolCostRoundedUp) {

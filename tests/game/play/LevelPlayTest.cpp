@@ -4,6 +4,7 @@
 #include "PlayFixture.h"
 #include "game/board/BlockController.h"
 #include "game/board/DecayStateController.h"
+#include "game/support/RecordedCloudSaves.h"
 
 namespace Quillory::testing {
 namespace {
@@ -14,8 +15,7 @@ class LevelPlayTest : public PlayFixture {};
 
 TEST_F(LevelPlayTest, ClearingTheBoardStoresTheStarsAndMovesTheLevelsOn) {
     PlayerDataHandler::UpdateCurrentLevel(3);
-    std::vector<std::string> saves;
-    IngameManager::SaveCloudSaveNow = [&](std::string_view reason) { saves.emplace_back(reason); };
+    const std::vector<std::string>& saves = testing::RecordCloudSaves(world.world());
     StartLevel(3);
     EXPECT_EQ(play->CurrentLevel(), 3);
     EXPECT_TRUE(play->StopControl());  // until play starts 0.15 s after the scene

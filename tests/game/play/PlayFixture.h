@@ -85,7 +85,6 @@ class PlayFixture : public ::testing::Test {
     }
     void TearDown() override {
         IngameManager::IngameStateChanged.remove(stateToken);
-        IngameManager::SaveCloudSaveNow = nullptr;
         InputManager::Reset();
         PlayerDataHandler::ResetCaches();
     }

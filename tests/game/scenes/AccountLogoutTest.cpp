@@ -13,8 +13,8 @@
 #include "game/scenes/LoadingManager.h"
 #include "game/views/SettingPanelController.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/support/BootstrapFakes.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/ui/OnlineToast.h"
 
 namespace Quillory {
@@ -23,18 +23,14 @@ namespace {
 class AccountLogoutTest : public testing::GameFixture {
   protected:
     AccountLogoutTest() {
-        saved = online::GoogleSdkBootstrapHooks::ServiceOverrides();
-        online::GoogleSdkServiceOverrides overrides = saved;
-        overrides.loginProvider =
+        online::testing::Imports(world()).loginProvider =
             [this](const online::GoogleSdkLocalConfig&) -> std::unique_ptr<online::ILoginProvider> {
             return std::make_unique<online::testing::LoginPassThrough>(login);
         };
-        online::GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
     }
     ~AccountLogoutTest() override {
         if (auto* flow = online::GoogleSdkBootstrapFlow::Instance())
             world().destroy(&flow->object());
-        online::GoogleSdkBootstrapHooks::SetServiceOverrides(saved);
     }
 
     std::string ToastText() {
@@ -51,7 +47,6 @@ class AccountLogoutTest : public testing::GameFixture {
         tapView("HomeView/SettingPanel/MainPanel/LogoutButton");
     }
 
-    online::GoogleSdkServiceOverrides saved;
     online::testing::ScriptedLogin login;
 };
 

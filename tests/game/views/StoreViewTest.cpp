@@ -13,6 +13,7 @@
 #include "game/online/MireloRewardAdapter.h"
 #include "game/progress/IAPManager.h"
 #include "game/scenes/GameFixture.h"
+#include "game/support/RecordedCloudSaves.h"
 #include "game/views/IAPProductController.h"
 #include "game/views/IAPViewController.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
@@ -58,7 +59,6 @@ class StoreViewTest : public testing::GameFixture {
         online::DevelopmentSwitch::setEnabled(false);
         online::RechargeProductCatalog::ReplaceInstance(nullptr);
         MireloOnlineActions::StartPurchase = nullptr;
-        MireloRewardAdapter::SaveCloudSaveNow = nullptr;
         engine::Platform::setRunning(engine::RuntimePlatform::Android);
     }
     void Start(std::int32_t coins = 1000) {
@@ -282,13 +282,12 @@ TEST_F(StoreViewTest, AFailedCatalogueGivesNothingAwayWithTheSwitchOff) {
 
 TEST_F(StoreViewTest, LocalGrantRules) {
     Start(1000);
-    std::vector<std::string> saves;
-    MireloRewardAdapter::SaveCloudSaveNow = [&saves](std::string_view reason) { saves.emplace_back(reason); };
+    const std::vector<std::string>& saves = testing::RecordCloudSaves(world());
     // In the base table: only its coins, whatever it lists.
     const IAPProduct pouch =
         Product("com.tessivane.gp499", engine::IapProductType::Consumable,
                 {Reward(RewardType::Coins, 5), Reward(RewardType::Saw, 4), Reward(RewardType::Key, 2)});
-    MireloRewardAdapter::GrantLegacyProduct(&pouch);
+    MireloRewardAdapter::GrantLegacyProduct(world(), &pouch);
     EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), 1800);
     EXPECT_EQ(PlayerDataHandler::GetSawCount(), 1);
     EXPECT_TRUE(log.contains("OnlineToast: Coins x800"));
@@ -296,7 +295,7 @@ TEST_F(StoreViewTest, LocalGrantRules) {
     const IAPProduct pass = Product("pass", engine::IapProductType::NonConsumable,
                                     {Reward(RewardType::Coins, 20), Reward(RewardType::Saw, 4),
                                      Reward(RewardType::RemoveAds, 1), Reward(RewardType::Magnet, 2)});
-    MireloRewardAdapter::GrantLegacyProduct(&pass);
+    MireloRewardAdapter::GrantLegacyProduct(world(), &pass);
     EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), 1820);
     EXPECT_EQ(PlayerDataHandler::GetSawCount(), 5);
     EXPECT_EQ(PlayerDataHandler::GetMagnetCount(), 3);
@@ -306,12 +305,12 @@ TEST_F(StoreViewTest, LocalGrantRules) {
     // A subscription grants its rewards but is not owned.
     const IAPProduct club =
         Product("club", engine::IapProductType::Subscription, {Reward(RewardType::Coins, 30)});
-    MireloRewardAdapter::GrantLegacyProduct(&club);
+    MireloRewardAdapter::GrantLegacyProduct(world(), &club);
     EXPECT_EQ(PlayerDataHandler::GetTotalCoin(), 1850);
     EXPECT_FALSE(PlayerDataHandler::IsPurchasedProduct("club"));
     EXPECT_EQ(saves, (std::vector<std::string>{"legacy_editor_purchase", "legacy_editor_purchase",
                                                "legacy_editor_purchase"}));
-    MireloRewardAdapter::GrantLegacyProduct(nullptr);
+    MireloRewardAdapter::GrantLegacyProduct(world(), nullptr);
     EXPECT_EQ(saves.size(), 3u);
 }
 

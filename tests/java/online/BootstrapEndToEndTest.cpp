@@ -20,7 +20,6 @@
 #include "java/support/LoopbackServices.h"
 #include "java/support/StandInFixture.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/flow/RedeemFlow.h"
 #include "online/application/flow/SignInFlow.h"
 #include "online/application/loading/LoadingView.h"
@@ -29,6 +28,7 @@
 #include "online/auth/GoogleIdSignInBridge.h"
 #include "online/server/JwtSession.h"
 #include "online/support/BootstrapFakes.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/OnlineToast.h"
 #include "online/ui/OnlineViewLayer.h"
@@ -63,7 +63,7 @@ class BootstrapEndToEndTest : public engine::java::testing::StandInFixture {
         ASSERT_TRUE(callStatic("com.quillory.desktop.DevServices", "setBaseUrl", devUrl).ok());
         ASSERT_TRUE(StartServer("127.0.0.1:0"));
 
-        GoogleSdkServiceOverrides overrides;
+        OnlineImports overrides;
         GoogleSdkLocalConfig config;
         config.gameServerBaseUrl = serverUrl;
         config.appId = AppId;
@@ -71,10 +71,10 @@ class BootstrapEndToEndTest : public engine::java::testing::StandInFixture {
         config.googleWebClientId = WebClient;
         config.timeoutSeconds = 5;
         overrides.config = config;
-        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
-        GoogleSdkGameAdapters adapters;
+        testing::SetServices(world.world(), std::move(overrides));
+        OnlineImports adapters;
         adapters.signInScreen = [this](bool) -> IInteractiveSignInScreen* { return &screen; };
-        GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+        testing::SetAdapters(world.world(), std::move(adapters));
     }
     void TearDown() override {
         if (LoginGateway::viewObject())
@@ -84,7 +84,6 @@ class BootstrapEndToEndTest : public engine::java::testing::StandInFixture {
         if (auto* b = GoogleIdSignInBridge::instance())
             b->object().destroy();
         LoadingView::CloseView();
-        GoogleSdkBootstrapHooks::Reset();
         server.stop();
         devservices.stop();
         if (!folder.empty())
@@ -224,9 +223,9 @@ class SignInScreenEndToEndTest : public BootstrapEndToEndTest {
         BootstrapEndToEndTest::SetUp();
         if (HasFatalFailure())
             return;
-        GoogleSdkGameAdapters adapters;
+        OnlineImports adapters;
         adapters.signInScreen = &LoginGateway::SignInScreen;
-        GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+        testing::SetAdapters(world.world(), std::move(adapters));
     }
     static LoginGateway* Gateway() { return LoginGateway::instance(); }
     bool ScreenUp() const { return Gateway() && Gateway()->IsVisible(); }

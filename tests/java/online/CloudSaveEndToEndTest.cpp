@@ -25,7 +25,6 @@
 #include "java/support/ChildProcess.h"
 #include "java/support/LoopbackServices.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/application/flow/CloudSyncFlow.h"
 #include "online/application/flow/RedeemFlow.h"
@@ -35,6 +34,7 @@
 #include "online/giftcode/GiftCodeView.h"
 #include "online/server/GameServerApi.h"
 #include "online/support/BootstrapFakes.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/support/OnlineTestHost.h"
 #include "support/SecretsUsed.h"
 
@@ -58,10 +58,9 @@ class CloudSaveEndToEndTest : public ::testing::Test {
     void SetUp() override {
         engine::testing::recordSecretUsed(AppSecret);
         // The game's own start-up runs offline here: this test drives the service itself.
-        savedOverrides = GoogleSdkBootstrapHooks::ServiceOverrides();
-        GoogleSdkServiceOverrides offline;
+        OnlineImports offline;
         offline.config = GoogleSdkLocalConfig{};
-        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(offline));
+        testing::SetServices(net.world.world(), std::move(offline));
         char pattern[] = "/tmp/quillory-cloud-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
@@ -93,7 +92,6 @@ class CloudSaveEndToEndTest : public ::testing::Test {
         return home;
     }
     void TearDown() override {
-        GoogleSdkBootstrapHooks::SetServiceOverrides(savedOverrides);
         Quillory::PlayerDataHandler::ResetCaches();
         server.stop();
         devservices.stop();
@@ -165,13 +163,13 @@ class CloudSaveEndToEndTest : public ::testing::Test {
     }
     // The game's own start-up goes online against the test's server, signing in through `login`.
     void StartOnlineWith(testing::ScriptedLogin& login) {
-        GoogleSdkServiceOverrides online;
+        OnlineImports online;
         online.config = localConfig;
         online.config->googleWebClientId = WebClient;
         online.loginProvider = [&login](const GoogleSdkLocalConfig&) -> std::unique_ptr<ILoginProvider> {
             return std::make_unique<testing::LoginPassThrough>(login);
         };
-        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(online));
+        testing::SetServices(net.world.world(), std::move(online));
     }
 
     // The document stored on the server for this app, read through `profile`'s session.
@@ -208,7 +206,6 @@ class CloudSaveEndToEndTest : public ::testing::Test {
         engine::Preferences& to_;
     };
 
-    GoogleSdkServiceOverrides savedOverrides;
     std::filesystem::path folder;
     engine::java::testing::ChildProcess devservices;
     engine::java::testing::ChildProcess server;

@@ -22,13 +22,11 @@
 #include "java/support/LoopbackServices.h"
 #include "java/support/StandInFixture.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/IInteractiveSignInScreen.h"
 #include "online/application/bootstrap/IPurchaseRewardResolver.h"
 #include "online/application/flow/PurchaseFlow.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/application/purchase/PaymentWaitingOverlay.h"
-#include "online/application/purchase/PurchaseFlowHooks.h"
 #include "online/auth/GoogleIdSignInBridge.h"
 #include "online/billing/BillingCallbackDispatcher.h"
 #include "online/commerce/CachedOrderStore.h"
@@ -40,6 +38,7 @@
 #include "online/server/JwtSession.h"
 #include "online/server/LegalRecords.h"
 #include "online/support/BootstrapFakes.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/support/PreferencesJsonStore.h"
 #include "online/ui/ConfigCtrl.h"
 #include "support/SecretsUsed.h"
@@ -177,7 +176,7 @@ class PurchaseEndToEndTest : public engine::java::testing::StandInFixture {
         ASSERT_TRUE(callStatic("com.quillory.desktop.DevServices", "setBaseUrl", devUrl).ok());
         ASSERT_TRUE(StartServer("127.0.0.1:0"));
 
-        GoogleSdkServiceOverrides overrides;
+        OnlineImports overrides;
         GoogleSdkLocalConfig config;
         config.gameServerBaseUrl = serverUrl;
         config.appId = AppId;
@@ -190,17 +189,17 @@ class PurchaseEndToEndTest : public engine::java::testing::StandInFixture {
             transport = t.get();
             return t;
         };
-        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
-        GoogleSdkGameAdapters adapters;
+        testing::SetServices(world.world(), std::move(overrides));
+        OnlineImports adapters;
         adapters.signInScreen = [this](bool) -> IInteractiveSignInScreen* { return &screen; };
         adapters.rewardAdapter = [] { return std::make_shared<CoinAdapter>(); };
         adapters.purchaseRewardResolver = [](const RewardService& r) {
             return std::make_shared<BaseCoinsResolver>(r);
         };
-        GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
-        PurchaseFlowHooks::purchaseSucceeded = [this](const RechargeProductDefinition& d) {
+        adapters.purchaseGranted = [this](const RechargeProductDefinition& d) {
             celebrated.push_back(d.ProductIdOrEmpty());
         };
+        testing::SetAdapters(world.world(), std::move(adapters));
         ASSERT_TRUE(callStatic("com.quillory.desktop.DesktopScript", "signIn", "dev-alice").ok());
         ASSERT_TRUE(StartUp());
         definition = Definition(Gp99);
@@ -213,8 +212,6 @@ class PurchaseEndToEndTest : public engine::java::testing::StandInFixture {
             b->object().destroy();
         PaymentWaitingOverlay::Hide();
         world.frame();
-        GoogleSdkBootstrapHooks::Reset();
-        PurchaseFlowHooks::purchaseSucceeded = nullptr;
         BillingCallbackDispatcher::Drain();
         server.stop();
         devservices.stop();

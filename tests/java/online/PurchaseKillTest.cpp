@@ -42,13 +42,11 @@
 #include "java/support/ChildProcess.h"
 #include "java/support/LoopbackServices.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/IInteractiveSignInScreen.h"
 #include "online/application/bootstrap/IPurchaseRewardResolver.h"
 #include "online/application/flow/CloudSyncFlow.h"
 #include "online/application/flow/PurchaseFlow.h"
 #include "online/application/login/LoginLegalConsentStore.h"
-#include "online/application/purchase/PurchaseFlowHooks.h"
 #include "online/auth/GoogleIdSignInBridge.h"
 #include "online/auth/ILoginProvider.h"
 #include "online/billing/IPlatformBilling.h"
@@ -61,6 +59,7 @@
 #include "online/network/HttpNetworkClient.h"
 #include "online/server/LegalRecords.h"
 #include "online/support/BootstrapFakes.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/support/PreferencesJsonStore.h"
 #include "support/SecretsUsed.h"
 #include "support/SteppedWorld.h"
@@ -371,7 +370,7 @@ class BaseCoinsResolver final : public IPurchaseRewardResolver {
             ::_exit(3);
         world->services().set<engine::Preferences>(std::move(prefs));
         testing::FakeSignInScreen screen;
-        GoogleSdkServiceOverrides overrides;
+        OnlineImports overrides;
         GoogleSdkLocalConfig config;
         config.gameServerBaseUrl = serverUrl;
         config.appId = AppId;
@@ -385,18 +384,18 @@ class BaseCoinsResolver final : public IPurchaseRewardResolver {
         overrides.loginProvider = [devUrl](const GoogleSdkLocalConfig&) {
             return std::make_unique<DevIdentitySignIn>(devUrl);
         };
-        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
-        GoogleSdkGameAdapters adapters;
+        overrides.billing = [devUrl](const GoogleSdkLocalConfig&) {
+            return std::make_shared<DevStoreBilling>(devUrl);
+        };
+        testing::SetServices(world.world(), std::move(overrides));
+        OnlineImports adapters;
         adapters.signInScreen = [&screen](bool) -> IInteractiveSignInScreen* { return &screen; };
         adapters.rewardAdapter = [] { return std::make_shared<CoinAdapter>(); };
         adapters.purchaseRewardResolver = [](const RewardService&) {
             return std::make_shared<BaseCoinsResolver>();
         };
         adapters.cloudSaveAdapter = [] { return std::make_shared<CoinCloud>(); };
-        GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
-        PurchaseFlowHooks::billing = [devUrl](const GoogleSdkLocalConfig&) {
-            return std::make_shared<DevStoreBilling>(devUrl);
-        };
+        testing::SetAdapters(world.world(), std::move(adapters));
         auto* flow = GoogleSdkBootstrapFlow::EnsureInstance();
         bool started = false;
         flow->BeginBootstrap([&started] { started = true; });

@@ -16,6 +16,7 @@
 #include "online/giftcode/GiftCodeRedeemService.h"
 #include "online/giftcode/GiftCodeTestAdapter.h"
 #include "online/giftcode/GiftCodeView.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/support/OnlineTestHost.h"
 #include "online/ui/OnlineViewLayer.h"
 #include "support/SteppedWorld.h"
@@ -34,8 +35,8 @@ class GiftCodeViewTest : public ::testing::Test {
         keyboard = t.get();
         sw->services().set<engine::ui::TextInput>(std::move(t));
         adapter = std::make_shared<GiftCodeTestAdapter>();
-        GiftCodeView::RewardAdapterFactory = [this] { return adapter; };
-        GiftCodeView::PlayButtonSound = [this] { ++sounds; };
+        testing::Imports(sw.world()).giftCodeRewardAdapter = [this] { return adapter; };
+        testing::Imports(sw.world()).buttonSound = [this] { ++sounds; };
         auto& backend = GiftCodeRedeemService::CurrentBackend();
         backend.redeemDetailed = [this](const std::string& code, GiftCodeRedeemService::RedeemCallback cb) {
             codes.push_back(code);
@@ -50,8 +51,6 @@ class GiftCodeViewTest : public ::testing::Test {
     }
     void TearDown() override {
         GiftCodeView::CloseView();
-        GiftCodeView::RewardAdapterFactory = nullptr;
-        GiftCodeView::PlayButtonSound = nullptr;
         GiftCodeRedeemService::CurrentBackend() = {};
     }
 

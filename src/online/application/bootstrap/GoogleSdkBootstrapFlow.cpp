@@ -7,7 +7,6 @@
 #include "engine/core/Ref.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/application/bootstrap/IInteractiveSignInScreen.h"
 #include "online/application/flow/Answer.h"
@@ -72,17 +71,16 @@ void GoogleSdkBootstrapFlow::onDestroy() {
 void GoogleSdkBootstrapFlow::InitializeOnce() {
     if (initialized)
         return;
-    const GoogleSdkServiceOverrides& overrides = GoogleSdkBootstrapHooks::ServiceOverrides();
-    const GoogleSdkGameAdapters& imports = GoogleSdkBootstrapHooks::GameAdapters();
-    config = overrides.config ? *overrides.config : GoogleSdkLocalConfig::Load();
+    const OnlineImports& imports = context.Imports();
+    config = imports.config ? *imports.config : GoogleSdkLocalConfig::Load();
     rewardAdapter = imports.rewardAdapter ? imports.rewardAdapter() : nullptr;
     rewardService = std::make_unique<RewardService>(rewardAdapter.get());
 
     auto saveNow = [this](std::string_view reason) { cloudSync->SaveNow(reason); };
-    signIn = std::make_unique<SignInFlow>(context, imports, overrides);
-    cloudSync = std::make_unique<CloudSyncFlow>(context, *signIn, imports);
-    purchases = std::make_unique<PurchaseFlow>(context, *signIn, *rewardService, imports, saveNow);
-    redeem = std::make_unique<RedeemFlow>(context, *signIn, *rewardService, imports, saveNow);
+    signIn = std::make_unique<SignInFlow>(context);
+    cloudSync = std::make_unique<CloudSyncFlow>(context, *signIn);
+    purchases = std::make_unique<PurchaseFlow>(context, *signIn, *rewardService, saveNow);
+    redeem = std::make_unique<RedeemFlow>(context, *signIn, *rewardService, saveNow);
     initialized = true;
 }
 
@@ -264,9 +262,8 @@ void GoogleSdkBootstrapFlow::RestartToStartScene() {
         screen->Hide();
     LoadingView::CloseView();
     OnlineViewLayer::ClearInfo();
-    const GoogleSdkGameAdapters& adapters = GoogleSdkBootstrapHooks::GameAdapters();
-    if (adapters.setLoadingSceneTarget)
-        adapters.setLoadingSceneTarget("Home");
+    if (const auto& setTarget = context.Imports().setLoadingSceneTarget)
+        setTarget("Home");
     world().scenes().loadScene("Loading");
 }
 

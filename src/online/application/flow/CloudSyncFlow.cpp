@@ -4,15 +4,14 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/flow/SignInFlow.h"
 #include "online/cloudsave/CloudSaveService.h"
 #include "online/cloudsave/ICloudSaveAdapter.h"
 
 namespace online {
 
-CloudSyncFlow::CloudSyncFlow(FlowContext& context, SignInFlow& signIn, const GoogleSdkGameAdapters& imports)
-    : context(context), signIn(signIn) {
+CloudSyncFlow::CloudSyncFlow(FlowContext& context, SignInFlow& signIn) : context(context), signIn(signIn) {
+    const OnlineImports& imports = context.Imports();
     cloudSaveAdapter = imports.cloudSaveAdapter ? imports.cloudSaveAdapter() : nullptr;
     if (!cloudSaveAdapter) {
         engine::log::warning(

@@ -13,11 +13,10 @@ namespace online {
 class CloudSaveService;
 class ICloudSaveAdapter;
 class SignInFlow;
-struct GoogleSdkGameAdapters;
 
 class CloudSyncFlow {
   public:
-    CloudSyncFlow(FlowContext& context, SignInFlow& signIn, const GoogleSdkGameAdapters& imports);
+    CloudSyncFlow(FlowContext& context, SignInFlow& signIn);
     ~CloudSyncFlow();
     CloudSyncFlow(const CloudSyncFlow&) = delete;
     CloudSyncFlow& operator=(const CloudSyncFlow&) = delete;

@@ -12,6 +12,10 @@
 
 namespace online {
 
+const OnlineImports& FlowContext::Imports() const {
+    return host_.world().services().get<OnlineImports>();
+}
+
 double FlowContext::Now() const {
     return host_.world().time().unscaledTime;
 }

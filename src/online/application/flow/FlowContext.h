@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "online/application/bootstrap/OnlineImports.h"
 #include "online/application/flow/Answer.h"
 #include "online/network/GoogleSdkLocalConfig.h"
 
@@ -44,6 +45,8 @@ class FlowContext {
     engine::Component& Host() const { return host_; }
     const GoogleSdkLocalConfig& Config() const { return config_; }
     StartupState& Startup() const { return startup_; }
+    // The table the game handed over (an empty one when it handed none).
+    const OnlineImports& Imports() const;
     // Unscaled game time now.
     double Now() const;
 

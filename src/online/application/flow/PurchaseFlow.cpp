@@ -6,12 +6,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/storage/Preferences.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/IPurchaseRewardResolver.h"
 #include "online/application/flow/Answer.h"
 #include "online/application/flow/SignInFlow.h"
 #include "online/application/purchase/PaymentWaitingOverlay.h"
-#include "online/application/purchase/PurchaseFlowHooks.h"
 #include "online/billing/GooglePlayBillingBridge.h"
 #include "online/billing/IPlatformBilling.h"
 #include "online/commerce/OrderRecoveryService.h"
@@ -54,13 +52,13 @@ struct OverlayGuard {
 }  // namespace
 
 PurchaseFlow::PurchaseFlow(FlowContext& context, SignInFlow& signIn, const RewardService& rewards,
-                           const GoogleSdkGameAdapters& imports, SaveNow saveNow)
-    : context(context), signIn(signIn), rewards(rewards), imports(imports), saveNow(std::move(saveNow)) {
+                           SaveNow saveNow)
+    : context(context), signIn(signIn), rewards(rewards), saveNow(std::move(saveNow)) {
+    const OnlineImports& imports = context.Imports();
     const GoogleSdkLocalConfig& config = context.Config();
     purchaseRewardResolver =
         imports.purchaseRewardResolver ? imports.purchaseRewardResolver(rewards) : nullptr;
-    billing = PurchaseFlowHooks::billing ? PurchaseFlowHooks::billing(config)
-                                         : std::make_shared<GooglePlayBillingBridge>(&config);
+    billing = imports.billing ? imports.billing(config) : std::make_shared<GooglePlayBillingBridge>(&config);
     engine::Preferences* preferences = context.Host().world().services().find<engine::Preferences>();
     std::shared_ptr<IPurchaseRewardResolver> resolver = purchaseRewardResolver;
     const RewardService* shared = &rewards;
@@ -309,8 +307,8 @@ engine::Routine PurchaseFlow::PurchaseRoutine(RechargeProductDefinition definiti
         case OrderRecoveryService::GrantOutcome::Granted:
             saveNow("purchase_completed");
             endFlow(nullptr);
-            if (PurchaseFlowHooks::purchaseSucceeded)
-                PurchaseFlowHooks::purchaseSucceeded(definition);
+            if (const auto& celebrate = context.Imports().purchaseGranted)
+                celebrate(definition);
             co_return;
         case OrderRecoveryService::GrantOutcome::AlreadyGranted:
             // Granted earlier (recovery met the same purchase first): nothing more to give.

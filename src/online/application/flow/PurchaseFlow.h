@@ -26,7 +26,6 @@ class IPurchaseRewardResolver;
 class OrderRecoveryService;
 class RewardService;
 class SignInFlow;
-struct GoogleSdkGameAdapters;
 struct PlatformPurchaseRecord;
 
 class PurchaseFlow {
@@ -36,8 +35,7 @@ class PurchaseFlow {
     static constexpr double AnswerWaitSeconds = 180.0;
     using SaveNow = std::function<void(std::string_view reason)>;
 
-    PurchaseFlow(FlowContext& context, SignInFlow& signIn, const RewardService& rewards,
-                 const GoogleSdkGameAdapters& imports, SaveNow saveNow);
+    PurchaseFlow(FlowContext& context, SignInFlow& signIn, const RewardService& rewards, SaveNow saveNow);
     ~PurchaseFlow();
     PurchaseFlow(const PurchaseFlow&) = delete;
     PurchaseFlow& operator=(const PurchaseFlow&) = delete;
@@ -77,7 +75,6 @@ class PurchaseFlow {
     FlowContext& context;
     SignInFlow& signIn;
     const RewardService& rewards;
-    const GoogleSdkGameAdapters& imports;
     SaveNow saveNow;
     std::shared_ptr<IPlatformBilling> billing;
     std::shared_ptr<IPurchaseRewardResolver> purchaseRewardResolver;

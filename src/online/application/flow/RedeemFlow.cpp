@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/flow/Answer.h"
 #include "online/application/flow/SignInFlow.h"
 #include "online/commerce/RewardService.h"
@@ -12,8 +11,9 @@
 namespace online {
 
 RedeemFlow::RedeemFlow(FlowContext& context, SignInFlow& signIn, const RewardService& rewards,
-                       const GoogleSdkGameAdapters& imports, SaveNow saveNow)
+                       SaveNow saveNow)
     : context(context), signIn(signIn), rewards(rewards), saveNow(std::move(saveNow)) {
+    const OnlineImports& imports = context.Imports();
     giftCodeRewardAdapter = imports.giftCodeRewardAdapter ? imports.giftCodeRewardAdapter() : nullptr;
 }
 

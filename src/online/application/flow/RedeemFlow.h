@@ -16,7 +16,6 @@ namespace online {
 class IGiftCodeRewardAdapter;
 class RewardService;
 class SignInFlow;
-struct GoogleSdkGameAdapters;
 
 class RedeemFlow {
   public:
@@ -24,8 +23,7 @@ class RedeemFlow {
     using RedeemCallback = std::function<void(const ServiceResult<RedeemResponseData>&)>;
     using SaveNow = std::function<void(std::string_view reason)>;
 
-    RedeemFlow(FlowContext& context, SignInFlow& signIn, const RewardService& rewards,
-               const GoogleSdkGameAdapters& imports, SaveNow saveNow);
+    RedeemFlow(FlowContext& context, SignInFlow& signIn, const RewardService& rewards, SaveNow saveNow);
     ~RedeemFlow();
     RedeemFlow(const RedeemFlow&) = delete;
     RedeemFlow& operator=(const RedeemFlow&) = delete;

@@ -7,7 +7,6 @@
 #include "engine/core/World.h"
 #include "engine/storage/CredentialStore.h"
 #include "engine/storage/Preferences.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/IInteractiveSignInScreen.h"
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/ILegalLocaleProvider.h"
@@ -35,18 +34,17 @@ struct InteractiveState {
 
 }  // namespace
 
-SignInFlow::SignInFlow(FlowContext& context, const GoogleSdkGameAdapters& imports,
-                       const GoogleSdkServiceOverrides& overrides)
-    : context(context), imports(imports) {
+SignInFlow::SignInFlow(FlowContext& context) : context(context) {
+    const OnlineImports& imports = context.Imports();
     const GoogleSdkLocalConfig& config = context.Config();
     engine::Services& services = context.Host().world().services();
     jwtSession = std::make_unique<JwtSession>(
         JwtSession::Load(services.get<engine::Preferences>(), services.get<engine::CredentialStore>()));
     networkClient =
-        overrides.networkClient ? overrides.networkClient(config) : std::make_unique<HttpNetworkClient>();
+        imports.networkClient ? imports.networkClient(config) : std::make_unique<HttpNetworkClient>();
     gameServerApi = std::make_unique<GameServerApi>(config, *networkClient, *jwtSession);
-    loginProvider = overrides.loginProvider ? overrides.loginProvider(config)
-                                            : std::make_unique<GoogleLoginProvider>(&config);
+    loginProvider = imports.loginProvider ? imports.loginProvider(config)
+                                          : std::make_unique<GoogleLoginProvider>(&config);
     legalLocaleProvider = imports.legalLocaleProvider ? imports.legalLocaleProvider() : nullptr;
 }
 
@@ -69,6 +67,7 @@ bool SignInFlow::IsUnrecoverableSignInFailure(const PlatformSignInResult* result
 }
 
 IInteractiveSignInScreen* SignInFlow::SignInScreen(bool create) const {
+    const OnlineImports& imports = context.Imports();
     if (!imports.signInScreen)
         return nullptr;
     IInteractiveSignInScreen* screen = imports.signInScreen(create);
@@ -351,6 +350,7 @@ void SignInFlow::EnterSessionAccount() {
     engine::Preferences* preferences = context.Host().world().services().find<engine::Preferences>();
     if (!preferences || !jwtSession || jwtSession->UserId.empty())
         return;
+    const OnlineImports& imports = context.Imports();
     std::vector<std::string> keys = imports.accountKeys;
     keys.emplace_back(GrantedPurchaseLedger::Key);
     if (AccountScope::Enter(*preferences, jwtSession->UserId, keys) != AccountScope::Change::Same &&

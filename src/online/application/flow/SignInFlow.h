@@ -28,8 +28,6 @@ class ILegalLocaleProvider;
 class ILoginProvider;
 class INetworkClient;
 class JwtSession;
-struct GoogleSdkGameAdapters;
-struct GoogleSdkServiceOverrides;
 
 class SignInFlow {
   public:
@@ -45,8 +43,7 @@ class SignInFlow {
     static constexpr double SignInWaitSeconds = 200.0;
     static constexpr double SignOutWaitSeconds = 40.0;
 
-    SignInFlow(FlowContext& context, const GoogleSdkGameAdapters& imports,
-               const GoogleSdkServiceOverrides& overrides);
+    explicit SignInFlow(FlowContext& context);
     ~SignInFlow();
     SignInFlow(const SignInFlow&) = delete;
     SignInFlow& operator=(const SignInFlow&) = delete;
@@ -87,7 +84,6 @@ class SignInFlow {
                                                BoolCallback callback);
 
     FlowContext& context;
-    const GoogleSdkGameAdapters& imports;
     std::unique_ptr<JwtSession> jwtSession;
     std::unique_ptr<INetworkClient> networkClient;
     std::unique_ptr<GameServerApi> gameServerApi;

@@ -9,7 +9,6 @@
 #include "engine/core/Object.h"
 #include "engine/storage/Preferences.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginLegalConsentStore.h"
@@ -17,6 +16,7 @@
 #include "online/commerce/GrantedPurchaseLedger.h"
 #include "online/support/AccountScope.h"
 #include "online/support/BootstrapFakes.h"
+#include "online/support/ImportsSetUp.h"
 #include "support/SecretsUsed.h"
 #include "support/SteppedWorld.h"
 
@@ -90,7 +90,7 @@ class FlowCloudSaveTest : public ::testing::Test {
         config.appSecret = "test-app-secret-7f3a9c2e51d4";
         config.googleWebClientId = "test-web-client";
         config.timeoutSeconds = 5;
-        GoogleSdkServiceOverrides overrides;
+        OnlineImports overrides;
         overrides.config = config;
         overrides.loginProvider = [this](const GoogleSdkLocalConfig&) -> std::unique_ptr<ILoginProvider> {
             return std::make_unique<testing::LoginPassThrough>(login);
@@ -98,10 +98,10 @@ class FlowCloudSaveTest : public ::testing::Test {
         overrides.networkClient = [this](const GoogleSdkLocalConfig&) -> std::unique_ptr<INetworkClient> {
             return std::make_unique<testing::NetworkPassThrough>(network);
         };
-        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
-        GoogleSdkGameAdapters adapters;
+        testing::SetServices(sw.world(), std::move(overrides));
+        OnlineImports adapters;
         adapters.cloudSaveAdapter = [this] { return adapter; };
-        GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+        testing::SetAdapters(sw.world(), std::move(adapters));
         AcceptStoredConsent();
     }
     void TearDown() override {
@@ -109,7 +109,6 @@ class FlowCloudSaveTest : public ::testing::Test {
             sw->destroy(&flow->object());
         sw.frame();
         LoadingView::CloseView();
-        GoogleSdkBootstrapHooks::Reset();
         engine::setUnixTimeOverride(std::nullopt);
     }
     static void AcceptStoredConsent() {
@@ -186,14 +185,14 @@ TEST_F(FlowCloudSaveTest, AnotherAccountsProgressIsPutAsideBeforeTheFirstSync) {
     earlier.Record("tok-of-u-0", "o-of-u-0");
     GrantedPurchaseLedger::Save(prefs, earlier);
     int entered = 0;
-    GoogleSdkGameAdapters adapters;
+    OnlineImports adapters;
     adapters.cloudSaveAdapter = [this] { return adapter; };
     adapters.accountKeys = {"game_record"};
     adapters.accountEntered = [&] {
         ++entered;
         EXPECT_EQ(network.Count(LoadPath), 0) << "before the first sync reads the progress";
     };
-    GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+    testing::SetAdapters(sw.world(), std::move(adapters));
     ASSERT_TRUE(StartUp());
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(AccountScope::Owner(prefs), "u-1");

@@ -16,20 +16,19 @@
 #include "engine/core/Object.h"
 #include "engine/storage/Preferences.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/application/flow/FlowContext.h"
 #include "online/application/flow/PurchaseFlow.h"
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/application/purchase/PaymentWaitingOverlay.h"
-#include "online/application/purchase/PurchaseFlowHooks.h"
 #include "online/billing/IPlatformBilling.h"
 #include "online/commerce/CachedOrderStore.h"
 #include "online/commerce/OrderRecoveryService.h"
 #include "online/commerce/RechargeProductCatalog.h"
 #include "online/server/JwtSession.h"
 #include "online/support/BootstrapFakes.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/support/PreferencesJsonStore.h"
 #include "online/ui/ConfigCtrl.h"
 #include "support/SecretsUsed.h"
@@ -173,15 +172,11 @@ class FlowPurchaseTest : public ::testing::Test {
         LoginLegalBundleResponseData bundle;
         bundle.policy_set_id = "ps-buy";
         LoginLegalConsentStore::SetAccepted(&bundle, true);
-        PurchaseFlowHooks::billing =
-            [this](const GoogleSdkLocalConfig&) -> std::shared_ptr<IPlatformBilling> {
+
+        OnlineImports overrides;
+        overrides.billing = [this](const GoogleSdkLocalConfig&) -> std::shared_ptr<IPlatformBilling> {
             return withBilling ? store : nullptr;
         };
-        PurchaseFlowHooks::purchaseSucceeded = [this](const RechargeProductDefinition& d) {
-            celebrated.push_back(d.ProductIdOrEmpty());
-        };
-
-        GoogleSdkServiceOverrides overrides;
         GoogleSdkLocalConfig config;
         config.gameServerBaseUrl = "http://127.0.0.1:18480";
         config.appId = "quillory-test-app";
@@ -195,11 +190,14 @@ class FlowPurchaseTest : public ::testing::Test {
         overrides.networkClient = [this](const GoogleSdkLocalConfig&) -> std::unique_ptr<INetworkClient> {
             return std::make_unique<testing::NetworkPassThrough>(network);
         };
-        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
-        GoogleSdkGameAdapters adapters;
+        testing::SetServices(sw.world(), std::move(overrides));
+        OnlineImports adapters;
         adapters.rewardAdapter = [this] { return rewards; };
+        adapters.purchaseGranted = [this](const RechargeProductDefinition& d) {
+            celebrated.push_back(d.ProductIdOrEmpty());
+        };
         adapters.signInScreen = [](bool) -> IInteractiveSignInScreen* { return nullptr; };
-        GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+        testing::SetAdapters(sw.world(), std::move(adapters));
 
         for (const auto& d : RechargeProductCatalog::Instance().AllProducts())
             if (d.ProductIdOrEmpty() == Gp99)
@@ -212,9 +210,6 @@ class FlowPurchaseTest : public ::testing::Test {
         sw.frame();
         PaymentWaitingOverlay::Hide();
         LoadingView::CloseView();
-        GoogleSdkBootstrapHooks::Reset();
-        PurchaseFlowHooks::billing = nullptr;
-        PurchaseFlowHooks::purchaseSucceeded = nullptr;
         engine::setUnixTimeOverride(std::nullopt);
     }
 

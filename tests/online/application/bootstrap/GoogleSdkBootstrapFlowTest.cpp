@@ -18,7 +18,6 @@
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
 #include "online/application/flow/FlowContext.h"
 #include "online/application/flow/PurchaseFlow.h"
@@ -32,6 +31,7 @@
 #include "online/server/LegalRecords.h"
 #include "online/support/BootstrapFakes.h"
 #include "online/support/DevelopmentSwitch.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/ui/ConfigCtrl.h"
 #include "support/SecretsUsed.h"
 #include "support/SteppedWorld.h"
@@ -104,14 +104,13 @@ class BootstrapFlowTest : public ::testing::Test {
             sw->destroy(&flow->object());
         sw.frame();
         LoadingView::CloseView();
-        GoogleSdkBootstrapHooks::Reset();
         DevelopmentSwitch::setEnabled(false);
         engine::setUnixTimeOverride(std::nullopt);
     }
 
     // The flow reaches the fixture's fakes through pass-throughs.
     void Install(GoogleSdkLocalConfig config) {
-        GoogleSdkServiceOverrides overrides;
+        OnlineImports overrides;
         overrides.config = std::move(config);
         overrides.loginProvider = [this](const GoogleSdkLocalConfig&) -> std::unique_ptr<ILoginProvider> {
             return std::make_unique<testing::LoginPassThrough>(login);
@@ -119,8 +118,8 @@ class BootstrapFlowTest : public ::testing::Test {
         overrides.networkClient = [this](const GoogleSdkLocalConfig&) -> std::unique_ptr<INetworkClient> {
             return std::make_unique<testing::NetworkPassThrough>(network);
         };
-        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
-        GoogleSdkGameAdapters adapters;
+        testing::SetServices(sw.world(), std::move(overrides));
+        OnlineImports adapters;
         adapters.rewardAdapter = [this] { return rewards; };
         adapters.signInScreen = [this](bool create) -> IInteractiveSignInScreen* {
             if (!screenAvailable)
@@ -132,7 +131,7 @@ class BootstrapFlowTest : public ::testing::Test {
         adapters.setLoadingSceneTarget = [this](std::string_view scene) {
             loadingTarget = std::string(scene);
         };
-        GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+        testing::SetAdapters(sw.world(), std::move(adapters));
     }
 
     GoogleSdkBootstrapFlow* Flow() { return GoogleSdkBootstrapFlow::EnsureInstance(); }
@@ -766,9 +765,9 @@ TEST_F(BootstrapFlowTest, PauseAndQuitSaveAtOnceUnlessNotificationsAreHeldBack) 
     constexpr const char* SavePath = "/api/v1/gamedata/save";
     network.defaults["/api/v1/gamedata/load"] = Ok("null");
     network.defaults[SavePath] = Ok("{}");
-    GoogleSdkGameAdapters adapters = GoogleSdkBootstrapHooks::GameAdapters();
+    OnlineImports adapters = testing::Imports(sw.world());
     adapters.cloudSaveAdapter = [] { return std::make_shared<NothingToMergeAdapter>(); };
-    GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+    testing::SetAdapters(sw.world(), std::move(adapters));
     AcceptStoredConsent();
     Begin();
     ASSERT_TRUE(StepUntil([&] { return completions > 0; }));

@@ -16,11 +16,11 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/UiRect.h"
 #include "online/application/bootstrap/GoogleSdkBootstrapFlow.h"
-#include "online/application/bootstrap/GoogleSdkBootstrapHooks.h"
 #include "online/application/loading/LoadingView.h"
 #include "online/application/login/LoginGateway.h"
 #include "online/application/login/LoginLegalConsentStore.h"
 #include "online/support/BootstrapFakes.h"
+#include "online/support/ImportsSetUp.h"
 #include "online/ui/ConfigCtrl.h"
 #include "online/ui/OnlineToast.h"
 #include "online/ui/OnlineViewLayer.h"
@@ -62,7 +62,7 @@ class LoginGatewayStartUpTest : public ::testing::Test {
                                         R"(","user_id":"u-1","display_name":"Player One","expires_at":)" +
                                         std::to_string(Now + 86'400) + "}");
 
-        GoogleSdkServiceOverrides overrides;
+        OnlineImports overrides;
         GoogleSdkLocalConfig config;
         config.gameServerBaseUrl = "http://127.0.0.1:18480";
         config.appId = "quillory-gateway-test";
@@ -77,10 +77,10 @@ class LoginGatewayStartUpTest : public ::testing::Test {
         overrides.networkClient = [this](const GoogleSdkLocalConfig&) -> std::unique_ptr<INetworkClient> {
             return std::make_unique<testing::NetworkPassThrough>(network);
         };
-        GoogleSdkBootstrapHooks::SetServiceOverrides(std::move(overrides));
-        GoogleSdkGameAdapters adapters;
+        testing::SetServices(sw.world(), std::move(overrides));
+        OnlineImports adapters;
         adapters.signInScreen = &LoginGateway::SignInScreen;
-        GoogleSdkBootstrapHooks::SetGameAdapters(std::move(adapters));
+        testing::SetAdapters(sw.world(), std::move(adapters));
     }
     void TearDown() override {
         if (auto* flow = GoogleSdkBootstrapFlow::Instance())
@@ -89,7 +89,6 @@ class LoginGatewayStartUpTest : public ::testing::Test {
             OnlineViewLayer::CloseView(LoginGateway::viewObject());
         sw.frame();
         LoadingView::CloseView();
-        GoogleSdkBootstrapHooks::Reset();
         engine::setUnixTimeOverride(std::nullopt);
     }
 

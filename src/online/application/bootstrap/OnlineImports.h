@@ -1,11 +1,13 @@
 #pragma once
-// How the game hands the online start-up its side before the flow is created: factories of the
-// adapters the online layer calls back into, and the start-up adapter of the home-scene hand-over.
-// The online layer names none of the game's classes; what is not registered stays absent, and each
-// use of an absent adapter is a logged no-op or a reported failure, never a success.
+// What the online layer imports from the game, handed over once when the game is set up: a table in
+// the world's services (`world.services().set<OnlineImports>(...)`), read by the start-up sequencer
+// and its flows. The online layer names none of the game's classes; what is not imported stays
+// absent, and each use of an absent adapter is a logged no-op or a reported failure, never a
+// success. A world without a table gets an empty one: nothing imported, the layer's own services.
 //
-// The second table replaces the online layer's own services where a test or a development run needs
-// another (a scripted sign-in, a fake transport, a configuration not read from the resources).
+// The last group replaces the online layer's own services where a test, a development run or the
+// browser needs another (a scripted sign-in, a fake transport or store, settings not read from the
+// resources).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,24 +15,29 @@
 #include <string_view>
 #include <vector>
 
+#include "online/commerce/RechargeProductDefinition.h"
 #include "online/network/GoogleSdkLocalConfig.h"
 
 namespace online {
 
-class IGameRewardAdapter;
-class IPurchaseRewardResolver;
 class ICloudSaveAdapter;
+class IGameRewardAdapter;
 class IGiftCodeRewardAdapter;
-class ILegalLocaleProvider;
-class IProjectStartupAdapter;
 class IInteractiveSignInScreen;
+class ILegalLocaleProvider;
 class ILoginProvider;
 class INetworkClient;
+class IPlatformBilling;
+class IProjectStartupAdapter;
+class IPurchaseRewardResolver;
 class RewardService;
 
-struct GoogleSdkGameAdapters {
+struct OnlineImports {
+    static std::unique_ptr<OnlineImports> createDefault() { return std::make_unique<OnlineImports>(); }
+
+    // The game's adapters.
     std::function<std::shared_ptr<IGameRewardAdapter>()> rewardAdapter;
-    // Given the flow's reward service, which outlives the resolver.
+    // Given the sequencer's reward service, which outlives the resolver.
     std::function<std::shared_ptr<IPurchaseRewardResolver>(const RewardService&)> purchaseRewardResolver;
     std::function<std::shared_ptr<ICloudSaveAdapter>()> cloudSaveAdapter;
     std::function<std::shared_ptr<IGiftCodeRewardAdapter>()> giftCodeRewardAdapter;
@@ -41,32 +48,24 @@ struct GoogleSdkGameAdapters {
     // the loading scene to "Home").
     std::function<void(std::string_view sceneName)> setLoadingSceneTarget;
     // The game's preferences keys whose values belong to the signed-in account (AccountScope); the
-    // flow adds its own (the granted-purchase ledger).
+    // sign-in flow adds its own (the granted-purchase ledger).
     std::vector<std::string> accountKeys;
     // Told when signing in put another account's values in place (or adopted ownerless ones), before
     // the first sync reads them: the game drops what it cached of the earlier values.
     std::function<void()> accountEntered;
-    // Outlives every flow (the game keeps it for the whole run).
+    // The store's celebration, told once per granted purchase after the overlay is gone.
+    std::function<void(const RechargeProductDefinition& definition)> purchaseGranted;
+    // The game's button sound, played by the online layer's dialogs.
+    std::function<void()> buttonSound;
+    // Outlives every sequencer (the game keeps it for the whole run).
     IProjectStartupAdapter* startupAdapter = nullptr;
-};
 
-struct GoogleSdkServiceOverrides {
+    // Replacements of the online layer's own services.
     std::optional<GoogleSdkLocalConfig> config;
     std::function<std::unique_ptr<ILoginProvider>(const GoogleSdkLocalConfig&)> loginProvider;
     std::function<std::unique_ptr<INetworkClient>(const GoogleSdkLocalConfig&)> networkClient;
-};
-
-class GoogleSdkBootstrapHooks {
-  public:
-    GoogleSdkBootstrapHooks() = delete;
-
-    // Read by a flow's one-time initialisation: register before EnsureInstance.
-    static void SetGameAdapters(GoogleSdkGameAdapters adapters);
-    static const GoogleSdkGameAdapters& GameAdapters();
-    static void SetServiceOverrides(GoogleSdkServiceOverrides overrides);
-    static const GoogleSdkServiceOverrides& ServiceOverrides();
-    // Both tables back to empty.
-    static void Reset();
+    // A billing backend in place of the platform bridge; may answer none (no billing).
+    std::function<std::shared_ptr<IPlatformBilling>(const GoogleSdkLocalConfig&)> billing;
 };
 
 }  // namespace online
