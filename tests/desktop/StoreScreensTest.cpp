@@ -278,7 +278,8 @@ TEST_F(StoreScreensTest, WithTheSwitchOffAPressGrantsNothingAndShowsTheTip) {
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->childCount(), 1u);
     const engine::Image tip = shoot("quillory-store-tip");
-    // The tip lies on the screen with its text inside it, fitting, and leaves the way out uncovered.
+    // The tip lies on the screen with its text inside it, fitting, and leaves the way out and every
+    // row's buy button uncovered.
     const engine::Object* panel = toast->child(0);
     EXPECT_TRUE(engine::testing::OnScreen(*panel, tip));
     ASSERT_NE(panel->find("Message"), nullptr);
@@ -286,6 +287,14 @@ TEST_F(StoreScreensTest, WithTheSwitchOffAPressGrantsNothingAndShowsTheTip) {
     EXPECT_TRUE(engine::testing::TextFits(*panel->find("Message")->getComponent<engine::ui::Label>()));
     ASSERT_NE(Store()->object().find("TopPanel/CloseButton"), nullptr);
     EXPECT_TRUE(engine::testing::Apart(*panel, *Store()->object().find("TopPanel/CloseButton")));
+    const engine::Object* card = panel->find("Card");
+    ASSERT_NE(card, nullptr);
+    for (const auto& row : Store()->listIAPProductController()) {
+        ASSERT_TRUE(row);
+        ASSERT_NE(row->object().find("BuyButton"), nullptr);
+        EXPECT_TRUE(engine::testing::Apart(*card, *row->object().find("BuyButton")))
+            << row->product()->productID;
+    }
     frames(121);
     EXPECT_EQ(toast->childCount(), 0u);
     EXPECT_EQ(RewardedSounds(), 0);

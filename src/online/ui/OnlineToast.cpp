@@ -44,22 +44,28 @@ engine::ui::Canvas& ToastCanvas(engine::World& world) {
     return *canvas;
 }
 
-// Where the screen shows something a player reads or presses, in screen pixels: the texts, the
-// buttons and the solid panels and cards of every canvas but the toasts' own, and the toasts already up (so
-// new ones stack beside them). A full-screen picture (a screen's background, a dialog's veil) is no content
+// What the screen shows at a place, in screen pixels.
+struct Content {
+    glm::vec4 box;
+    bool pressable;  // a button a player can reach, or a message still up (never to be covered)
+};
+
+// Where the screen shows something a player reads or presses: the texts, the buttons and the solid
+// panels and cards of every canvas but the toasts' own, and the toasts already up (so new ones
+// stack beside them). A full-screen picture (a screen's background, a dialog's veil) is no content
 // of its own and hides or dims whatever was drawn before it, which then no longer counts.
-std::vector<glm::vec4> Occupied(engine::World& world, const engine::ui::Canvas& toasts) {
-    std::vector<glm::vec4> boxes;
+std::vector<Content> Occupied(engine::World& world, const engine::ui::Canvas& toasts) {
+    std::vector<Content> boxes;
     engine::ui::UiSystem& ui = engine::ui::UiSystem::ensure(world);
     ui.layout();
     const glm::vec2 screen = toasts.screenSize();
-    auto add = [&](glm::vec4 b, const engine::ui::WalkState& state) {
+    auto add = [&](glm::vec4 b, const engine::ui::WalkState& state, bool pressable) {
         if (state.draw.clipped) {
             const glm::vec4 c = state.draw.clip;
             b = {std::max(b.x, c.x), std::max(b.y, c.y), std::min(b.z, c.z), std::min(b.w, c.w)};
         }
         if (b.z - b.x > 1.0f && b.w - b.y > 1.0f)
-            boxes.push_back(b);
+            boxes.push_back({b, pressable});
     };
     auto full = [&](const glm::vec4& b) {
         return b.x <= 1.0f && b.y <= 1.0f && b.z >= screen.x - 1.0f && b.w >= screen.y - 1.0f;
@@ -80,23 +86,28 @@ std::vector<glm::vec4> Occupied(engine::World& world, const engine::ui::Canvas& 
             }
             if (canvas == &toasts) {
                 if (o.name() == OnlineToast::PanelName)
-                    add(b, state);
+                    add(b, state, true);
+                return;
+            }
+            const bool pressable =
+                !state.raycastBlocked &&
+                std::any_of(o.components().begin(), o.components().end(), [](const auto& c) {
+                    auto* button = dynamic_cast<engine::ui::Selectable*>(c.get());
+                    return button && button->enabled();
+                });
+            if (pressable) {
+                add(b, state, true);
                 return;
             }
             for (const auto& c : o.components()) {
                 if (auto* label = dynamic_cast<engine::ui::Label*>(c.get());
                     label && label->enabled() && !label->text.empty() && label->color.w > 0.01f) {
-                    add(b, state);
-                    break;
-                }
-                if (auto* button = dynamic_cast<engine::ui::Selectable*>(c.get());
-                    button && button->enabled() && !state.raycastBlocked) {
-                    add(b, state);
+                    add(b, state, false);
                     break;
                 }
                 if (auto* g = dynamic_cast<engine::ui::Graphic*>(c.get());
                     g && g->enabled() && g->color.w * state.draw.alpha >= 0.5f) {
-                    add(b, state);
+                    add(b, state, false);
                     break;
                 }
             }
@@ -105,29 +116,60 @@ std::vector<glm::vec4> Occupied(engine::World& world, const engine::ui::Canvas& 
     return boxes;
 }
 
-// The height (a fraction of the screen's, from the bottom) nearest the usual one at which the
-// panel covers nothing on the screen; absent when every height covers something.
-std::optional<float> FreeHeight(engine::World& world, const engine::ui::Canvas& canvas, glm::vec2 panelSize) {
-    const std::vector<glm::vec4> occupied = Occupied(world, canvas);
+// Where the panel goes: its middle, as fractions of the screen (x from the left, y from the
+// bottom), and its size in canvas units.
+struct Place {
+    glm::vec2 at;
+    glm::vec2 size;
+};
+
+// The place nearest the usual one (the usual height, across the middle) at which the panel covers
+// nothing on the screen; failing that, the nearest at which it covers nothing a player can press
+// (`covers` then says so), trying the panel narrower (its text in more lines) last; absent when
+// every place covers a button. Heights nearer the usual one come first, and at one height the
+// middle before a place to either side. `sizes` holds the panel's size, then narrower ones.
+std::optional<Place> FreePlace(engine::World& world, const engine::ui::Canvas& canvas,
+                               const std::vector<glm::vec2>& sizes, bool& covers) {
+    const std::vector<Content> occupied = Occupied(world, canvas);
     const glm::vec2 screen = canvas.screenSize();
-    const glm::vec2 half = panelSize * canvas.scaleFactor() * 0.5f;
     const float margin = OnlineToast::EdgeMargin * canvas.scaleFactor();
-    auto freeAt = [&](float y) {
-        const float cy = y * screen.y;
-        if (cy - half.y < margin || cy + half.y > screen.y - margin)
+    auto freeAt = [&](glm::vec2 at, glm::vec2 size, bool pressablesOnly) {
+        const glm::vec2 c = at * screen;
+        const glm::vec2 half = size * canvas.scaleFactor() * 0.5f;
+        if (c.y - half.y < margin || c.y + half.y > screen.y - margin || c.x - half.x < margin ||
+            c.x + half.x > screen.x - margin)
             return false;
-        const glm::vec4 b{screen.x * 0.5f - half.x, cy - half.y, screen.x * 0.5f + half.x, cy + half.y};
-        for (const glm::vec4& o : occupied)
-            if (std::min(b.z, o.z) > std::max(b.x, o.x) && std::min(b.w, o.w) > std::max(b.y, o.y))
+        const glm::vec4 b{c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y};
+        for (const Content& o : occupied)
+            if ((o.pressable || !pressablesOnly) && std::min(b.z, o.box.z) > std::max(b.x, o.box.x) &&
+                std::min(b.w, o.box.w) > std::max(b.y, o.box.y))
                 return false;
         return true;
     };
     constexpr float step = 0.01f;
-    for (int i = 0; i <= 100; ++i)
-        for (float y : {OnlineToast::UsualHeight + step * static_cast<float>(i),
-                        OnlineToast::UsualHeight - step * static_cast<float>(i)})
-            if (y > 0.0f && y < 1.0f && freeAt(y))
-                return y;
+    auto search = [&](glm::vec2 size, bool pressablesOnly, bool aside) -> std::optional<Place> {
+        for (int i = 0; i <= 100; ++i)
+            for (float y : {OnlineToast::UsualHeight + step * static_cast<float>(i),
+                            OnlineToast::UsualHeight - step * static_cast<float>(i)}) {
+                if (y <= 0.0f || y >= 1.0f)
+                    continue;
+                for (int j = aside ? 1 : 0; j <= (aside ? 50 : 0); ++j)
+                    for (float x : {0.5f - step * static_cast<float>(j), 0.5f + step * static_cast<float>(j)})
+                        if (freeAt({x, y}, size, pressablesOnly))
+                            return Place{{x, y}, size};
+            }
+        return std::nullopt;
+    };
+    covers = false;
+    for (bool aside : {false, true})
+        if (std::optional<Place> place = search(sizes.front(), false, aside))
+            return place;
+    covers = true;
+    if (std::optional<Place> place = search(sizes.front(), true, false))
+        return place;
+    for (const glm::vec2 size : sizes)
+        if (std::optional<Place> place = search(size, true, true))
+            return place;
     return std::nullopt;
 }
 
@@ -180,12 +222,23 @@ engine::Object* OnlineToast::Show(std::string_view message, float seconds) {
     const float height = std::max(MinHeight, label->preferredHeightForWidth(MaxTextWidth) + PaddingY);
     panelRect.sizeDelta = {width, height};
 
+    // Narrower panels, for a screen whose only places clear of buttons are narrow.
+    std::vector<glm::vec2> sizes{{width, height}};
+    for (float share : {0.9f, 0.8f, 0.7f})
+        if (const float narrower = width * share; narrower >= MinWidth)
+            sizes.emplace_back(
+                narrower,
+                std::max(MinHeight, label->preferredHeightForWidth(narrower - PaddingX) + PaddingY));
+
     panel->setActive(false);  // not content of its own while its place is chosen
-    const std::optional<float> y = FreeHeight(world, canvas, {width, height});
+    bool covers = false;
+    const std::optional<Place> place = FreePlace(world, canvas, sizes, covers);
     panel->setActive(true);
-    if (y) {
-        panelRect.setAnchors({0.5f, *y});
-    } else {
+    if (place) {
+        panelRect.setAnchors(place->at);
+        panelRect.sizeDelta = place->size;
+    }
+    if (covers) {
         const glm::vec2 size = canvas.size();
         veilRect.sizeDelta = {size.x * 2.0f, size.y * 2.0f};
         veil->setActive(true);

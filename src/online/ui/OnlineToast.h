@@ -1,10 +1,11 @@
 #pragma once
-// A floating message: a rounded dark card with white text (in the display face) on a persistent canvas of its
-// own
-// ("OnlineToastCanvas", above everything else), gone after 2 seconds of game time. It floats at
-// 65 % of the screen height when that covers no text or button of the screen below (nor a message
-// still up), else at the nearest height that covers none; when every height covers something, a
-// veil dims the screen behind it. Each message leaves on its own time.
+// A floating message: a rounded dark card with white text (in the display face) on a persistent
+// canvas of its own ("OnlineToastCanvas", above everything else), gone after 2 seconds of game
+// time. It floats at 65 % of the screen height, across the middle, when that covers no text,
+// button or panel of the screen below (nor a message still up), else at the nearest place that
+// covers none (nearest height first, then beside the middle). When every place covers something,
+// a veil dims the screen behind it and it takes the nearest place that covers no button (a screen
+// full of buttons leaves it at the usual one). Each message leaves on its own time.
 #include <glm/vec4.hpp>
 
 #include <string_view>

@@ -487,12 +487,9 @@ std::vector<std::string> LayoutFaults(engine::World& world, const std::string& w
             break;
         }
     }
-    // A toast floats over the screen without hiding what can be pressed on it (its texts are kept
-    // clear by the rule above).
+    // A toast floats over the screen without hiding what can be pressed on it, even over a veil
+    // (its texts are kept clear by the rule above unless a veil dims them).
     for (const Shown& toast : toasts) {
-        const engine::Object* veil = toast.object->find("Veil");
-        if (veil && veil->activeInHierarchy())
-            continue;  // a veil dims the screen: nothing free was left for it
         auto below = [&](const Shown& e) {
             return e.canvas != toast.canvas && !IsWithin(*e.object, *toast.object);
         };
@@ -570,6 +567,10 @@ void ScreenTour::run(engine::World& world) {
     online::TopLayerView::FloatingText("payment_canceled");
     step(0.3);
     stop("toast-store", false);
+    ClearToasts(world);
+    online::TopLayerView::FloatingText("purchase_start_failed");  // a row's buy press that could not start
+    step(0.3);
+    stop("tip-store", false);
     ClearToasts(world);
     views.OnShowView(ViewType::HOME_VIEW);
     step(1.0);

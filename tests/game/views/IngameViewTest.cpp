@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "engine/render/Camera.h"
 #include "engine/ui/RectFrame.h"
 #include "engine/ui/UiRect.h"
+#include "game/board/DoorController.h"
+#include "game/board/PieceController.h"
 #include "game/views/IconPicture.h"
 #include "game/views/PlayViewFixture.h"
+#include "game/views/TutorialPanelController.h"
 #include "game/views/Utilities.h"
 
 namespace Quillory::testing {
@@ -379,6 +386,92 @@ TEST_F(IngameViewTest, TheTutorialPointsAtThePiecesItNamesThenStartsTheClockFrom
     EXPECT_EQ(Hud()->StarPanel()->TimeText()->text, whole);
     world.seconds(1.5);
     EXPECT_NE(Hud()->StarPanel()->TimeText()->text, whole);  // and now it runs
+}
+
+// The hand shows the move on the stepped clock, each time round: it rests on the piece the step
+// names, presses, glides to a door of the piece's colour (only ever nearer it, halfway at half the
+// glide), lets go on the door and starts again from the piece.
+TEST_F(IngameViewTest, TheTutorialHandGlidesFromThePieceToItsDoorOverAndOver) {
+    StartViewLevel(3, false);
+    world.seconds(0.3);
+    TutorialPanelController* tutorial = Hud()->TutorialPanel();
+    ASSERT_TRUE(tutorial->object().activeSelf());
+    tutorial->OnClick();  // the second step, blue: its demonstration starts now
+    const engine::Camera* camera = engine::Camera::main(world.world());
+    const engine::Object* pointer = tutorial->HandTrans()->object().find("Pointer");
+    ASSERT_NE(pointer, nullptr);
+    auto screenOf = [&](const engine::Object& o) {
+        const glm::vec3 s = camera->worldToScreenPoint(o.position());
+        return glm::vec2(s.x, s.y);
+    };
+    auto hand = [&] {
+        const engine::ui::RectFrame f = tutorial->HandTrans()->frame();
+        return f.screenPoint(f.min + f.size * 0.5f);
+    };
+    const PieceController* piece = nullptr;
+    for (const PieceController* p : Grid()->activePieces)
+        if (p->BlockData().color == PuzzleColor::Blue)
+            piece = p;
+    ASSERT_NE(piece, nullptr);
+    const glm::vec2 from = screenOf(piece->object());
+    EXPECT_LT(glm::distance(hand(), from), 1.0f) << "it starts on the piece";
+
+    using T = TutorialPanelController;
+    constexpr float press = T::RestSeconds, glide = press + T::PressSeconds,
+                    release = glide + T::GlideSeconds, cycle = release + T::ReleaseSeconds;
+    const double start = world->time().time;
+    std::optional<glm::vec2> to;
+    float lastDistance = 0.0f;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(fmt::format("round {}", round + 1));
+        bool pressed = false, halfway = false;
+        const double roundStart = start + round * static_cast<double>(cycle);
+        for (float t = 0.0f; t < cycle - 0.05f; t = static_cast<float>(world->time().time - roundStart)) {
+            world.frame();
+            t = static_cast<float>(world->time().time - roundStart);
+            const glm::vec2 at = hand();
+            const float scale = pointer->localScale().x;
+            if (t > 0.05f && t < press - 0.05f) {
+                EXPECT_LT(glm::distance(at, from), 1.0f) << "resting on the piece at " << t;
+                EXPECT_FLOAT_EQ(scale, 1.0f);
+            } else if (t > press + 0.05f && t < glide - 0.02f) {
+                EXPECT_LT(glm::distance(at, from), 1.0f) << "pressing on the piece at " << t;
+                pressed = pressed || scale < 0.97f;
+            } else if (t > glide + 0.02f && t < release - 0.02f) {
+                if (!to) {
+                    // The first frame of the glide: it is headed for a door of the piece's colour.
+                    for (const DoorController* door : Grid()->activeDoors)
+                        if (door->DoorColor() == PuzzleColor::Blue) {
+                            const glm::vec2 d = screenOf(door->object());
+                            if (!to || glm::distance(at, d) < glm::distance(at, *to))
+                                to = d;
+                        }
+                    ASSERT_TRUE(to.has_value());
+                    lastDistance = glm::distance(from, *to);
+                }
+                const float distance = glm::distance(at, *to);
+                EXPECT_LT(distance, lastDistance) << "only ever nearer the door, at " << t;
+                lastDistance = distance;
+                EXPECT_LT(scale, 1.0f) << "held down while gliding";
+                if (std::abs(t - (glide + release) / 2.0f) < 0.01f) {
+                    halfway = true;
+                    // Within a frame at its fastest (the ease's middle), 3 / 54 of the way.
+                    EXPECT_LT(glm::distance(at, (from + *to) / 2.0f), glm::distance(from, *to) * 0.08f);
+                }
+            } else if (t > release + 0.02f && t < cycle - 0.05f) {
+                ASSERT_TRUE(to.has_value());
+                EXPECT_LT(glm::distance(at, *to), 1.0f) << "let go on the door at " << t;
+                EXPECT_FLOAT_EQ(scale, 1.0f);
+            }
+        }
+        EXPECT_TRUE(pressed);
+        EXPECT_TRUE(halfway);
+        ASSERT_TRUE(to.has_value());
+        EXPECT_GT(glm::distance(from, *to), 50.0f) << "the door is well away from the piece";
+        world.seconds(0.1);  // into the next round's rest, back on the piece
+        EXPECT_LT(glm::distance(hand(), from), 1.0f);
+        lastDistance = glm::distance(from, *to);
+    }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Picture.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 #include "online/ui/OnlineToast.h"
@@ -180,6 +182,83 @@ TEST_F(OnlineUiTest, ToastsFloatWhereTheyCoverNoContent) {
     EXPECT_LE(veil.y, 0.0f);
     EXPECT_GE(veil.z, 1080.0f);
     EXPECT_GE(veil.w, 1920.0f);
+}
+
+// A screen with no clear place, like a store of rows each with its buy button: the message covers
+// texts over a veil but never a button a player might press through it, and goes beside the middle
+// when that is what keeps it off the buttons. A screen that is buttons everywhere leaves it at its
+// usual place over the veil.
+TEST_F(OnlineUiTest, AMessageWithNoClearPlaceStillKeepsOffTheButtons) {
+    auto& screen = sw->services().get<engine::Screen>();
+    screen.width = 1080;
+    screen.height = 1920;
+    auto* page = engine::ui::Canvas::createOverlay(sw.world(), "Page", 10, {1080.0f, 1920.0f});
+    std::vector<engine::Object*> buttons;
+    auto add = [&](const char* name, glm::vec4 box, bool button) {
+        engine::Object* o = sw->createObject(name, &page->object());
+        auto& r = engine::ui::rectOf(*o);
+        r.setAnchors({0.0f, 0.0f});
+        r.pivot = {0.0f, 0.0f};
+        r.anchoredPosition = {box.x, box.y};
+        r.sizeDelta = {box.z - box.x, box.w - box.y};
+        if (button) {
+            o->addComponent<engine::ui::Picture>();
+            o->addComponent<engine::ui::Button>();
+            buttons.push_back(o);
+        } else {
+            o->addComponent<engine::ui::Label>()->text = name;
+        }
+        return o;
+    };
+    // A header with a close button at its right; below it rows from top to bottom, each a name
+    // at the left and a buy button at the right, 20 apart.
+    add("Title", {300.0f, 1740.0f, 780.0f, 1880.0f}, false);
+    add("Close", {900.0f, 1750.0f, 1040.0f, 1880.0f}, true);
+    for (float top = 1700.0f; top > 0.0f; top -= 160.0f) {
+        add("Name", {40.0f, top - 140.0f, 640.0f, top}, false);
+        add("Buy", {700.0f, top - 140.0f, 1040.0f, top}, true);
+    }
+    sw.frame();
+    auto bounds = [](const engine::Object* o) { return engine::ui::UiRect::frameOf(*o).screenBounds(); };
+    auto overlaps = [](glm::vec4 a, glm::vec4 b) {
+        return std::min(a.z, b.z) > std::max(a.x, b.x) && std::min(a.w, b.w) > std::max(a.y, b.y);
+    };
+
+    struct Case {
+        const char* message;
+        bool aside;  // too wide for the middle of the header without reaching the close button
+    };
+    for (const Case c :
+         {Case{"Saved.", false}, Case{"Purchase could not be started. Please try again.", true}}) {
+        SCOPED_TRACE(c.message);
+        engine::Object* toast = OnlineToast::Show(c.message);
+        ASSERT_TRUE(toast);
+        sw.frame();
+        EXPECT_TRUE(toast->find("Veil")->activeSelf()) << "it covers texts, so the screen is dimmed";
+        const glm::vec4 box = bounds(toast->find("Card"));
+        for (const engine::Object* b : buttons)
+            EXPECT_FALSE(overlaps(box, bounds(b))) << "over a button at " << bounds(b).y;
+        EXPECT_GE(box.x, OnlineToast::EdgeMargin);
+        EXPECT_LE(box.z, 1080.0f - OnlineToast::EdgeMargin);
+        const float x = toast->getComponent<engine::ui::UiRect>()->anchorMin.x;
+        if (c.aside)
+            EXPECT_LT(x, 0.5f);
+        else
+            EXPECT_FLOAT_EQ(x, 0.5f);
+        toast->destroy();
+        sw.frame();
+    }
+
+    // Buttons everywhere: the usual place, over the veil.
+    for (engine::Object* o : page->object().children())
+        o->destroy();
+    add("Wall", {20.0f, 20.0f, 1060.0f, 1900.0f}, true);
+    sw.frame();
+    engine::Object* toast = OnlineToast::Show("Saved.");
+    ASSERT_TRUE(toast);
+    const auto* rect = toast->getComponent<engine::ui::UiRect>();
+    EXPECT_EQ(rect->anchorMin, glm::vec2(0.5f, OnlineToast::UsualHeight));
+    EXPECT_TRUE(toast->find("Veil")->activeSelf());
 }
 
 TEST_F(OnlineUiTest, FloatingMessagesStackAndEachLeavesAfterTwoSeconds) {
