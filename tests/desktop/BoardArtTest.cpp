@@ -65,17 +65,41 @@ TEST_F(BoardArtTest, ALevelsBoardShowsItsPiecesAndDoorsInTheirColours) {
         frame();
     const Image img = app->capture();
     ASSERT_FALSE(preview.grid->activePieces.empty());
-    // Each block's top near its front edge, clear of the state pictures over the block.
+    // A door on the near side of the board stands its sign before the front edge of the block on
+    // its cell.
+    auto signBefore = [&](const Quillory::BlockController& block) {
+        for (const Quillory::DoorController* door : preview.grid->activeDoors)
+            if (door->GridPosition() == block.GridPos() &&
+                door->object().transformPoint({0.0f, 0.0f, 1.0f}).z < door->object().position().z)
+                return true;
+        return false;
+    };
+    // Each block's top near its front edge, clear of the state pictures over the block; beside its
+    // cups where a door's sign stands before that edge.
+    int besideCups = 0;
     for (Quillory::PieceController* piece : preview.grid->activePieces)
-        for (Quillory::BlockController* block : piece->BlockViews())
-            EXPECT_EQ(nearestPuzzleColor(colourAt(*preview.camera, img,
-                                                  block->object().position() +
-                                                      glm::vec3(0, Quillory::BoardModels::blockTop, -0.42f))),
+        for (Quillory::BlockController* block : piece->BlockViews()) {
+            const bool behindSign = signBefore(*block);
+            besideCups += behindSign ? 1 : 0;
+            const glm::vec3 onTop = behindSign ? glm::vec3(0.42f, Quillory::BoardModels::blockTop, 0.0f)
+                                               : glm::vec3(0.0f, Quillory::BoardModels::blockTop, -0.42f);
+            EXPECT_EQ(nearestPuzzleColor(colourAt(*preview.camera, img, block->object().position() + onTop)),
                       static_cast<int>(piece->BlockData().color));
+        }
+    EXPECT_EQ(besideCups, 1) << "level 2's red piece stands on the near blue door";
+    // Every door's sign shows the door's colour beside its arrows, a piece standing on its cell or not;
+    // an empty door's mat as well.
     ASSERT_FALSE(preview.grid->activeDoors.empty());
     for (Quillory::DoorController* door : preview.grid->activeDoors) {
+        const float sign =
+            (Quillory::BoardModels::doorSignInner + Quillory::BoardModels::doorSignOuter) / 2.0f;
+        EXPECT_EQ(nearestPuzzleColor(colourAt(
+                      *preview.camera, img,
+                      door->object().transformPoint({0.34f, Quillory::BoardModels::doorSignTop, sign}))),
+                  static_cast<int>(door->DoorColor()))
+            << "the sign of the door at (" << door->GridPosition().x << ", " << door->GridPosition().y << ")";
         if (preview.grid->GetCellAt(door->GridPosition())->IsOccupied())
-            continue;  // a piece standing on the door's cell hides it from above
+            continue;  // a piece standing on the door's cell hides its mat
         EXPECT_EQ(nearestPuzzleColor(
                       colourAt(*preview.camera, img, door->object().transformPoint({0.32f, 0.04f, 0.3f}))),
                   static_cast<int>(door->DoorColor()));

@@ -139,11 +139,18 @@ MeshPtr makeDoor() {
     b.transform(glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, 0.3f}));
     b.color(shade(0.72f))
         .extrude(Outline::roundedRect(0.44f, 0.32f, {0.06f, 0.06f, 0.06f, 0.06f}, 2), -0.02f, 0.04f, 0.015f);
-    // The frame at the edge: two posts in the door's colour, taller than a block with its cups, so
-    // the door still reads behind the piece beside it; no lintel, which leaving cups would cross.
+    // The frame at the edge: two posts in the door's colour under a sign board that spans them,
+    // higher than a block with its cups, so whatever stands on the door's cell or before it leaves
+    // the sign, its arrows and its colour in sight from the camera. Leaving cups hop over the sign.
     b.transform(glm::mat4(1.0f)).color(shade(1.0f));
+    constexpr float postTop = BoardModels::doorSignTop - BoardModels::doorSignThickness;
     for (float x : {-0.45f, 0.45f})
-        b.roundedBox({x, 0.35f, 0.56f}, {0.12f, 0.7f, 0.14f}, 0.05f, 0.02f, 2);
+        b.roundedBox({x, postTop / 2.0f, 0.56f}, {0.12f, postTop, 0.14f}, 0.05f, 0.02f, 2);
+    constexpr float inner = BoardModels::doorSignInner, outer = BoardModels::doorSignOuter;
+    b.color(shade(1.08f))
+        .roundedBox(
+            {0.0f, BoardModels::doorSignTop - BoardModels::doorSignThickness / 2.0f, (inner + outer) / 2.0f},
+            {1.02f, BoardModels::doorSignThickness, outer - inner}, 0.06f, 0.02f, 2);
     // A bright step across the threshold.
     b.color(shade(1.15f)).roundedBox({0.0f, 0.0f, 0.56f}, {0.8f, 0.06f, 0.12f}, 0.03f, 0.01f, 2);
     return finish(std::move(m), "Door");
@@ -229,8 +236,11 @@ std::shared_ptr<const engine::Image> BoardModels::arrowSprite() {
 }
 
 const std::array<glm::vec3, 3>& BoardModels::arrowPositions() {
-    static const std::array<glm::vec3, 3> positions = {
-        {{0, 0.05f, 0.08f}, {0, 0.05f, 0.28f}, {0, 0.05f, 0.48f}}};
+    // On the sign board, one after the other outwards.
+    constexpr float y = doorSignTop + 0.005f, step = (doorSignOuter - doorSignInner) / 3.0f;
+    static const std::array<glm::vec3, 3> positions = {{{0, y, doorSignInner + step * 0.5f},
+                                                        {0, y, doorSignInner + step * 1.5f},
+                                                        {0, y, doorSignInner + step * 2.5f}}};
     return positions;
 }
 

@@ -11,7 +11,8 @@
 // - A tile's top is the floor plane y = 0; its border piece runs along the cell's +z edge, its
 //   corner piece sits at the (+x, +z) corner; turn them (90 per side) for the other sides.
 // - A door stands at the centre of its border cell facing +z (outwards); its frame is at the cell's
-//   outer edge; its arrows lie on the floor pointing out; its four cup paths lead away from it.
+//   outer edge: two posts and a sign board across them, above any block with its cups, its arrows
+//   lying on the board pointing out; its four cup paths lead away from it.
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -41,7 +42,7 @@ class BoardModels {
 
     static engine::MeshPtr door();
     // The arrow picture (white, pointing up the picture) and where the door's bottom, centre and top
-    // arrows lie, in the door's local space.
+    // arrows lie on its sign board, in the door's local space.
     static std::shared_ptr<const engine::Image> arrowSprite();
     static const std::array<glm::vec3, 3>& arrowPositions();
     // The four alternative cup paths, way points in flight order in the door's local space.
@@ -49,6 +50,12 @@ class BoardModels {
 
     static constexpr float blockHeight = 0.30f;  // body from y = -0.22 to 0.08, local
     static constexpr float blockTop = 0.08f;
+    // The door's sign board, in the door's local space: its top, its thickness and how far it
+    // reaches, from inside the cell's outer edge to the edge of the frame.
+    static constexpr float doorSignTop = 0.72f;
+    static constexpr float doorSignThickness = 0.08f;
+    static constexpr float doorSignInner = 0.42f;
+    static constexpr float doorSignOuter = 0.63f;
 };
 
 }  // namespace Quillory

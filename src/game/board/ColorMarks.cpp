@@ -30,7 +30,13 @@ std::vector<Spot> SpotsOf(ColorMarks::Place place) {
         case ColorMarks::Place::Cup:
             return {{{0.0f, 0.196f, 0.0f}, 0.17f}};
         case ColorMarks::Place::Door:
-            return {{{-0.3f, 0.045f, 0.3f}, 0.22f}, {{0.3f, 0.045f, 0.3f}, 0.22f}};
+            // On the sign board, either side of the arrows.
+            return {{{-0.36f, BoardModels::doorSignTop + 0.004f,
+                      (BoardModels::doorSignInner + BoardModels::doorSignOuter) / 2.0f},
+                     0.2f},
+                    {{0.36f, BoardModels::doorSignTop + 0.004f,
+                      (BoardModels::doorSignInner + BoardModels::doorSignOuter) / 2.0f},
+                     0.2f}};
     }
     return {};
 }

@@ -14,7 +14,7 @@ class ColorMarks {
     enum class Place {
         Block,  // lying on the block's top, between its cups
         Cup,    // lying in the cup's mouth
-        Door,   // lying on the door's mat, either side of its arrows
+        Door,   // lying on the door's sign board, either side of its arrows
     };
     static constexpr const char* markName = "ColorMark";
 

@@ -183,10 +183,10 @@ DoorController* DoorController::BuildTemplate(engine::World& world) {
     auto arrow = [&](const char* name, std::size_t index) {
         engine::Object* a = world.createObject(name, o);
         a->setLocalPosition(BoardModels::arrowPositions()[index]);
-        a->setLocalEulerAngles({90.0f, 0.0f, 0.0f});  // flat on the floor, pointing out
+        a->setLocalEulerAngles({90.0f, 0.0f, 0.0f});  // flat on the sign board, pointing out
         auto* sprite = a->addComponent<engine::SpriteRenderer>();
         sprite->sprite = BoardModels::arrowSprite();
-        sprite->size = {0.34f, 0.34f};
+        sprite->size = {0.42f, 0.22f};  // wide and shallow, three in the board's depth
         sprite->color = {1.0f, 1.0f, 1.0f, 0.0f};
         return engine::Ref<engine::SpriteRenderer>(sprite);
     };

@@ -58,7 +58,7 @@ class DoorController : public engine::Component {
     // the door's own MeshRenderer.
     bool loadProperties(const nlohmann::ordered_json& props, std::string& error) override;
 
-    // The default template: the board's door model, its three arrows lying on the floor (dark until
+    // The default template: the board's door model, its three arrows lying on its sign board (dark until
     // the loop lights them) and its four cup paths.
     static DoorController* BuildTemplate(engine::World& world);
 

@@ -13,6 +13,7 @@
 #include "game/art/ColorSymbols.h"
 #include "game/art/MapModels.h"
 #include "game/art/ToolModels.h"
+#include "game/authoring/CameraFraming.h"
 
 namespace Quillory {
 namespace {
@@ -97,11 +98,19 @@ TEST(BoardModels, FloorTileBordersCornersAndDoorMeetAtTheCellEdge) {
 }
 
 // A door reads behind the piece beside it: its posts rise above a resting block (centred 0.25 above
-// the floor) with its cups, and stay outside the width a block's cups take, which leave between them.
+// the floor) with its cups, and stay outside the width a block's cups take, which leave between them;
+// the sign board across the posts, with the arrows on it, rides above the piece, so nothing standing
+// on the board hides it. The whole frame stays within what the play camera's rows frame.
 TEST(BoardModels, TheDoorFrameRisesAboveABlockWithItsCupsAndLetsTheCupsThrough) {
     const engine::MeshPtr door = BoardModels::door(), cup = BoardModels::cup();
     const float pieceTop = 0.25f + BoardModels::cupAnchors()[0].y + cup->boundsMax().y;
     EXPECT_GT(door->boundsMax().y, pieceTop + 0.1f);
+    EXPECT_GT(BoardModels::doorSignTop - BoardModels::doorSignThickness, pieceTop + 0.05f);
+    for (const glm::vec3& a : BoardModels::arrowPositions())
+        EXPECT_GE(a.y, BoardModels::doorSignTop);
+    EXPECT_LE(door->boundsMax().y, CameraFraming::kEdgeTop + 1e-4f);
+    EXPECT_LE(door->boundsMax().z, CameraFraming::kEdgeReach + 1e-4f);
+    EXPECT_LE(door->boundsMax().x, CameraFraming::kEdgeReach + 1e-4f);
     float widest = 0.0f;
     for (const glm::vec3& a : BoardModels::cupAnchors())
         widest = std::max(widest, std::abs(a.x) + cup->boundsMax().x);

@@ -7,6 +7,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/render/MeshRenderer.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "game/board/BoardComponents.h"
@@ -123,6 +125,82 @@ TEST_F(DoorExitTest, CupsLeaveNearestFirstAndThePieceAfterTheLastHop) {
     EXPECT_TRUE(play->StopControl());
     for (CupController* cup : cups)
         EXPECT_FALSE(cup->object().activeSelf());  // every cup reached the end of its path
+}
+
+// Whether the segment from a to b crosses the triangle (p, q, r).
+bool Crosses(glm::vec3 a, glm::vec3 b, glm::vec3 p, glm::vec3 q, glm::vec3 r) {
+    const glm::vec3 d = b - a, e1 = q - p, e2 = r - p, h = glm::cross(d, e2);
+    const float det = glm::dot(e1, h);
+    if (std::abs(det) < 1e-9f)
+        return false;
+    const glm::vec3 s = a - p;
+    const float u = glm::dot(s, h) / det;
+    const glm::vec3 k = glm::cross(s, e1);
+    const float v = glm::dot(d, k) / det, t = glm::dot(e2, k) / det;
+    return u >= 0.0f && v >= 0.0f && u + v <= 1.0f && t >= 0.0f && t <= 1.0f;
+}
+
+// The cups of a piece standing on its door and beside it, along the edge and inwards, hop out over
+// the door's sign and between its posts: no point of a cup's outline passes through the door's
+// model from one frame to the next.
+TEST_F(DoorExitTest, LeavingCupsHopClearOfTheDoorFrame) {
+    level.blocks = {Piece(1, PuzzleColor::Red, {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {2, 1}})};
+    Build();
+    const DoorController* door = grid->activeDoors.front();
+    const auto* model = door->object().getComponent<engine::MeshRenderer>();
+    ASSERT_TRUE(model && model->mesh);
+    std::vector<glm::vec3> frame;  // the door's triangles in the world, and their bounds
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (std::uint32_t i : model->mesh->indices) {
+        frame.push_back(door->object().transformPoint(model->mesh->vertices[i].position));
+        lo = glm::min(lo, frame.back());
+        hi = glm::max(hi, frame.back());
+    }
+    const std::vector<CupController*> cups = OnlyPiece()->GetAllCups();
+    ASSERT_EQ(cups.size(), 20u);
+    // A cup is round: its foot's and its rim's circles, eight points each, stand for its outline.
+    const engine::Mesh& cupMesh = *cups.front()->object().getComponent<engine::MeshRenderer>()->mesh;
+    const float foot = cupMesh.boundsMin().y, rim = cupMesh.boundsMax().y;
+    float footRadius = 0.0f, rimRadius = 0.0f;
+    for (const engine::Vertex& v : cupMesh.vertices) {
+        const float r = glm::length(glm::vec2(v.position.x, v.position.z));
+        float& radius = v.position.y < foot + 0.01f ? footRadius : rimRadius;
+        radius = std::max(radius, r);
+    }
+    auto corners = [&](const CupController* cup) {
+        std::vector<glm::vec3> out;
+        for (int k = 0; k < 8; ++k) {
+            const float a = static_cast<float>(k) * 3.14159265f / 4.0f;
+            for (const auto& [r, y] : {std::pair{footRadius, foot}, std::pair{rimRadius, rim}})
+                out.push_back(cup->object().transformPoint({r * std::cos(a), y, r * std::sin(a)}));
+        }
+        return out;
+    };
+    std::map<const CupController*, std::vector<glm::vec3>> before;
+    for (const CupController* cup : cups)
+        before[cup] = corners(cup);
+    Drop(OnlyPiece());
+    int hops = 0;
+    while (t < 4.0) {
+        Frame();
+        for (const CupController* cup : cups) {
+            if (OnItsBlock(cup) || !cup->object().activeSelf())
+                continue;
+            const std::vector<glm::vec3> now = corners(cup);
+            ++hops;
+            for (std::size_t c = 0; c < now.size(); ++c) {
+                const glm::vec3 a = glm::min(before[cup][c], now[c]), b = glm::max(before[cup][c], now[c]);
+                if (glm::any(glm::lessThan(b, lo)) || glm::any(glm::greaterThan(a, hi)))
+                    continue;  // nowhere near the door
+                for (std::size_t i = 0; i + 2 < frame.size(); i += 3)
+                    ASSERT_FALSE(Crosses(before[cup][c], now[c], frame[i], frame[i + 1], frame[i + 2]))
+                        << "a cup passed through the door at " << t << " s";
+            }
+            before[cup] = now;
+        }
+    }
+    EXPECT_GT(hops, 20 * 21) << "every cup was watched through its hop";
+    EXPECT_TRUE(grid->activePieces.empty());
 }
 
 TEST_F(DoorExitTest, ControlReturnsWhenOtherPiecesAreLeft) {

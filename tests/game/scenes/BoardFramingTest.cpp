@@ -2,14 +2,16 @@
 // view's panels: the real play scene and the real in-game view are built for a level on a
 // headless screen of that size, and every tile's corners, every door frame's corners and the
 // pictures a block can carry are projected through the play camera and checked against the panels'
-// rectangles as the view lays them out.
+// rectangles as the view lays them out. Every door's colour and arrows read past the pieces
+// standing before it (DoorSightFaults).
 //
 // The camera follows the board's size and the screen's shape, the panels the screen alone, and each
 // of those points stands where its cell, block or door puts it on a board of that size. So the levels
 // built here are a cover of the shipped ones: per board size, levels are taken (the one adding the
 // most, the lowest number first) until every tile, block and door position met on a level of that
-// size is on one of them. Every point a shipped level puts on the screen is then checked, with a
-// few levels per board size instead of all of them.
+// size is on one of them, and every door position a block stands on. Every point a shipped level
+// puts on the screen, and every door a block may hide, is then checked, with a few levels per board
+// size instead of all of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,8 +59,9 @@ constexpr std::array<ScreenCase, 5> kScreens = {{{"Portrait540x960", 540, 960},
                                                  {"Phone9x20", 1080, 2400},
                                                  {"Tablet3x4", 1536, 2048}}};
 
-// What puts a point on the screen: a tile on the cell, a block on it, a door at it.
-enum class Mark { Tile, Block, Door };
+// What puts a point on the screen: a tile on the cell, a block on it, a door at it; and a door
+// with a block standing on its cell, which is what could hide the door.
+enum class Mark { Tile, Block, Door, CoveredDoor };
 using Feature = std::tuple<Mark, int, int>;
 
 std::set<Feature> FeaturesOf(const LevelData& level) {
@@ -71,8 +74,11 @@ std::set<Feature> FeaturesOf(const LevelData& level) {
     for (const BlockData& block : level.blocks)
         for (CellCoord c : block.positions)
             features.insert({Mark::Block, c.x, c.y});
-    for (const DoorData& door : level.doors)
+    for (const DoorData& door : level.doors) {
         features.insert({Mark::Door, door.position.x, door.position.y});
+        if (features.count({Mark::Block, door.position.x, door.position.y}))
+            features.insert({Mark::CoveredDoor, door.position.x, door.position.y});
+    }
     return features;
 }
 
@@ -171,6 +177,9 @@ TEST_P(BoardFramingTest, EveryShippedLevelShowsWholeBetweenTheHudPanels) {
             if (!fault.empty() && ++faults <= 3)
                 ADD_FAILURE() << mark.what << " is " << fault << " at (" << p.x << ", " << p.y << ")";
         }
+        // Every door's colour and arrows read past the pieces standing before it.
+        for (const std::string& fault : testing::DoorSightFaults(*grid, *camera))
+            ADD_FAILURE() << fault;
         InputManager::Reset();
         PlayerDataHandler::ResetCaches();
     }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -183,6 +186,136 @@ std::vector<BoardMark> BoardMarks(const GridManager& grid) {
             }
         }
     return marks;
+}
+
+namespace {
+
+struct WorldBox {
+    glm::vec3 lo{1e9f}, hi{-1e9f};
+    void add(glm::vec3 p) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+};
+
+// Whether the segment from `from` to `to` runs through the box before it reaches `to`.
+bool Hides(const WorldBox& b, glm::vec3 from, glm::vec3 to) {
+    const glm::vec3 d = to - from;
+    float t0 = 0.0f, t1 = 1.0f - 1e-4f;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-9f) {
+            if (from[i] < b.lo[i] || from[i] > b.hi[i])
+                return false;
+            continue;
+        }
+        float a = (b.lo[i] - from[i]) / d[i], c = (b.hi[i] - from[i]) / d[i];
+        if (a > c)
+            std::swap(a, c);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, c);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+// Each block of every piece on the board with its cups, as one box in the world.
+std::vector<WorldBox> StandingBoxes(const GridManager& grid) {
+    std::vector<WorldBox> boxes;
+    for (const PieceController* piece : grid.activePieces)
+        for (const BlockController* block : piece->BlockViews()) {
+            if (!block->object().activeInHierarchy())
+                continue;
+            WorldBox box;
+            for (const auto* r : block->object().getComponentsInChildren<engine::MeshRenderer>(false)) {
+                if (!r->mesh || r->mesh->empty())
+                    continue;
+                const glm::vec3 lo = r->mesh->boundsMin(), hi = r->mesh->boundsMax();
+                for (float x : {lo.x, hi.x})
+                    for (float y : {lo.y, hi.y})
+                        for (float z : {lo.z, hi.z})
+                            box.add(r->object().transformPoint({x, y, z}));
+            }
+            if (box.lo.x <= box.hi.x)
+                boxes.push_back(box);
+        }
+    return boxes;
+}
+
+float ScreenArea(const std::vector<glm::vec2>& polygon) {
+    float twice = 0.0f;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const glm::vec2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::abs(twice) / 2.0f;
+}
+
+}  // namespace
+
+std::vector<std::string> DoorSightFaults(const GridManager& grid, const engine::Camera& camera) {
+    std::vector<std::string> faults;
+    const std::vector<WorldBox> standing = StandingBoxes(grid);
+    const glm::vec3 eye = camera.object().position();
+    auto screen = [&](glm::vec3 p) {
+        const glm::vec3 s = camera.worldToScreenPoint(p);
+        return glm::vec2(s.x, s.y);
+    };
+    for (const DoorController* door : grid.activeDoors) {
+        if (!door || !door->object().activeInHierarchy())
+            continue;
+        const engine::Object& o = door->object();
+        // Only what stands near the door can hide it.
+        std::vector<const WorldBox*> near;
+        for (const WorldBox& b : standing)
+            if (glm::distance(glm::vec2((b.lo.x + b.hi.x) / 2.0f, (b.lo.z + b.hi.z) / 2.0f),
+                              glm::vec2(o.position().x, o.position().z)) < 2.5f * grid.TileSpacing())
+                near.push_back(&b);
+        auto shows = [&](glm::vec3 p) {
+            return std::none_of(near.begin(), near.end(),
+                                [&](const WorldBox* b) { return Hides(*b, eye, p); });
+        };
+        const auto* model = o.getComponent<engine::MeshRenderer>();
+        if (!model || !model->mesh)
+            continue;
+        const engine::Mesh& mesh = *model->mesh;
+        float seen = 0.0f;
+        for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+            std::array<glm::vec3, 3> p;
+            glm::vec3 normal{0.0f};
+            for (std::size_t k = 0; k < 3; ++k) {
+                const engine::Vertex& v = mesh.vertices[mesh.indices[i + k]];
+                p[k] = o.transformPoint(v.position);
+                normal += o.transformPoint(v.position + v.normal) - p[k];
+            }
+            const glm::vec3 centre = (p[0] + p[1] + p[2]) / 3.0f;
+            if (glm::dot(normal, eye - centre) <= 0.0f)
+                continue;  // facing away
+            const float area = ScreenArea({screen(p[0]), screen(p[1]), screen(p[2])});
+            // The centre and a point towards each corner, a quarter of the area each.
+            for (const glm::vec3 at :
+                 {centre, (centre + p[0]) / 2.0f, (centre + p[1]) / 2.0f, (centre + p[2]) / 2.0f})
+                if (shows(at))
+                    seen += area / 4.0f;
+        }
+        const glm::vec3 c = o.position();
+        const float half = grid.TileSpacing() / 2.0f;
+        const float cell =
+            ScreenArea({screen(c + glm::vec3(-half, 0.0f, -half)), screen(c + glm::vec3(half, 0.0f, -half)),
+                        screen(c + glm::vec3(half, 0.0f, half)), screen(c + glm::vec3(-half, 0.0f, half))});
+        const std::string what =
+            fmt::format("door at ({}, {})", door->GridPosition().x, door->GridPosition().y);
+        if (seen < kDoorSightShare * cell)
+            faults.push_back(fmt::format("{}: its colour shows on {:.0f} % of a cell's area past the pieces",
+                                         what, cell > 0.0f ? 100.0f * seen / cell : 0.0f));
+        int hidden = 0;
+        for (const auto& arrow : {door->bottomArrow, door->centerArrow, door->topArrow})
+            if (arrow && !shows(arrow->object().position()))
+                ++hidden;
+        if (hidden > 0)
+            faults.push_back(fmt::format("{}: {} of its arrows hidden by the pieces", what, hidden));
+    }
+    return faults;
 }
 
 std::vector<std::string> BoardCoverFaults(engine::World& world, const std::string& where) {
@@ -503,6 +636,11 @@ std::vector<std::string> LayoutFaults(engine::World& world, const std::string& w
     if (checkBoard) {
         std::vector<std::string> board = BoardCoverFaults(world, where);
         faults.insert(faults.end(), board.begin(), board.end());
+        const GridManager* grid = GridManager::Instance();
+        const engine::Camera* camera = engine::Camera::main(world);
+        if (grid && camera)
+            for (const std::string& fault : DoorSightFaults(*grid, *camera))
+                faults.push_back(where + ": " + fault);
     }
     return faults;
 }

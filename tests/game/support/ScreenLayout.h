@@ -21,8 +21,9 @@
 #include <vector>
 
 namespace engine {
+class Camera;
 class World;
-}
+}  // namespace engine
 
 namespace Quillory {
 
@@ -38,6 +39,13 @@ struct BoardMark {
 
 // The corners of every shown tile, every door frame's box and the pictures a block can carry.
 std::vector<BoardMark> BoardMarks(const GridManager& grid);
+
+// Whether every door's colour and arrows read with the pieces standing where they are: of each
+// door's surface facing the camera, what no piece hides (a block with its cups, as a box) covers at
+// least kDoorSightShare of the door cell's area on the screen, and every arrow of the door shows.
+// One line a door that does not read.
+inline constexpr float kDoorSightShare = 0.2f;
+std::vector<std::string> DoorSightFaults(const GridManager& grid, const engine::Camera& camera);
 
 // The faults of what the world's canvases show now, each prefixed with `where`. With a board (play
 // screens) the marks of the current board are checked against the in-game view's panels as well.
