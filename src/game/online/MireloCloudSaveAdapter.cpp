@@ -5,8 +5,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "game/online/MireloUiRefresh.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/PlayerRecordEvents.h"
 #include "game/progress/ProductTable.h"
 #include "game/progress/ShippedLevels.h"
 #include "online/application/bootstrap/GoogleSdkRuntime.h"
@@ -144,7 +144,7 @@ void MireloCloudSaveAdapter::ApplySnapshot(const std::optional<GameCloudSaveData
         SuppressedNotifications quiet;
         PlayerDataHandler::SaveData(data);
     }
-    MireloUiRefresh::RefreshAfterReward();
+    PlayerRecordEvents::Raise();
 }
 
 std::string MireloCloudSaveAdapter::Serialize(const std::optional<GameCloudSaveData>& snapshot) {

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <utility>
 
-#include "game/online/MireloUiRefresh.h"
 #include "game/online/RewardView.h"
 #include "game/progress/MireloRewardCatalog.h"
+#include "game/progress/PlayerRecordEvents.h"
 #include "online/support/TextCase.h"
 #include "online/support/UnicodeSpace.h"
 
@@ -64,7 +64,7 @@ std::string MireloGiftCodeRewardAdapter::GetRewardDisplayName(std::int32_t itemI
 }
 
 void MireloGiftCodeRewardAdapter::OnRewardsApplied(const std::vector<online::GiftCodeRewardItem>&) {
-    MireloUiRefresh::RefreshAfterReward();
+    PlayerRecordEvents::Raise();
 }
 
 std::string MireloGiftCodeRewardAdapter::BuildRewardSummary(

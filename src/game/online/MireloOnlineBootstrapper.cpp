@@ -14,8 +14,8 @@
 #include "game/online/MireloPurchaseRewardResolver.h"
 #include "game/online/MireloPurchaseSuccessUiBridge.h"
 #include "game/online/MireloRewardAdapter.h"
-#include "game/online/MireloUiRefresh.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/PlayerRecordEvents.h"
 #include "game/services/ICloudSaveTrigger.h"
 #include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
@@ -60,7 +60,7 @@ void MireloOnlineBootstrapper::Install(engine::World& world) {
     imports.accountKeys = {PlayerDataHandler::PLAYER_DATA};
     imports.accountEntered = [] {
         PlayerDataHandler::ResetCaches();
-        MireloUiRefresh::RefreshAfterReward();
+        PlayerRecordEvents::Raise();
     };
     imports.purchaseGranted = [](const online::RechargeProductDefinition& granted) {
         MireloPurchaseSuccessUiBridge::Notify(&granted);

@@ -6,8 +6,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "game/online/MireloOnlineBootstrapper.h"
-#include "game/online/MireloUiRefresh.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/PlayerRecordEvents.h"
 #include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
 
@@ -24,7 +24,7 @@ void MireloProjectStartupAdapter::InitializeProjectRuntime() {
 }
 
 void MireloProjectStartupAdapter::OnOnlineBootstrapCompleted() {
-    MireloUiRefresh::RefreshAfterReward();
+    PlayerRecordEvents::Raise();
 }
 
 void MireloProjectStartupAdapter::EnterProject() {

@@ -1,7 +1,7 @@
 #include "game/online/MireloPurchaseSuccessUiBridge.h"
 
-#include "game/online/MireloUiRefresh.h"
 #include "game/progress/IAPManager.h"
+#include "game/progress/PlayerRecordEvents.h"
 #include "game/views/IAPViewController.h"
 #include "game/views/ViewManager.h"
 
@@ -12,7 +12,6 @@ void MireloPurchaseSuccessUiBridge::Notify(const online::RechargeProductDefiniti
 }
 
 void MireloPurchaseSuccessUiBridge::Notify(std::string_view productId) {
-    MireloUiRefresh::RefreshAfterReward();
     const IAPManager* store = IAPManager::Instance();
     if (!store || productId.empty())
         return;
@@ -32,7 +31,7 @@ void MireloPurchaseSuccessUiBridge::Notify(std::string_view productId) {
 bool MireloPurchaseSuccessUiBridge::NotifyGiftCodeRewards(
     const std::vector<std::pair<std::int32_t, std::int32_t>>& rewards) {
     (void)rewards;
-    MireloUiRefresh::RefreshAfterReward();
+    PlayerRecordEvents::Raise();
     return false;
 }
 

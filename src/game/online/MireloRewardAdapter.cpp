@@ -3,11 +3,11 @@
 #include "engine/core/World.h"
 #include "game/online/MireloPurchaseRewardResolver.h"
 #include "game/online/MireloPurchaseSuccessUiBridge.h"
-#include "game/online/MireloUiRefresh.h"
 #include "game/online/RewardView.h"
 #include "game/progress/IAPProduct.h"
 #include "game/progress/MireloRewardCatalog.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/PlayerRecordEvents.h"
 #include "game/services/ICloudSaveTrigger.h"
 #include "online/commerce/RewardGrantData.h"
 
@@ -26,7 +26,7 @@ bool MireloRewardAdapter::Apply(const online::RewardGrantData& rewardData) {
             ++applied;
     if (applied == 0)
         return false;
-    MireloUiRefresh::RefreshAfterReward();
+    PlayerRecordEvents::Raise();
     RewardView::OpenView(rewardData.ItemCounts);
     return true;
 }

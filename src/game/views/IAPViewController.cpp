@@ -4,6 +4,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Prefab.h"
+#include "engine/core/World.h"
 #include "engine/system/Platform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Properties.h"
@@ -14,6 +15,7 @@
 #include "game/progress/IAPManager.h"
 #include "game/progress/MireloRewardCatalog.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/PlayerRecordEvents.h"
 #include "game/progress/SoundManager.h"
 #include "game/views/SceneNames.h"
 #include "game/views/ViewManager.h"
@@ -96,10 +98,12 @@ void IAPViewController::awake() {
     for (const auto& [path, handler] : handlers)
         if (auto* button = Find<engine::ui::Button>(object(), path))
             button->onClick.add([this, h = handler] { (this->*h)(); }, this);
+    world().services().get<PlayerRecordEvents>().changed.add([this] { RefreshTotalCoinsText(); }, this);
 }
 
 void IAPViewController::onDestroy() {
     DetachBalanceHandler();
+    world().services().get<PlayerRecordEvents>().changed.removeAll(this);
 }
 
 void IAPViewController::OnShow() {

@@ -10,6 +10,7 @@
 #include "game/play/IngameManager.h"
 #include "game/progress/CoinManager.h"
 #include "game/progress/PlayerDataHandler.h"
+#include "game/progress/PlayerRecordEvents.h"
 #include "game/progress/SoundManager.h"
 #include "game/services/ICloudSaveTrigger.h"
 #include "game/views/SceneNames.h"
@@ -56,10 +57,12 @@ void IngameViewController::awake() {
     tutorialPanel = Find<TutorialPanelController>(object(), "TutorialPanel");
     if (auto* home = Find<engine::ui::Button>(object(), "TopPanel/HomeButton"))
         home->onClick.add([this] { OnClickHomeButton(); }, this);
+    world().services().get<PlayerRecordEvents>().changed.add([this] { RefreshPlayerDataUi(); }, this);
 }
 
 void IngameViewController::onDestroy() {
     DetachBalanceHandler();
+    world().services().get<PlayerRecordEvents>().changed.removeAll(this);
     if (IngameManager* play = IngameManager::Instance(); play && play->IngameView() == this)
         play->SetIngameView(nullptr);
 }

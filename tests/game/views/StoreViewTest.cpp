@@ -11,7 +11,9 @@
 #include "engine/system/Platform.h"
 #include "game/online/MireloOnlineActions.h"
 #include "game/online/MireloRewardAdapter.h"
+#include "game/progress/CoinManager.h"
 #include "game/progress/IAPManager.h"
+#include "game/progress/PlayerRecordEvents.h"
 #include "game/scenes/GameFixture.h"
 #include "game/support/RecordedCloudSaves.h"
 #include "game/views/IAPProductController.h"
@@ -312,6 +314,27 @@ TEST_F(StoreViewTest, LocalGrantRules) {
                                                "legacy_editor_purchase"}));
     MireloRewardAdapter::GrantLegacyProduct(world(), nullptr);
     EXPECT_EQ(saves.size(), 3u);
+}
+
+// A grant tells the views once, through the record's event: the store's balance follows it even
+// when nothing else told the store.
+TEST_F(StoreViewTest, AGrantTellsTheViewsOnceThroughTheRecordsEvent) {
+    Start(1000);
+    int told = 0;
+    PlayerRecordEvents& events = world().services().get<PlayerRecordEvents>();
+    events.changed.add([&told] { ++told; });
+    const IAPProduct pouch =
+        Product("com.tessivane.gp499", engine::IapProductType::Consumable, {Reward(RewardType::Coins, 5)});
+    MireloRewardAdapter::GrantLegacyProduct(world(), &pouch);
+    EXPECT_EQ(told, 1) << "one grant, one notice";
+    MireloRewardAdapter::GrantLegacyProduct(world(), nullptr);
+    EXPECT_EQ(told, 1) << "nothing granted, nothing told";
+
+    Show();
+    ASSERT_NE(Store().totalCoinsText(), nullptr);
+    Store().totalCoinsText()->text = "stale";
+    events.changed();
+    EXPECT_EQ(Store().totalCoinsText()->text, std::to_string(CoinManager::Instance()->TotalCoins()));
 }
 
 TEST_F(StoreViewTest, ShopButtonOpensTheStoreAndCloseGoesHome) {
