@@ -1,9 +1,10 @@
 // Resident memory of the game (skipped without a display):
 //   BM_LevelPlaysMemory/100/50  level 100 played 50 times in a row in this process (the play scene
 //                               loaded, 60 frames, back to the level map, 10 frames), the way the
-//                               game runs without its Java stand-ins (no JVM is started here); the
-//                               resident memory after every play is printed (the curve), and
-//                               `growthMb` is the last play's over the first's. Run it alone
+//                               game runs without its Java stand-ins (no JVM is started here),
+//                               with its sound on SDL's silent driver; the resident memory after
+//                               every play is printed (the curve), and `growthMb` is the last
+//                               play's over the first's. Run it alone
 //                               (--benchmark_filter), for `peakMb` is the process's whole peak.
 //   BM_GamePeakMemory/100       the game binary itself with level 100 for 120 frames on a fresh
 //                               profile, as the player starts it (its Java stand-ins' JVM
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/sdl/SdlAudio.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/gles/GlesRenderDevice.h"
 #include "render/BenchGame.h"
@@ -43,6 +45,16 @@ void BM_LevelPlaysMemory(benchmark::State& state) {
         for (auto _ : state) {
         }
         return;
+    }
+    // Sound as the game has it after its first frame (SDL's silent driver: no sound card needed),
+    // for the music it holds is part of its memory.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    std::string audioError;
+    std::unique_ptr<engine::SdlAudio> audio =
+        engine::SdlAudio::open(game.world.resources().root(), audioError);
+    if (audio) {
+        audio->continueFrom(game.world.services().get<engine::AudioDevice>());
+        game.world.services().set<engine::AudioDevice>(std::move(audio));
     }
     const int plays = static_cast<int>(state.range(1));
     std::vector<double> curve;

@@ -40,6 +40,27 @@ TEST_F(SdlAudioTest, OpensAndLoadsPackagedClipsAtTheDeviceRate) {
     EXPECT_GE(audio->activeVoices(), 1u);
 }
 
+TEST_F(SdlAudioTest, MusicIsHeldAsItsFilesSamplesOnlyWhileItIsTheTrack) {
+    audio->setMusicClip(AudioClip{"Audio/musicCalm"});
+    const AudioMixer::ClipPtr calm = audio->music();
+    ASSERT_NE(calm, nullptr);
+    // The packaged tracks are mono 16-bit files: mono 16-bit samples at the device's rate.
+    EXPECT_EQ(calm->channels, 1);
+    EXPECT_TRUE(calm->frames.empty());
+    EXPECT_GT(calm->frameCount(), static_cast<std::size_t>(audio->sampleRate()) * 20);
+    EXPECT_EQ(calm->pcm.size(), calm->frameCount());
+    audio->setMusicClip(AudioClip{"Audio/musicCalm"});
+    EXPECT_EQ(audio->music(), calm) << "the same track again is the one held";
+    const std::weak_ptr<const AudioMixer::Clip> held = calm;
+    audio->setMusicClip(AudioClip{"Audio/musicPlayful"});
+    EXPECT_NE(audio->music(), nullptr);
+    EXPECT_EQ(audio->load(AudioClip{"Audio/button"})->channels, 1) << "one-shots alike";
+    // Only this test's reference keeps the old track now.
+    EXPECT_EQ(held.use_count(), 1);
+    audio->setMusicClip(AudioClip{"Audio/noSuchClip"});
+    EXPECT_EQ(audio->music(), nullptr);
+}
+
 TEST_F(SdlAudioTest, MissingOrEscapingClipsStaySilent) {
     log::LogCapture log;
     for (const char* path : {"Audio/noSuchClip", "../Audio/button", "/etc/passwd", ""}) {

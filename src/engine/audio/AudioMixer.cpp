@@ -8,6 +8,29 @@ namespace {
 float clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
+
+// Adds `count` of the clip's frames from `from` on, times `gain`, onto stereo `out`.
+void addFrames(float* out, const AudioMixer::Clip& clip, std::size_t from, std::size_t count, float gain) {
+    if (!clip.frames.empty()) {
+        const float* src = clip.frames.data() + 2 * from;
+        for (std::size_t f = 0; f < 2 * count; ++f)
+            out[f] += src[f] * gain;
+        return;
+    }
+    const float scale = gain / 32768.0f;
+    if (clip.channels == 1) {
+        const std::int16_t* src = clip.pcm.data() + from;
+        for (std::size_t f = 0; f < count; ++f) {
+            const float v = static_cast<float>(src[f]) * scale;
+            out[2 * f] += v;
+            out[2 * f + 1] += v;
+        }
+        return;
+    }
+    const std::int16_t* src = clip.pcm.data() + 2 * from;
+    for (std::size_t f = 0; f < 2 * count; ++f)
+        out[f] += static_cast<float>(src[f]) * scale;
+}
 }  // namespace
 
 void AudioMixer::setMusic(ClipPtr clip) {
@@ -62,8 +85,7 @@ void AudioMixer::mix(float* out, std::size_t frameCount) {
     std::fill(out, out + frameCount * 2, 0.0f);
     if (playing_ && music_ && music_->frameCount() > 0) {
         const std::size_t n = music_->frameCount();
-        const float* src = music_->frames.data();
-        for (std::size_t f = 0; f < frameCount; ++f) {
+        for (std::size_t f = 0; f < frameCount;) {
             if (musicPosition_ >= n) {
                 if (!loop_) {
                     playing_ = false;
@@ -72,20 +94,15 @@ void AudioMixer::mix(float* out, std::size_t frameCount) {
                 }
                 musicPosition_ = 0;
             }
-            out[2 * f] += src[2 * musicPosition_] * musicVolume_;
-            out[2 * f + 1] += src[2 * musicPosition_ + 1] * musicVolume_;
-            ++musicPosition_;
+            const std::size_t todo = std::min(frameCount - f, n - musicPosition_);
+            addFrames(out + 2 * f, *music_, musicPosition_, todo, musicVolume_);
+            musicPosition_ += todo;
+            f += todo;
         }
     }
     for (Voice& v : voices_) {
-        const std::size_t n = v.clip->frameCount();
-        const float gain = v.scale * effectsVolume_;
-        const float* src = v.clip->frames.data();
-        const std::size_t todo = std::min(frameCount, n - v.position);
-        for (std::size_t f = 0; f < todo; ++f) {
-            out[2 * f] += src[2 * (v.position + f)] * gain;
-            out[2 * f + 1] += src[2 * (v.position + f) + 1] * gain;
-        }
+        const std::size_t todo = std::min(frameCount, v.clip->frameCount() - v.position);
+        addFrames(out, *v.clip, v.position, todo, v.scale * effectsVolume_);
         v.position += todo;
     }
     std::erase_if(voices_, [](const Voice& v) { return v.position >= v.clip->frameCount(); });

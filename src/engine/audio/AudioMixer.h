@@ -4,6 +4,7 @@
 // itself: the audio backend holds its device lock around every call (the mixing runs on the
 // device's thread). Clips are shared and immutable once made.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -11,9 +12,17 @@ namespace engine {
 
 class AudioMixer {
   public:
+    // A clip's samples at the mixer's rate: interleaved stereo floats, or (when `frames` is empty)
+    // the 16-bit samples of a file, mono or interleaved stereo, which take a quarter to an eighth of
+    // the room (a minute of mono music: 5 MB instead of 21).
     struct Clip {
-        std::vector<float> frames;  // interleaved stereo at the mixer's rate
-        std::size_t frameCount() const { return frames.size() / 2; }
+        std::vector<float> frames;
+        std::vector<std::int16_t> pcm;
+        int channels = 2;  // of `pcm`: 1 or 2
+        std::size_t frameCount() const {
+            return frames.empty() ? pcm.size() / static_cast<std::size_t>(channels == 1 ? 1 : 2)
+                                  : frames.size() / 2;
+        }
     };
     using ClipPtr = std::shared_ptr<const Clip>;
 

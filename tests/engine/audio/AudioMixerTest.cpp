@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/audio/AudioMixer.h"
 
 namespace engine {
@@ -86,6 +89,43 @@ TEST(AudioMixer, OneShotsOverlapAndFinish) {
     m.playOneShot(nullptr, 1.0f);
     m.playOneShot(constantClip(0, 1.0f), 1.0f);
     EXPECT_EQ(m.activeVoices(), AudioMixer::maxVoices);
+}
+
+TEST(AudioMixer, SixteenBitClipsPlayAsTheirFloatTwins) {
+    // A file's samples: mono goes to both sides, stereo side by side, each at 1/32768 a step.
+    struct Case {
+        const char* what;
+        int channels;
+        std::vector<std::int16_t> pcm;
+        std::vector<float> want;  // stereo frames
+    };
+    const Case cases[] = {
+        {"mono", 1, {16384, -8192, 32767}, {0.5f, 0.5f, -0.25f, -0.25f, 32767.0f / 32768, 32767.0f / 32768}},
+        {"stereo", 2, {16384, -32768, 0, 8192}, {0.5f, -1.0f, 0.0f, 0.25f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto clip = std::make_shared<AudioMixer::Clip>();
+        clip->channels = c.channels;
+        clip->pcm = c.pcm;
+        const std::size_t frames = c.want.size() / 2;
+        ASSERT_EQ(clip->frameCount(), frames);
+        AudioMixer effects;
+        effects.playOneShot(clip, 1.0f);
+        auto out = mixFrames(effects, frames + 1);
+        for (std::size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_FLOAT_EQ(out[i], c.want[i]) << "sample " << i;
+        EXPECT_FLOAT_EQ(out[2 * frames], 0.0f) << "over";
+        // As looping music at half volume, across the end of the track within one mix.
+        AudioMixer music;
+        music.setMusic(clip);
+        music.setMusicLoop(true);
+        music.setMusicVolume(0.5f);
+        music.playMusic();
+        out = mixFrames(music, frames * 2 + 1);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            EXPECT_FLOAT_EQ(out[i], c.want[i % c.want.size()] * 0.5f) << "sample " << i;
+    }
 }
 
 }  // namespace

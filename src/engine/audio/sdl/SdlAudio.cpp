@@ -1,6 +1,8 @@
 #include "engine/audio/sdl/SdlAudio.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -82,7 +84,14 @@ AudioMixer::ClipPtr SdlAudio::load(const AudioClip& clip) {
         return nullptr;
     if (auto it = cache_.find(clip.path); it != cache_.end())
         return it->second;
-    if (failed_.count(clip.path))
+    AudioMixer::ClipPtr data = read(clip);
+    if (data)
+        cache_[clip.path] = data;
+    return data;
+}
+
+AudioMixer::ClipPtr SdlAudio::read(const AudioClip& clip) {
+    if (!clip || failed_.count(clip.path))
         return nullptr;
     auto fail = [&](const std::string& why) -> AudioMixer::ClipPtr {
         failed_.insert(clip.path);
@@ -97,32 +106,87 @@ AudioMixer::ClipPtr SdlAudio::load(const AudioClip& clip) {
     Uint32 length = 0;
     if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &length))
         return fail(SDL_GetError());
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, spec_.freq) < 0) {
+    // To 16-bit samples at the device's rate, mono kept mono (the mixer spreads it on both sides),
+    // through a stream fed a block at a time, straight into the clip's samples: no buffer of
+    // several times the file's size is needed for the steps in between. The stream can hold back
+    // the last of what it was given even when flushed, so silence follows the clip's own frames and
+    // the result is cut to the length the clip has at the device's rate.
+    const int channels = spec.channels == 1 ? 1 : 2;
+    const std::size_t inFrameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) *
+                                     static_cast<std::size_t>(spec.channels);
+    SDL_AudioStream* stream = inFrameBytes
+                                  ? SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
+                                                       static_cast<Uint8>(channels), spec_.freq)
+                                  : nullptr;
+    if (!stream) {
         SDL_FreeWAV(buffer);
         return fail(SDL_GetError());
     }
-    std::vector<Uint8> work(static_cast<std::size_t>(length) *
-                            static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
-    std::memcpy(work.data(), buffer, length);
-    SDL_FreeWAV(buffer);
-    cvt.buf = work.data();
-    cvt.len = static_cast<int>(length);
-    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
-        return fail(SDL_GetError());
-    const std::size_t bytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
+    const std::size_t inFrames = length / inFrameBytes;
+    const auto frames =
+        static_cast<std::size_t>(static_cast<double>(inFrames) * spec_.freq / spec.freq + 0.5);
     auto data = std::make_shared<AudioMixer::Clip>();
-    data->frames.resize(bytes / sizeof(float));
-    std::memcpy(data->frames.data(), work.data(), data->frames.size() * sizeof(float));
-    cache_[clip.path] = data;
+    data->channels = channels;
+    const std::size_t block = 1024 * inFrameBytes;
+    std::vector<Uint8> silence(4 * block, spec.silence);
+    std::vector<std::int16_t> out(4096);
+    data->pcm.reserve(frames * static_cast<std::size_t>(channels) + out.size());
+    bool ok = true;
+    auto drain = [&] {
+        for (int got = 1; ok && got > 0;) {
+            got = SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size() * sizeof(std::int16_t)));
+            ok = got >= 0;
+            if (got > 0)
+                data->pcm.insert(data->pcm.end(), out.begin(),
+                                 out.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(got) /
+                                                                           sizeof(std::int16_t)));
+        }
+    };
+    const std::size_t usable = inFrames * inFrameBytes;
+    for (std::size_t at = 0; ok && at < usable; at += block) {
+        ok = SDL_AudioStreamPut(stream, buffer + at, static_cast<int>(std::min(block, usable - at))) == 0;
+        drain();
+    }
+    SDL_FreeWAV(buffer);
+    ok = ok && SDL_AudioStreamPut(stream, silence.data(), static_cast<int>(silence.size())) == 0 &&
+         SDL_AudioStreamFlush(stream) == 0;
+    drain();
+    if (!ok) {
+        const std::string why = SDL_GetError();
+        SDL_FreeAudioStream(stream);
+        return fail(why);
+    }
+    SDL_FreeAudioStream(stream);
+    // Cut, not shrunk: the few samples of room past the end were reserved but never written.
+    data->pcm.resize(std::min(data->pcm.size(), frames * static_cast<std::size_t>(channels)));
     return data;
 }
 
 void SdlAudio::setMusicClip(const AudioClip& clip) {
     musicClip_ = clip;
-    AudioMixer::ClipPtr data = load(clip);
+    // Music is the largest of the clips and only one track plays at a time: the track is held
+    // while it is the music, not cached, and asked again it is the one already held.
+    AudioMixer::ClipPtr data;
+    {
+        Lock lock(device_);
+        if (clip && clip.path == musicPath_)
+            data = mixer_.music();
+    }
+    if (!data) {
+        Lock lock(device_);
+        mixer_.setMusic(nullptr);  // the old track goes before the new one is read
+        musicPath_.clear();
+    }
+    if (!data)
+        data = read(clip);
     Lock lock(device_);
+    musicPath_ = data ? clip.path : std::string();
     mixer_.setMusic(std::move(data));
+}
+
+AudioMixer::ClipPtr SdlAudio::music() const {
+    Lock lock(device_);
+    return mixer_.music();
 }
 
 void SdlAudio::setMusicLoop(bool loop) {

@@ -1,9 +1,10 @@
 #pragma once
 // The desktop audio backend: an SDL audio device fed by the software mixer (one looping music
 // track, overlapping one-shots, channel volumes). Clips are WAV files under the world's resource
-// folder ("Audio/button" is resources/Audio/button.wav), converted to the device's format on
-// first use and cached; a missing or unreadable clip is logged once and stays silent. Clip paths
-// must stay inside the resource folder (no absolute paths, no "..").
+// folder ("Audio/button" is resources/Audio/button.wav), converted to 16-bit samples at the
+// device's rate on first use and cached (music only while it is the track); a missing or
+// unreadable clip is logged once and stays silent. Clip paths must stay inside the resource folder
+// (no absolute paths, no "..").
 //
 // open() falls back to SDL's dummy driver when no sound card can be opened, so the game runs the
 // same everywhere; sound is simply not heard then.
@@ -50,10 +51,13 @@ class SdlAudio final : public AudioDevice {
     std::size_t activeVoices() const;
     // Loads (or finds in the cache) a clip; absent when it cannot be read.
     AudioMixer::ClipPtr load(const AudioClip& clip);
+    // The music track's samples while it is set (music is not cached).
+    AudioMixer::ClipPtr music() const;
 
   private:
     SdlAudio() = default;
     static void callback(void* self, Uint8* stream, int len);
+    AudioMixer::ClipPtr read(const AudioClip& clip);  // from its file, uncached
 
     class Lock;
     SDL_AudioDeviceID device_ = 0;
@@ -62,6 +66,7 @@ class SdlAudio final : public AudioDevice {
     std::filesystem::path root_;
     AudioMixer mixer_;
     AudioClip musicClip_;
+    std::string musicPath_;  // of the track the mixer holds
     bool loop_ = false;
     std::map<std::string, AudioMixer::ClipPtr> cache_;
     std::set<std::string> failed_;
