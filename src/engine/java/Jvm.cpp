@@ -66,6 +66,9 @@ bool createDesktopVm(VmState& s, std::string& error) {
     texts.emplace_back("-Xrs");
     texts.emplace_back("-XX:-UsePerfData");
     texts.emplace_back("-XX:+UseSerialGC");
+    // The stand-ins do little work: the quick compiler alone serves them, without the optimising
+    // one's threads taking the processor (while the first frames are drawn) and its memory.
+    texts.emplace_back("-XX:TieredStopAtLevel=1");
     texts.emplace_back("-Xmx256m");
     texts.emplace_back("-XX:+DisableAttachMechanism");
     texts.push_back("-Dquillory.applicationId=" + std::string(SystemInfo::applicationIdentifier()));
