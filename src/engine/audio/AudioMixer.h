@@ -3,12 +3,53 @@
 // overlapping one-shot voices, mixed into interleaved stereo float frames. Not thread-safe by
 // itself: the audio backend holds its device lock around every call (the mixing runs on the
 // device's thread). Clips are shared and immutable once made.
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace engine {
+
+// Sample buffers of a megabyte or more are mappings of their own, which go back to the system
+// when freed: from the heap, a freed music track would stay with the process as free room.
+template <class T>
+struct SampleAllocator {
+    using value_type = T;
+    static constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
+    SampleAllocator() = default;
+    template <class U>
+    explicit SampleAllocator(const SampleAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+#if defined(__linux__)
+        if (n * sizeof(T) >= kMappedBytes) {
+            void* p =
+                ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            return static_cast<T*>(p);
+        }
+#endif
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) {
+#if defined(__linux__)
+        if (n * sizeof(T) >= kMappedBytes) {
+            ::munmap(p, n * sizeof(T));
+            return;
+        }
+#endif
+        std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const SampleAllocator<U>&) const {
+        return true;
+    }
+};
 
 class AudioMixer {
   public:
@@ -17,7 +58,7 @@ class AudioMixer {
     // the room (a minute of mono music: 5 MB instead of 21).
     struct Clip {
         std::vector<float> frames;
-        std::vector<std::int16_t> pcm;
+        std::vector<std::int16_t, SampleAllocator<std::int16_t>> pcm;
         int channels = 2;  // of `pcm`: 1 or 2
         std::size_t frameCount() const {
             return frames.empty() ? pcm.size() / static_cast<std::size_t>(channels == 1 ? 1 : 2)

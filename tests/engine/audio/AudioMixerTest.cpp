@@ -107,7 +107,7 @@ TEST(AudioMixer, SixteenBitClipsPlayAsTheirFloatTwins) {
         SCOPED_TRACE(c.what);
         auto clip = std::make_shared<AudioMixer::Clip>();
         clip->channels = c.channels;
-        clip->pcm = c.pcm;
+        clip->pcm.assign(c.pcm.begin(), c.pcm.end());
         const std::size_t frames = c.want.size() / 2;
         ASSERT_EQ(clip->frameCount(), frames);
         AudioMixer effects;
