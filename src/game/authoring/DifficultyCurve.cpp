@@ -40,33 +40,34 @@ constexpr std::array<Tier, 27> kTiers{{
     {201, 8, 10, 8, 9, 5, 5, 3, 2, 4, {0.99f, 0.92f, 0.92f, 1}, {0.85f, 0.45f, 0.50f, 1}},
     {251, 9, 11, 8, 10, 5, 8, 3, 2, 4, {0.95f, 0.99f, 0.90f, 1}, {0.55f, 0.78f, 0.40f, 1},
      HoleStyle::Corners},
-    {301, 9, 11, 9, 10, 5, 6, 4, 2, 4, {0.96f, 0.93f, 0.99f, 1}, {0.62f, 0.50f, 0.86f, 1}},
+    {301, 9, 11, 9, 10, 5, 6, 4, 2, 4, {0.96f, 0.93f, 0.99f, 1}, {0.62f, 0.50f, 0.86f, 1},
+     HoleStyle::Inner, 6, 1, 9},
     {351, 9, 11, 9, 10, 5, 8, 4, 2, 4, {0.99f, 0.96f, 0.90f, 1}, {0.86f, 0.66f, 0.40f, 1},
-     HoleStyle::Pillars, 5, 1, 6},
+     HoleStyle::Pillars, 6, 1, 9},
     {401, 9, 12, 9, 10, 5, 7, 4, 2, 4, {0.90f, 0.96f, 0.98f, 1}, {0.36f, 0.62f, 0.74f, 1},
-     HoleStyle::Inner, 5, 1, 6},
+     HoleStyle::Inner, 9, 2, 10},
     {451, 9, 12, 9, 10, 5, 7, 4, 2, 4, {0.98f, 0.91f, 0.95f, 1}, {0.78f, 0.44f, 0.62f, 1},
-     HoleStyle::Inner, 6, 2, 6},
+     HoleStyle::Inner, 10, 2, 11},
     {501, 10, 12, 9, 11, 5, 10, 4, 2, 4, {0.93f, 0.98f, 0.93f, 1}, {0.42f, 0.70f, 0.50f, 1},
-     HoleStyle::Corners, 6, 2, 6},
+     HoleStyle::Corners, 10, 2, 11},
     {551, 10, 12, 9, 11, 5, 8, 7, 2, 4, {0.99f, 0.94f, 0.88f, 1}, {0.88f, 0.56f, 0.34f, 1},
-     HoleStyle::Inner, 6, 2, 6},
+     HoleStyle::Inner, 10, 2, 11},
     {601, 10, 12, 9, 11, 5, 8, 6, 2, 5, {0.92f, 0.92f, 0.99f, 1}, {0.46f, 0.48f, 0.84f, 1},
-     HoleStyle::Pillars, 7, 2, 7},
+     HoleStyle::Pillars, 11, 3, 11},
     {651, 10, 13, 9, 11, 5, 10, 6, 2, 5, {0.97f, 0.97f, 0.92f, 1}, {0.70f, 0.64f, 0.40f, 1},
-     HoleStyle::Corners, 7, 2, 7},
+     HoleStyle::Corners, 11, 3, 11},
     {701, 10, 13, 9, 11, 5, 8, 6, 2, 5, {0.94f, 0.99f, 0.97f, 1}, {0.34f, 0.72f, 0.66f, 1},
-     HoleStyle::Inner, 7, 3, 8},
+     HoleStyle::Inner, 12, 3, 12},
     {751, 10, 14, 9, 11, 5, 8, 6, 2, 5, {0.99f, 0.93f, 0.97f, 1}, {0.82f, 0.40f, 0.66f, 1},
-     HoleStyle::Pillars, 7, 3, 8},
+     HoleStyle::Pillars, 12, 3, 12},
     {801, 10, 14, 9, 11, 5, 10, 7, 2, 5, {0.91f, 0.95f, 0.99f, 1}, {0.38f, 0.52f, 0.80f, 1},
-     HoleStyle::Corners, 8, 3, 8},
+     HoleStyle::Corners, 13, 3, 12},
     {851, 10, 15, 9, 11, 5, 9, 7, 2, 5, {0.98f, 0.97f, 0.90f, 1}, {0.80f, 0.70f, 0.36f, 1},
-     HoleStyle::Inner, 8, 3, 8},
+     HoleStyle::Inner, 13, 3, 12},
     {901, 10, 15, 9, 11, 5, 12, 7, 2, 5, {0.95f, 0.92f, 0.99f, 1}, {0.58f, 0.44f, 0.82f, 1},
-     HoleStyle::Pillars, 9, 3, 9},
+     HoleStyle::Pillars, 14, 3, 13},
     {951, 10, 15, 9, 11, 5, 12, 8, 2, 6, {0.99f, 0.90f, 0.90f, 1}, {0.74f, 0.30f, 0.36f, 1},
-     HoleStyle::Corners, 10, 3, 9},
+     HoleStyle::Corners, 15, 3, 13},
 }};
 // clang-format on
 
@@ -96,8 +97,8 @@ LevelPlan DifficultyCurve::PlanFor(std::int32_t n) {
     // Past 150 every board drawn is solved in a tighter budget, and a level keeps the hardest of
     // them that fits its wish; a breather keeps the first.
     if (n > 150) {
-        plan.attempts = n > 500 ? 20 : n > 350 ? 30 : 40;
-        plan.candidateStates = n > 500 ? 20'000 : n > 350 ? 25'000 : 40'000;
+        plan.attempts = n > 700 ? 14 : n > 500 ? 20 : n > 350 ? 30 : 40;
+        plan.candidateStates = n > 700 ? 15'000 : n > 500 ? 20'000 : n > 350 ? 25'000 : 40'000;
         plan.hardestFit = !breather;
         plan.hardestByFigure = n > 300;
     }
