@@ -180,12 +180,26 @@ TEST(LevelCurveTest, NoTwoShippedLevelsAreTheSameBoardUpToMirroring) {
     }
 }
 
+// A free-standing 2x2 pillar with its lower left at (x, y): four holes inside the board, the ring
+// of twelve cells around them open.
+bool Pillar(const GridData& g, int x, int y) {
+    if (x < 1 || y < 1 || x + 2 >= g.width || y + 2 >= g.height)
+        return false;
+    for (int j = y - 1; j <= y + 2; ++j)
+        for (int i = x - 1; i <= x + 2; ++i) {
+            const bool inside = i >= x && i <= x + 1 && j >= y && j <= y + 1;
+            if (g.IsEnabled(i, j) == inside)
+                return false;
+        }
+    return true;
+}
+
 // What a player sees of a band: its boards, colours, piece sizes, where its holes are, how many
-// doors, how many blocks carry a state and how many share one piece.
+// pillars and doors, how many blocks carry a state and how many share one piece.
 struct Looks {
     std::set<std::pair<int, int>> boards;
-    std::set<std::string> holePlaces;  // "inner", "corner", "pillar"
-    int colours = 0, largestPiece = 0, doors = 0, stateBlocks = 0, statesOnAPiece = 0;
+    std::set<std::string> holePlaces;  // "inner", "corner"
+    int colours = 0, largestPiece = 0, doors = 0, stateBlocks = 0, statesOnAPiece = 0, pillars = 0;
 
     void Add(const LevelData& l) {
         const int w = l.GetGridWidth(), h = l.GetGridHeight();
@@ -202,14 +216,17 @@ struct Looks {
         colours = std::max(colours, static_cast<int>(cs.size()));
         stateBlocks = std::max(stateBlocks, states);
         doors = std::max(doors, static_cast<int>(l.doors.size()));
+        int standing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                standing += Pillar(g, x, y) ? 1 : 0;
+        pillars = std::max(pillars, standing);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 if (g.IsEnabled(x, y))
                     continue;
                 const bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
-                const bool pillar = x + 1 < w && y + 1 < h && !g.IsEnabled(x + 1, y) &&
-                                    !g.IsEnabled(x, y + 1) && !g.IsEnabled(x + 1, y + 1);
-                holePlaces.insert(corner ? "corner" : pillar ? "pillar" : "inner");
+                holePlaces.insert(corner ? "corner" : "inner");
             }
     }
 };
@@ -235,6 +252,8 @@ TEST(LevelCurveTest, EveryBandPastTheFirstHundredAndFiftyBringsSomethingNew) {
                 news.push_back("larger pieces");
             if (band.doors > before.doors)
                 news.push_back("more doors");
+            if (band.pillars > before.pillars)
+                news.push_back("more pillars");
             if (band.stateBlocks > before.stateBlocks)
                 news.push_back("more blocks with a state");
             if (band.statesOnAPiece > before.statesOnAPiece)
@@ -246,6 +265,7 @@ TEST(LevelCurveTest, EveryBandPastTheFirstHundredAndFiftyBringsSomethingNew) {
         before.colours = std::max(before.colours, band.colours);
         before.largestPiece = std::max(before.largestPiece, band.largestPiece);
         before.doors = std::max(before.doors, band.doors);
+        before.pillars = std::max(before.pillars, band.pillars);
         before.stateBlocks = std::max(before.stateBlocks, band.stateBlocks);
         before.statesOnAPiece = std::max(before.statesOnAPiece, band.statesOnAPiece);
     }
