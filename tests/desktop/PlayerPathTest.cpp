@@ -14,6 +14,7 @@
 #include "DesktopFixture.h"
 #include "GameWindowFixture.h"
 #include "PlayerInput.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/SceneManager.h"
 #include "engine/storage/MemoryPreferences.h"
 #include "game/art/BoardModels.h"
@@ -262,9 +263,10 @@ TEST_P(PlayerPathTest, TheMapIsSweptFromTheLastLevelToTheFirstAndATapOpensALevel
     EXPECT_EQ(PlayerDataHandler::GetTargetLevel(), 1);
 }
 
-// A thousand levels reached: the map opens on the last dot, and a handful of quick swipes up the
-// screen, each while the strip still glides from the one before, carry it back to level 1, whose dot
-// a tap then opens. Levels past the packaged ones are added as resources, as a release adds files.
+// A thousand levels reached: the map opens on the last dot with the calm track playing, and a handful of
+// quick swipes up the screen, each while the strip still glides from the one before, carry it back to level
+// 1, whose dot a tap then opens. Levels past the packaged ones are added as resources, as a release adds
+// files.
 TEST_P(PlayerPathTest, AThousandLevelMapIsFlungFromTheLastDotToTheFirstInAHandfulOfSwipes) {
     constexpr int kLevels = 1000;
     for (int n = ShippedLevels::Count(world.resources()) + 1; n <= kLevels; ++n)
@@ -279,6 +281,9 @@ TEST_P(PlayerPathTest, AThousandLevelMapIsFlungFromTheLastDotToTheFirstInAHandfu
     ASSERT_EQ(map->levelItems.size(), static_cast<std::size_t>(kLevels));
     ASSERT_EQ(map->currentItem->Level(), kLevels);
     ASSERT_NEAR(map->StripZ(), map->lowerLimit, 0.01f);
+    const engine::AudioDevice& audio = world.services().get<engine::AudioDevice>();
+    EXPECT_EQ(audio.musicClip(), engine::AudioClip{"Audio/musicCalm"}) << "the map plays the calm track";
+    EXPECT_TRUE(audio.musicPlaying());
     shoot(std::string("quillory-map-1000-") + GetParam().name);
     const glm::ivec2 size = player->windowSize();
     const float x = static_cast<float>(size.x) * 0.2f;  // over the strip and the sky beside it
