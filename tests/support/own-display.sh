@@ -21,8 +21,9 @@ if ! read -r -t 60 -u "${XVFB[0]}" number; then
 fi
 # The leak checker's tracer has been seen to crash inside the sanitizer runtime itself, after the
 # test passed, while it scans the GL driver's thread-local ranges at exit ("Tracer caught signal
-# 11"). That fault is the runtime's, not the test's: only then is the test run once more, leak check
-# and all. Any other failure stands as it is.
+# 11"). It comes in bursts when the machine is loaded, so one rerun straight after can meet it
+# again. That fault is the runtime's, not the test's: only then is the test run again, leak check
+# and all, up to three more times, a moment later each time. Any other failure stands as it is.
 # No session bus: without this the D-Bus library forks from the many-threaded test process to
 # autolaunch one on the X display, and under the sanitizers such a child can hang on a lock another
 # thread held at the fork, leaving the test waiting for it until its timeout.
@@ -32,10 +33,16 @@ trap 'stop; rm -f "$err"' EXIT
 DISPLAY=":$number" "$@" 2>"$err"
 status=$?
 cat "$err" >&2
-if [ "$status" -ne 0 ] && grep -q "Tracer caught signal" "$err" &&
-    grep -q "LeakSanitizer has encountered a fatal error" "$err"; then
-    echo "own-display: the leak checker's tracer crashed at exit; running the test once more" >&2
-    DISPLAY=":$number" "$@"
+tracer_crashed() {
+    [ "$status" -ne 0 ] && grep -q "Tracer caught signal" "$err" &&
+        grep -q "LeakSanitizer has encountered a fatal error" "$err"
+}
+for attempt in 1 2 3; do
+    tracer_crashed || break
+    echo "own-display: the leak checker's tracer crashed at exit; running the test again ($attempt of 3)" >&2
+    sleep "$attempt"
+    DISPLAY=":$number" "$@" 2>"$err"
     status=$?
-fi
+    cat "$err" >&2
+done
 exit "$status"
