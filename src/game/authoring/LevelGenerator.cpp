@@ -350,9 +350,18 @@ LevelGenerator::Result LevelGenerator::ForLevel(std::int32_t n, std::uint64_t se
     constexpr std::uint64_t kRounds = 4;
     const LevelPlan plan = DifficultyCurve::PlanFor(n);
     Result made;
+    const auto roundSeed = [&](std::uint64_t round) {
+        return seed * 1000003ULL + static_cast<std::uint64_t>(n) + round * 7919ULL * 1000003ULL;
+    };
     for (std::uint64_t round = 0; round < kRounds && !made.ok; ++round)
-        made = Generate(
-            plan, seed * 1000003ULL + static_cast<std::uint64_t>(n) + round * 7919ULL * 1000003ULL, settings);
+        made = Generate(plan, roundSeed(round), settings);
+    // A level whose every round failed gets easier rounds: half the blocks with a state and twice
+    // the search for each candidate. Levels made in the first rounds stay as they are.
+    LevelPlan eased = plan;
+    eased.maxStateBlocks = std::max(plan.maxStateBlocks / 2, std::min(plan.maxStateBlocks, 4));
+    eased.candidateStates = plan.candidateStates * 2;
+    for (std::uint64_t round = kRounds; round < 2 * kRounds && !made.ok; ++round)
+        made = Generate(eased, roundSeed(round), settings);
     return made;
 }
 
