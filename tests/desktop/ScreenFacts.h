@@ -123,6 +123,20 @@ inline ::testing::AssertionResult ControlsOnScreenApart(const Object& root, cons
     return ::testing::AssertionSuccess();
 }
 
+// A dialog with a message and two buttons: the dialog on the screen, the three inside it and none
+// over another, the message's text inside the dialog.
+inline void ExpectDialogLaidOut(const Object& dialog, const ui::Label& message, const Object& first,
+                                const Object& second, const Image& screen) {
+    EXPECT_TRUE(OnScreen(dialog, screen));
+    const Object& text = message.object();
+    for (const Object* part : {&text, &first, &second})
+        EXPECT_TRUE(Inside(*part, dialog));
+    EXPECT_TRUE(Apart(first, second));
+    EXPECT_TRUE(Apart(text, first));
+    EXPECT_TRUE(Apart(text, second));
+    EXPECT_TRUE(TextFits(message, &dialog));
+}
+
 // The colour drawn at a drawable pixel (bottom-left origin), clamped into the image.
 inline glm::ivec3 ColourAtPixel(const Image& img, glm::vec2 p) {
     const int x = glm::clamp(static_cast<int>(std::lround(p.x)), 0, img.width - 1);

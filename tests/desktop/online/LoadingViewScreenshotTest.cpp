@@ -105,16 +105,8 @@ TEST_F(LoadingViewScreenshotTest, TheErrorPanelDimsTheCardAndShowsItsButtons) {
     const glm::ivec3 page = pixel(img, 0.02f, 0.5f);
     EXPECT_LT(page.x + page.y + page.z, (Page.x + Page.y + Page.z) / 2);
     // The dialog lies on the screen, its message and buttons inside it and none over another.
-    EXPECT_TRUE(OnScreen(*dialog, img));
-    const Object& retry = view->retryButton->object();
-    const Object& quit = view->quitButton->object();
-    const Object& message = view->errorText->object();
-    for (const Object* part : {&message, &retry, &quit})
-        EXPECT_TRUE(Inside(*part, *dialog));
-    EXPECT_TRUE(Apart(retry, quit));
-    EXPECT_TRUE(Apart(message, retry));
-    EXPECT_TRUE(Apart(message, quit));
-    EXPECT_TRUE(TextFits(*view->errorText, dialog));
+    ExpectDialogLaidOut(*dialog, *view->errorText, view->retryButton->object(), view->quitButton->object(),
+                        img);
 }
 
 }  // namespace

@@ -94,16 +94,9 @@ TEST_F(StartupErrorScreenshotTest, AnUnreachableServerStopsWithTheBlockingError)
     // the message fits its box and each button stands out of the dialog's face.
     const Object* dialog = view->object().find("ErrorPanel/Dialog");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(OnScreen(*dialog, img));
-    const Object& message = view->errorText->object();
     const Object& retry = view->retryButton->object();
     const Object& quit = view->quitButton->object();
-    for (const Object* part : {&message, &retry, &quit})
-        EXPECT_TRUE(Inside(*part, *dialog));
-    EXPECT_TRUE(Apart(retry, quit));
-    EXPECT_TRUE(Apart(message, retry));
-    EXPECT_TRUE(Apart(message, quit));
-    EXPECT_TRUE(TextFits(*view->errorText, dialog));
+    ExpectDialogLaidOut(*dialog, *view->errorText, retry, quit, img);
     const glm::ivec3 face = ColourAt(img, *dialog, {0.03f, 0.5f});
     EXPECT_TRUE(Differ(ColourAt(img, retry, {0.08f, 0.5f}), face)) << "Retry is drawn on the dialog";
 }
